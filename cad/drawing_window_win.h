@@ -1,0 +1,13 @@
+// The drawing window's handler (pointer input, cursor, repaint, scrolling)
+// and the OK and STOP buttons shown while a command waits for input; shared
+// by every program that carries the CAD editor.
+#pragma once
+#include <windows.h>
+
+constexpr int CAD_ID_OK = 20998;
+constexpr int CAD_ID_STOP = 20999;
+
+LRESULT cad_drawing_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+void cad_show_ok_stop_buttons(int show);
+HWND cad_ok_button();
+HWND cad_stop_button();
