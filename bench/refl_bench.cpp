@@ -1,0 +1,155 @@
+// Timing of the reflection search and the room check over the generated
+// hall of 300 faces: image sources of orders 3 and 4 from one loudspeaker,
+// the ray tracing of the ray command (61198 rays, order 10) and the room
+// check of a 100 x 50 x 20 m hall. Each runs with worker threads and the
+// face trees, then as the plain loop, and the results are compared byte for
+// byte (the plain order 4 search only with "plain4": it takes minutes).
+//
+//   refl_bench [threads] [plain4]     (threads 0 or absent: one per processor)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "acoustics/coverage.h"
+#include "acoustics/face_table.h"
+#include "acoustics/ray_path.h"
+#include "acoustics/refl_search.h"
+#include "acoustics/room_check.h"
+#include "bench_hall.h"
+#include "cad/obj_store.h"
+#include "framework/ui_seam.h"
+#include "materials/material.h"
+#include "speakers/speaker_model.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void add_speaker(float x, float y, float z) {
+  DrawObject* o = obj_create(sizeof(PlacedSpeaker), 0, 0);
+  auto* ps = static_cast<PlacedSpeaker*>(o->aux);
+  *ps = PlacedSpeaker{};
+  ps->switched_on = 1;
+  ps->polarity = 1;
+  for (float& i : ps->intensity) i = 1e6f;
+  ps->position[0] = x, ps->position[1] = y, ps->position[2] = z;
+  ps->object = o;
+  o->layer = LAYER_SPEAKER;
+  o->kind = OBJ_KIND_BODY;
+  obj_append(o);
+}
+
+struct Search {
+  std::vector<uint8_t> bytes;
+  double seconds;
+};
+
+Search search(const ReflSearchSetup& setup, ReflRunSettings settings) {
+  g_refl_run_settings = settings;
+  Search s;
+  PathSpool spool;
+  spool.memory = &s.bytes;
+  auto start = std::chrono::steady_clock::now();
+  refl_search_paths(setup, spool);
+  s.seconds = seconds_since(start);
+  return s;
+}
+
+bool compare_search(const char* name, const ReflSearchSetup& setup, int threads, double goal, bool with_plain) {
+  Search fast = search(setup, ReflRunSettings{threads, 1});
+  std::printf("%s\n  threads + trees: %8.3f s, %zu path bytes (goal %.2f s: %s)\n", name, fast.seconds,
+              fast.bytes.size(), goal, fast.seconds <= goal ? "met" : "missed");
+  if (!with_plain) {
+    std::printf("  plain loop: not run\n");
+    std::fflush(stdout);
+    return true;
+  }
+  Search plain = search(setup, ReflRunSettings{1, 0});
+  bool same = plain.bytes == fast.bytes;
+  std::printf("  plain loop:      %8.3f s, speed-up %.1f\n  same paths in the same order: %s\n", plain.seconds,
+              plain.seconds / fast.seconds, same ? "yes" : "NO");
+  std::fflush(stdout);
+  return same;
+}
+
+struct Check {
+  RoomCheckResult result;
+  double seconds;
+  std::vector<uint16_t> model;
+};
+
+Check room_check(ReflRunSettings settings) {
+  g_refl_run_settings = settings;
+  Check c;
+  auto start = std::chrono::steady_clock::now();
+  refl_room_check(c.result);
+  c.seconds = seconds_since(start);
+  for (const DrawObject* o = g_obj_head; o; o = o->next)
+    for (uint32_t i = 0; i < o->element_count; ++i) c.model.push_back(o->elements[i].value);
+  return c;
+}
+
+bool same_check(const Check& a, const Check& b) {
+  const RoomCheckResult &x = a.result, &y = b.result;
+  bool same = x.probes == y.probes && x.probed_cells == y.probed_cells && x.error_cells == y.error_cells &&
+              x.reversed == y.reversed && std::strcmp(x.text, y.text) == 0 && a.model == b.model &&
+              x.marks.size() == y.marks.size();
+  for (int k = 0; k < 3; ++k) same = same && x.hits[k] == y.hits[k] && x.errors[k] == y.errors[k];
+  for (size_t i = 0; same && i < x.marks.size(); ++i)
+    same = x.marks[i].x == y.marks[i].x && x.marks[i].y == y.marks[i].y && x.marks[i].z == y.marks[i].z;
+  return same;
+}
+
+bool compare_room_check(int threads) {
+  obj_free_all();
+  int faces = bench::build_hall(100, 50, 20);
+  Check fast = room_check(ReflRunSettings{threads, 1});
+  Check plain = room_check(ReflRunSettings{1, 0});
+  bool same = same_check(fast, plain);
+  std::printf("room check, 100 x 50 x 20 m hall, %d faces, %lld probe lines: \"%s\"\n", faces,
+              static_cast<long long>(fast.result.probes), fast.result.text);
+  std::printf("  threads + grid:  %8.3f s (goal 0.20 s: %s)\n", fast.seconds, fast.seconds <= 0.2 ? "met" : "missed");
+  std::printf("  plain loop:      %8.3f s, speed-up %.1f\n  same counts, marks and model: %s\n", plain.seconds,
+              plain.seconds / fast.seconds, same ? "yes" : "NO");
+  std::fflush(stdout);
+  return same;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int threads = argc > 1 ? std::atoi(argv[1]) : 0;
+  bool plain4 = argc > 2 && std::strcmp(argv[2], "plain4") == 0;
+  ui_seams().message_box = [](const char*, const char*, unsigned) { return int(UI_IDOK); };  // the summary is printed below
+  std::memset(&g_material_table, 0, sizeof g_material_table);
+  g_material_table.count = 4;
+  for (int m = 0; m < 4; ++m)
+    for (int b = 0; b < 7; ++b) g_material_table.records[m].absorption[b] = 0.1f * float(m);
+  int faces = bench::build_hall();
+  add_speaker(12, 20, 8);
+  refl_build_face_table();
+  refl_sort_face_table();
+  cov_build_active_speakers();
+  std::printf("hall: %d faces, %u processors, threads %d (0 = one per processor)\n", faces,
+              std::thread::hardware_concurrency(), threads);
+  const WorldPoint receiver{40, 15, 1.2f};
+  int image_order, rays_from;
+  refl_split_orders(g_face_count, 10, &image_order, &rays_from);
+  std::printf("order 10 at %d faces: image sources up to order %d, rays from order %d\n", g_face_count, image_order,
+              rays_from);
+  bool ok = true;
+  ok = compare_search("image sources, order 3, one loudspeaker", ReflSearchSetup{receiver, 3, 0, 0, 0}, threads,
+                      0.05, true) && ok;
+  ok = compare_search("image sources, order 4, one loudspeaker", ReflSearchSetup{receiver, 4, 0, 0, 0}, threads, 2.0,
+                      plain4) && ok;
+  // The ray part alone: image sources of order 1 only, rays from order 5 up to 10.
+  ok = compare_search("rays, 61198 from one loudspeaker, orders 5 to 10", ReflSearchSetup{receiver, 1, 10, 5, 0},
+                      threads, 0.1, true) && ok;
+  ok = compare_room_check(threads) && ok;
+  return ok ? 0 : 1;
+}
