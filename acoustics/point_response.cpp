@@ -231,7 +231,6 @@ void append_cells(std::vector<float>& gains, const uint8_t* balloon) {
 
 }  // namespace
 
-float resp_byte_to_power(uint8_t byte) { return g_tables.power[byte]; }
 
 // One set of cells per distinct balloon of the active table.
 void resp_prepare_run(RespRunTables& t) {

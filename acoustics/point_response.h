@@ -104,4 +104,3 @@ void resp_set_region(RespContext& context, const float box[6]);
 void resp_set_region_of(RespContext& context, const GridPoint* points, uint32_t count);
 void resp_begin_point(RespContext& context, const WorldPoint& point);
 void resp_speaker_arrivals(RespContext& context, const ActiveSpeaker& speaker, const WorldPoint& point);
-float resp_byte_to_power(uint8_t byte);

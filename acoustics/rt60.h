@@ -36,7 +36,6 @@ struct Rt60Result {
 
 // Closure of the room: the projected areas of a closed room cancel out.
 // Planes: 0 XY (z components), 1 YZ (x components), 2 XZ (y components).
-constexpr int RT60_PLANE_XY = 0, RT60_PLANE_YZ = 1, RT60_PLANE_XZ = 2;
 struct Rt60Closure {
   float error;         // |sum of the half Newell vectors|
   float abs_sum[3];    // sum of the absolute projected areas

@@ -8,7 +8,6 @@ void undo_reset();
 void undo_release();
 void undo_clear();
 int undo_push();
-void undo_set_redraw(void (*redraw)());  // full redraw after undo and redo
 void undo_undo();
 void undo_redo();
 int undo_can_undo();

@@ -15,7 +15,6 @@ constexpr int MAP_ID_BYTES = 32;
 constexpr int MAP_DESCRIPTION_BYTES = 96;
 constexpr int MAP_DESCRIPTION_CHARS = 79;
 constexpr int MAP_AREA_RECORD_BYTES = 40;
-constexpr int MAP_GRID_HEADER_BYTES = 114;
 constexpr int MAP_POINT_BYTES = 42;
 constexpr uint32_t MAP_MAX_POINTS = 64000;
 constexpr uint32_t MAP_MAX_PICKS = 100;

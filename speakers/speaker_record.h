@@ -22,9 +22,7 @@ constexpr int SPK_RECORD_FORMAT = 2;        // value of the format byte for this
 constexpr int MAX_SPEAKER_TYPES = 500;
 
 // Byte offsets of the fields other modules address in stored images.
-constexpr int SPK_OFS_MANUFACTURER = 0;
 constexpr int SPK_OFS_TYPE_NAME = 21;
-constexpr int SPK_OFS_DESCRIPTION = 30;
 constexpr int SPK_OFS_FORMAT = 71;
 constexpr int SPK_OFS_SHAPE = 196;
 constexpr int SPK_OFS_OWNER = 200;
