@@ -43,7 +43,7 @@ bool finite(float v) { return std::isfinite(v); }
 // reflection count of its nodes, finite nodes, and a polyline over them.
 bool body_valid(const DrawObject* o) {
   if (!finite(rpath_time_ms(o))) return false;
-  for (int b = 0; b < RAY_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     if (!finite(rpath_level(o, b))) return false;
   if (rpath_reflections(o) != o->node_count - 2) return false;
   for (uint32_t i = 0; i < o->node_count; ++i)

@@ -6,14 +6,13 @@
 #include "cad/obj_store.h"
 #include "materials/material.h"
 
-const double RT60_AIR_ABSORPTION[RT60_BANDS] = {0, 0.00003, 0.0001, 0.0005, 0.002, 0.009, 0.035};
-const int RT60_BAND_HZ[RT60_BANDS] = {125, 250, 500, 1000, 2000, 4000, 8000};
+const double RT60_AIR_ABSORPTION[OCTAVE_BANDS] = {0, 0.00003, 0.0001, 0.0005, 0.002, 0.009, 0.035};
 
 Rt60Result g_rt60_result = {};
 
 namespace {
 
-constexpr double NO_AIR[RT60_BANDS] = {};
+constexpr double NO_AIR[OCTAVE_BANDS] = {};
 constexpr double SABINE_CONSTANT = 0.161;
 // A measured time up to this is no measurement: the band absorbs all.
 constexpr double MEASURED_TIME_MIN = 0.1;
@@ -71,21 +70,21 @@ void rt60_room_absorption(RoomAbsorption& room) {
     room.surface += area;
     room.volume += -(p0.x * n[0] + p0.y * n[1] + p0.z * n[2]) / 3.0;
     const float* alpha = g_material_table.records[polygon_material(o, start)].absorption;
-    for (int b = 0; b < RT60_BANDS; ++b) room.absorption[b] += alpha[b] * area;
+    for (int b = 0; b < OCTAVE_BANDS; ++b) room.absorption[b] += alpha[b] * area;
     for (int k = 0; k < 3; ++k) {
       room.axis_surface[k] += std::fabs(n[k]);
-      for (int b = 0; b < RT60_BANDS; ++b) room.axis_absorption[k][b] += alpha[b] * std::fabs(n[k]);
+      for (int b = 0; b < OCTAVE_BANDS; ++b) room.axis_absorption[k][b] += alpha[b] * std::fabs(n[k]);
     }
   });
 }
 
-void rt60_sabine(const RoomAbsorption& r, const double air[RT60_BANDS], double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b)
+void rt60_sabine(const RoomAbsorption& r, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     time[b] = has_volume(r) ? decay_time(r.volume, r.absorption[b] + 4 * air[b] * r.volume) : 0.0;
 }
 
-void rt60_eyring(const RoomAbsorption& r, const double air[RT60_BANDS], double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b)
+void rt60_eyring(const RoomAbsorption& r, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     time[b] = has_volume(r)
                   ? decay_time(r.volume, eyring_term(r.surface, r.absorption[b]) + 4 * air[b] * r.volume)
                   : 0.0;
@@ -93,8 +92,8 @@ void rt60_eyring(const RoomAbsorption& r, const double air[RT60_BANDS], double t
 
 // Sabine per axis: each axis' share of the surface decays with the mean
 // absorption of the faces seen along it.
-void rt60_fitzroy(const RoomAbsorption& r, const double air[RT60_BANDS], double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b) {
+void rt60_fitzroy(const RoomAbsorption& r, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     time[b] = 0.0;
     if (!has_volume(r) || !(r.surface > 0.0)) continue;
     for (int k = 0; k < 3; ++k) {
@@ -108,8 +107,8 @@ void rt60_fitzroy(const RoomAbsorption& r, const double air[RT60_BANDS], double 
 
 // Measured times stand as given (a sign is ignored); the absorption follows
 // from them, at most the whole surface.
-void rt60_measured(RoomAbsorption& r, double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b) {
+void rt60_measured(RoomAbsorption& r, double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double t = std::fabs(g_rt60_measured[b]);
     if (!(t < RT60_LONGEST_TIME)) t = std::isnan(t) ? 0.0 : RT60_LONGEST_TIME;
     time[b] = t;
@@ -124,7 +123,7 @@ namespace {
 // time allows, the times cannot be right. A band without a measured time
 // has none without air either: its curve stays where its figure says.
 void measured_without_air(Rt60Result& result) {
-  for (int b = 0; b < RT60_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     result.time_no_air[b] = 0.0;
     if (result.volume < RT60_MIN_VOLUME) continue;
     if (!(result.time[b] > MEASURED_TIME_MIN)) {
@@ -149,7 +148,7 @@ void rt60_calculate(int method, Rt60Result& result) {
   result.method = method;
   result.volume = room.volume;
   result.surface = room.surface;
-  for (int b = 0; b < RT60_BANDS; ++b) result.air_term[b] = 4 * RT60_AIR_ABSORPTION[b] * room.volume;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) result.air_term[b] = 4 * RT60_AIR_ABSORPTION[b] * room.volume;
   switch (method) {
     case RT60_EYRING:
       rt60_eyring(room, RT60_AIR_ABSORPTION, result.time);
@@ -168,7 +167,7 @@ void rt60_calculate(int method, Rt60Result& result) {
       rt60_sabine(room, NO_AIR, result.time_no_air);
       break;
   }
-  for (int b = 0; b < RT60_BANDS; ++b) result.absorption[b] = room.absorption[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) result.absorption[b] = room.absorption[b];
   if (result.method == RT60_MEASURED) measured_without_air(result);
 }
 

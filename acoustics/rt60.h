@@ -13,24 +13,23 @@ constexpr double RT60_SHORTEST_TIME = 0.01;  // what a time of 0 is kept as for 
 // band with air absorption lies far below it.
 constexpr double RT60_LONGEST_TIME = 10000.0;
 
-extern const double RT60_AIR_ABSORPTION[RT60_BANDS];  // m_b, 1/m
-extern const int RT60_BAND_HZ[RT60_BANDS];
+extern const double RT60_AIR_ABSORPTION[OCTAVE_BANDS];  // m_b, 1/m
 
 // Sums over the room polygons that every method starts from.
 struct RoomAbsorption {
   double volume, surface;
-  double absorption[RT60_BANDS];        // A_b, m^2
+  double absorption[OCTAVE_BANDS];        // A_b, m^2
   double axis_surface[3];               // S_k = sum |n_k|
-  double axis_absorption[3][RT60_BANDS];
+  double axis_absorption[3][OCTAVE_BANDS];
 };
 
 struct Rt60Result {
   int method;
   double volume, surface;
-  double absorption[RT60_BANDS];   // A_b; for measured times the one they imply
-  double air_term[RT60_BANDS];     // 4 m_b V
-  double time[RT60_BANDS];         // with air absorption
-  double time_no_air[RT60_BANDS];
+  double absorption[OCTAVE_BANDS];   // A_b; for measured times the one they imply
+  double air_term[OCTAVE_BANDS];     // 4 m_b V
+  double time[OCTAVE_BANDS];         // with air absorption
+  double time_no_air[OCTAVE_BANDS];
   int unrealistic;                 // measured times that leave less absorption than the air's
 };
 
@@ -47,10 +46,10 @@ struct Rt60Closure {
 extern Rt60Result g_rt60_result;
 
 void rt60_room_absorption(RoomAbsorption& room);
-void rt60_sabine(const RoomAbsorption& room, const double air[RT60_BANDS], double time[RT60_BANDS]);
-void rt60_eyring(const RoomAbsorption& room, const double air[RT60_BANDS], double time[RT60_BANDS]);
-void rt60_fitzroy(const RoomAbsorption& room, const double air[RT60_BANDS], double time[RT60_BANDS]);
-void rt60_measured(RoomAbsorption& room, double time[RT60_BANDS]);
+void rt60_sabine(const RoomAbsorption& room, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]);
+void rt60_eyring(const RoomAbsorption& room, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]);
+void rt60_fitzroy(const RoomAbsorption& room, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]);
+void rt60_measured(RoomAbsorption& room, double time[OCTAVE_BANDS]);
 void rt60_calculate(int method, Rt60Result& result);
 void rt60_check_closure(Rt60Closure& closure);
 // Keeps a calculated result for later users, short times raised to 0.01 s.

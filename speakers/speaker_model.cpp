@@ -122,7 +122,7 @@ void spk_placed_to_bytes(const PlacedSpeaker& ps, uint8_t* out) {
   put_u16(out + 22, ps.switched_on);
   put_u16(out + 24, uint16_t(ps.polarity));
   put_f32(out + 26, ps.nominal_power);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     put_f32(out + 30 + 4 * b, ps.eq_gain[b]);
     put_f32(out + 58 + 4 * b, ps.band_power[b]);
     put_f32(out + 86 + 4 * b, ps.intensity[b]);
@@ -144,7 +144,7 @@ void spk_placed_from_bytes(PlacedSpeaker& ps, const uint8_t* in) {
   ps.switched_on = get_u16(in + 22);
   ps.polarity = int16_t(get_u16(in + 24));
   ps.nominal_power = get_f32(in + 26);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     ps.eq_gain[b] = get_f32(in + 30 + 4 * b);
     ps.band_power[b] = get_f32(in + 58 + 4 * b);
     ps.intensity[b] = get_f32(in + 86 + 4 * b);
@@ -190,7 +190,7 @@ int spk_link_balloons() {
 // limited to the type's rated power.
 void spk_update_band_power(PlacedSpeaker& ps) {
   const SpeakerRecord* type = type_of(ps);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     if (!type) {
       ps.band_power[b] = ps.intensity[b] = 0.0f;
       continue;

@@ -146,7 +146,7 @@ void spk_record_from_v11_bytes(SpeakerRecord& record, const uint8_t* in) {
   read_common_head(record, r);
   record.format = SPK_RECORD_FORMAT;
   const uint8_t* band_data = in + SPK_V11_HEAD_SIZE;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     std::memcpy(record.balloon[b], band_data, SPK_V11_BALLOON_ROWS * SPK_BALLOON_COLS);
     std::memcpy(record.balloon[b][SPK_V11_BALLOON_ROWS], record.balloon[b][SPK_V11_BALLOON_ROWS - 1],
                 SPK_BALLOON_COLS);

@@ -692,10 +692,10 @@ TEST_F(ProjectFile, SampleProjectIsAClosedRoomWithItsMeasuredTimes) {
   rt60_check_closure(closure);
   EXPECT_LT(closure.error, 1e-3);
   for (int p = 0; p < 3; ++p) EXPECT_LT(std::fabs(closure.net[p]), 1e-3) << p;
-  for (int b = 0; b < RT60_BANDS; ++b) EXPECT_GT(sabine.time[b], 0.3) << b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_GT(sabine.time[b], 0.3) << b;
 
-  const double measured[RT60_BANDS] = {2.0, 1.2, 0.85, 0.75, 0.7, 0.65, 0.55};
-  for (int b = 0; b < RT60_BANDS; ++b) EXPECT_NEAR(g_rt60_measured[b], measured[b], 1e-6) << b;
+  const double measured[OCTAVE_BANDS] = {2.0, 1.2, 0.85, 0.75, 0.7, 0.65, 0.55};
+  for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_NEAR(g_rt60_measured[b], measured[b], 1e-6) << b;
   Rt60Result from_measured;
   rt60_calculate(RT60_MEASURED, from_measured);
   EXPECT_EQ(from_measured.unrealistic, 0);

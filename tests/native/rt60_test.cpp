@@ -41,7 +41,7 @@ void add_box(float X, float Y, float Z, int floor, int ceiling, int y_walls, int
 
 bool all_finite(const Rt60Result& r) {
   bool ok = std::isfinite(r.volume) && std::isfinite(r.surface);
-  for (int b = 0; b < RT60_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     ok = ok && std::isfinite(r.time[b]) && std::isfinite(r.time_no_air[b]) && std::isfinite(r.absorption[b]) &&
          r.time[b] >= 0 && r.time_no_air[b] >= 0;
   return ok;
@@ -134,7 +134,7 @@ TEST_F(Rt60, FitzroyEqualsSabineForUniformAbsorptionButNotForMixed) {
     Rt60Result sabine, fitzroy;
     rt60_calculate(RT60_SABINE, sabine);
     rt60_calculate(RT60_FITZROY, fitzroy);
-    for (int b = 0; b < RT60_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       if (uniform) {
         EXPECT_NEAR(fitzroy.time[b], sabine.time[b], 1e-9) << b;
         EXPECT_NEAR(fitzroy.time_no_air[b], sabine.time_no_air[b], 1e-9) << b;
@@ -157,7 +157,7 @@ TEST_F(Rt60, BandWithoutAbsorptionStaysFiniteDownToTheCoverage) {
     rt60_calculate(method, r);
     EXPECT_TRUE(all_finite(r));
     EXPECT_EQ(r.time[0], RT60_LONGEST_TIME);
-    for (int b = 0; b < RT60_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], RT60_LONGEST_TIME);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], RT60_LONGEST_TIME);
     // Air alone at 250 Hz: 0.161 / (4 x 0.00003) s whatever the volume.
     EXPECT_NEAR(r.time[1], 1341.666667, 1e-3);
     EXPECT_NEAR(r.time[6], 0.161 / (4 * 0.035), 1e-9);
@@ -177,7 +177,7 @@ TEST_F(Rt60, BandWithoutAbsorptionStaysFiniteDownToTheCoverage) {
   for (int method : {RT60_SABINE, RT60_EYRING, RT60_FITZROY}) {
     g_rt60_method = static_cast<int16_t>(method);
     cov_compute_reverberant_field();
-    for (int b = 0; b < RT60_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       EXPECT_TRUE(std::isfinite(g_reverb_time[b])) << b;
       EXPECT_TRUE(std::isfinite(g_reverb_energy[b])) << b;
       EXPECT_TRUE(std::isfinite(cov_direct_reverberant_band(1e4f, b))) << b;
@@ -205,7 +205,7 @@ TEST_F(Rt60, NoRoomFacesGiveZeroTimesAndZeroShares) {
     EXPECT_TRUE(all_finite(r));
     EXPECT_EQ(r.volume, 0.0);
     EXPECT_EQ(r.unrealistic, 0) << method;
-    for (int b = 0; b < RT60_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], 0.0);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], 0.0);
     if (method != RT60_MEASURED) {
       EXPECT_EQ(r.time[0], 0.0);
     }
@@ -271,14 +271,14 @@ TEST_F(Rt60, UnmeasuredBandsDrawBothCurvesAtTheirFigure) {
   rt60_layout_chart(r, closure, 800, 700, false, "", chart);
   int zero = rt60_time_to_y(chart, 0.0);
   EXPECT_EQ(zero, chart.bottom);
-  for (int b = 0; b < RT60_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     SCOPED_TRACE(b);
     EXPECT_EQ(chart.time_y[b], zero);
     EXPECT_EQ(chart.no_air_y[b], zero);
   }
   std::vector<std::string> texts;
   for (const Rt60ChartText& t : chart.texts) texts.push_back(t.text);
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.00 s"), RT60_BANDS);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.00 s"), OCTAVE_BANDS);
 }
 
 TEST_F(Rt60, ClosureCheckFindsTheMissingFaceAndItsPlane) {
