@@ -8,6 +8,7 @@
 #include "cad/obj_store.h"
 #include "framework/file_ext.h"
 #include "framework/last_folders.h"
+#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_codec.h"
@@ -47,8 +48,6 @@ void message_count(const char* format, int n) {
   std::snprintf(text, sizeof text, format, n);
   message(text);
 }
-
-uint32_t u32_at(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 int version_of(const uint8_t* header) {
   char text[31] = {};
@@ -111,7 +110,7 @@ void add_entry(Scan& scan, const uint8_t* type_name, uint32_t record_offset, uin
 // The key-region test of the codec without touching the bytes: used to find
 // the next intact record behind a damaged one.
 bool key_region_intact(const uint8_t* at) {
-  uint32_t mask = u32_at(SDB_KEY_TABLE + 4);
+  uint32_t mask = le_get_u32(SDB_KEY_TABLE + 4);
   uint32_t sum = 0;
   int t = 0;
   for (int j = 0; j < 50; ++j) {
@@ -120,7 +119,7 @@ bool key_region_intact(const uint8_t* at) {
     t += 7;
     if (t >= 32) t -= 32;
   }
-  return sum == (u32_at(at + SPK_OFS_CHECKSUM_KEY) ^ mask);
+  return sum == (le_get_u32(at + SPK_OFS_CHECKSUM_KEY) ^ mask);
 }
 
 bool record_or_end_at(const std::vector<uint8_t>& data, size_t p) {
@@ -136,7 +135,7 @@ bool skip_damaged_record(const std::vector<uint8_t>& data, size_t& pos) {
   std::memcpy(head, &data[pos], SPK_HEAD_SIZE);
   size_t behind = pos + SPK_RECORD_SIZE;
   if (sdb_decode_record_header(head)) {
-    uint32_t shape = u32_at(head + SPK_OFS_SHAPE);
+    uint32_t shape = le_get_u32(head + SPK_OFS_SHAPE);
     if (shape <= data.size() - behind && record_or_end_at(data, behind + shape)) {
       pos = behind + shape;
       return true;
@@ -154,7 +153,7 @@ bool skip_damaged_record(const std::vector<uint8_t>& data, size_t& pos) {
 // Version 140: the count from the header, each record followed by its shape.
 // False when the count or a shape size does not fit the file.
 bool scan_v140(const std::vector<uint8_t>& data, Scan& scan) {
-  int16_t count = static_cast<int16_t>(data[30] | (data[31] << 8));
+  int16_t count = static_cast<int16_t>(le_get_u16(data.data() + 30));
   if (count < 0) return false;
   size_t pos = SDB_HEADER_SIZE;
   std::vector<uint8_t> image(SPK_RECORD_SIZE);
@@ -167,7 +166,7 @@ bool scan_v140(const std::vector<uint8_t>& data, Scan& scan) {
       continue;
     }
     size_t behind = pos + SPK_RECORD_SIZE;
-    uint32_t shape = u32_at(&image[SPK_OFS_SHAPE]);
+    uint32_t shape = le_get_u32(&image[SPK_OFS_SHAPE]);
     if (shape > data.size() - behind) return false;
     add_entry(scan, &image[SPK_OFS_TYPE_NAME], uint32_t(pos), shape ? uint32_t(behind) : 0);
     pos = behind + shape;
