@@ -11,6 +11,7 @@
 #include "acoustics/point_response.h"
 #include "acoustics/ray_geom.h"
 #include "acoustics/rt60.h"
+#include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 #include "framework/worker_pool.h"
@@ -204,7 +205,7 @@ int cov_build_listener_areas() {
     uint32_t start = first_start_element(o);
     if (start >= o->element_count) continue;
     double n[3];
-    refl_polygon_normal(o, start, n);
+    cad_polygon_normal(o, start, n);
     if (std::fabs(n[2]) < 0.001) continue;
     ListenerArea& area = g_listener_areas[kept];
     area.area = o;
@@ -231,7 +232,7 @@ double cov_total_listener_area() {
         o->elements[0].code != EL_START)
       continue;
     double n[3];
-    refl_polygon_normal(o, 0, n);
+    cad_polygon_normal(o, 0, n);
     total += std::fabs(n[2]) / 2.0;
   }
   return total;

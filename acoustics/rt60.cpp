@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "acoustics/ray_geom.h"
+#include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "materials/material.h"
 
@@ -43,17 +43,14 @@ double eyring_term(double surface, double absorption) {
   return term > 0.0 ? term : 0.0;
 }
 
-// Each polygon of the room faces and bodies, with its half Newell vector.
+// Each polygon of the room faces and bodies, with its measure.
 template <typename Visit>
 void for_each_room_polygon(Visit visit) {
   for (const DrawObject* o = g_obj_head; o; o = o->next) {
     if (o->layer != LAYER_ROOM || !(o->kind & OBJ_KIND_SURFACE_MASK) || !o->elements || !o->nodes) continue;
     for (uint32_t i = 0; i < o->element_count; ++i) {
       if (o->elements[i].code != EL_START || o->elements[i].value >= o->node_count) continue;
-      double n[3];
-      refl_polygon_normal(o, i, n);
-      for (double& c : n) c /= 2.0;
-      visit(o, i, n);
+      visit(o, i, cad_polygon_measure(o, i));
     }
   }
 }
@@ -64,11 +61,11 @@ void for_each_room_polygon(Visit visit) {
 // faces and bodies; the volume is positive for inward normals.
 void rt60_room_absorption(RoomAbsorption& room) {
   room = RoomAbsorption{};
-  for_each_room_polygon([&](const DrawObject* o, uint32_t start, const double n[3]) {
-    double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    const WorldPoint& p0 = o->nodes[o->elements[start].value];
+  for_each_room_polygon([&](const DrawObject* o, uint32_t start, const PolygonMeasure& m) {
+    const double* n = m.half_normal;
+    double area = m.area;
     room.surface += area;
-    room.volume += -(p0.x * n[0] + p0.y * n[1] + p0.z * n[2]) / 3.0;
+    room.volume += m.volume;
     const float* alpha = g_material_table.records[polygon_material(o, start)].absorption;
     for (int b = 0; b < OCTAVE_BANDS; ++b) room.absorption[b] += alpha[b] * area;
     for (int k = 0; k < 3; ++k) {
@@ -173,7 +170,8 @@ void rt60_calculate(int method, Rt60Result& result) {
 
 void rt60_check_closure(Rt60Closure& closure) {
   double sum[3] = {}, abs_sum[3] = {};
-  for_each_room_polygon([&](const DrawObject*, uint32_t, const double n[3]) {
+  for_each_room_polygon([&](const DrawObject*, uint32_t, const PolygonMeasure& m) {
+    const double* n = m.half_normal;
     for (int k = 0; k < 3; ++k) {
       sum[k] += n[k];
       abs_sum[k] += std::fabs(n[k]);
