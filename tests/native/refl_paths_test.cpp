@@ -13,6 +13,7 @@
 #include "acoustics/refl_calc.h"
 #include "acoustics/refl_search.h"
 #include "framework/le_bytes.h"
+#include "tests/native/run_folder.h"
 
 using namespace acoustic_model;
 
@@ -34,7 +35,7 @@ class ReflPaths : public ::testing::Test {
     g_refl_mean_free_path = 0.0;
   }
   void TearDown() override { clear_model(); }
-  static std::string temp(const char* name) { return ::testing::TempDir() + name; }
+  static std::string temp(const char* name) { return run_folder::file(name); }
 };
 
 PathRecord make_path(std::initializer_list<PathEntry> entries) {
