@@ -5,6 +5,7 @@
 // rectangle, zoom all and a ray calculation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -98,6 +99,131 @@ std::vector<char> file_bytes(const std::string& path) {
 
 std::string in_start_folder(const char* name) { return std::string(win_start_directory()) + "\\" + name; }
 
+// The crosshair's colour: the pixel of its vertical line in a row where the
+// drawing is white.
+COLORREF crosshair_colour(const WindowPixels& p) { return p.at(g_drawn_cursor_x, 2); }
+
+// Pixels of that colour in the main window outside the drawing window: the
+// panel strip at the top, the margins and the prompt line.
+int outside_drawing_window(COLORREF colour) {
+  WindowPixels main = capture_window(win_main_window());
+  RECT r;
+  GetWindowRect(win_drawing_window(), &r);
+  MapWindowPoints(nullptr, win_main_window(), reinterpret_cast<POINT*>(&r), 2);
+  int count = 0;
+  for (int y = 0; y < main.height; ++y)
+    for (int x = 0; x < main.width; ++x)
+      if ((x < r.left || x >= r.right || y < r.top || y >= r.bottom) && main.at(x, y) == colour) ++count;
+  return count;
+}
+
+void move_to_pixel(int x, int y) { PostMessageA(win_drawing_window(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+
+// After each of these exactly one crosshair is on the screen, and none of it
+// outside the drawing window. First in the program's life: its first command
+// clears the start-up picture from the drawing window.
+TEST(ScreenFollowsModel, OneCrosshairAfterStartRectangleZoomAllAndRays) {
+  std::vector<std::pair<std::string, Crosshairs>> seen;
+  std::vector<std::pair<std::string, int>> outside;
+  g_crosshair = CLR_INVALID;
+  auto look = [&](const char* name) {
+    if (g_crosshair == CLR_INVALID) g_crosshair = crosshair_colour(shot("crosshair_colour"));
+    seen.push_back({name, crosshairs(std::string("crosshair_") + name)});
+    outside.push_back({name, outside_drawing_window(g_crosshair)});
+  };
+  int code = harness::run({
+      [&] { move_to_pixel(g_view.window_width / 2, g_view.window_height / 2); },
+      [&] {
+        look("start");
+        plan_view();
+        draw_rectangle(-2, -1, 3, 2);
+      },
+      [&] { move_to(6, 4); },
+      [&] {
+        look("rectangle");
+        posted_input::key(VK_F7);
+      },
+      [&] {
+        look("zoom_all");
+        ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
+        view_set_xy();
+        view_zoom_all();
+        refl_steps::run_command({dialog_script::when(
+            [] { return etc_window() && !etc_is_echogram(); },
+            [] { PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0); })});
+      },
+      [&] { move_to_pixel(g_view.window_width / 3, g_view.window_height / 3); },
+      [&] { look("rays"); },
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(seen.size(), 4u);
+  for (auto& [name, cross] : seen) {
+    EXPECT_EQ(cross.columns, 1) << name;
+    EXPECT_EQ(cross.rows, 1) << name;
+  }
+  for (auto& [name, pixels] : outside) EXPECT_EQ(pixels, 0) << name;
+}
+
+// Posts a selection window from near the top left corner of the drawing
+// window to near its bottom right: after zoom all, empty space around all.
+void drag_window_over_all() {
+  HWND w = win_drawing_window();
+  int left = 8, top = 8, right = g_view.window_width - 8, bottom = g_view.window_height - 8;
+  PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(left, top));
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left, top));
+  PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM((left + right) / 2, (top + bottom) / 2));
+  PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(right, bottom));
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(right, bottom));
+}
+
+int count_objects(bool (*which)(const DrawObject*)) {
+  int n = 0;
+  for (const DrawObject* o = g_obj_head; o; o = o->next)
+    if (which(o)) ++n;
+  return n;
+}
+
+// A click, a move and a click over empty space around the objects select
+// every object of the command's layer, in the rotated view as in the plan:
+// deleting room faces, aiming loudspeakers, exporting faces to EASE.
+TEST(ScreenFollowsModel, SelectionWindowInThePlanAndTheRotatedView) {
+  struct Case {
+    const char* name;
+    void (*view)();
+    int command;
+  };
+  const Case cases[] = {
+      {"delete_plan", view_set_xy, 2301},   {"delete_rotated", view_set_3d, 2301},
+      {"aim_plan", view_set_xy, 1012},      {"aim_rotated", view_set_3d, 1012},
+      {"export_plan", view_set_xy, 121},    {"export_rotated", view_set_3d, 121},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int selectable = -1, selected = -1;
+    int code = harness::run({
+        [&] {
+          ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
+          g_view.point_snap = 0;
+          g_view.coord_snap = 0;
+          c.view();
+          view_zoom_all();
+          command(c.command);
+        },
+        [&] { drag_window_over_all(); },
+        [&] {
+          selectable = count_objects([](const DrawObject* o) {
+            return o->layer == uint32_t(g_view.current_layer) && !(o->attributes & OBJ_ATTR_HIDDEN_MASK);
+          });
+          selected = count_objects([](const DrawObject* o) { return (o->attributes & OBJ_ATTR_SELECTED) != 0; });
+          posted_input::key(VK_ESCAPE);
+        },
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(selectable, 0);
+    EXPECT_EQ(selected, selectable);
+  }
+}
+
 // Three rectangles drawn one after another, from the start of the program:
 // each undo takes the newest away on the screen at once, the last one leaves
 // the empty drawing (the saved project equals one saved before the first),
@@ -166,70 +292,6 @@ TEST(ScreenFollowsModel, UndoAndRedoShowTheDrawingAtOnce) {
   EXPECT_FALSE(after_redo.drawn[1]);
   std::remove(empty_path.c_str());
   std::remove(undone_path.c_str());
-}
-
-// The crosshair's colour: the pixel of its vertical line in a row where the
-// drawing is white.
-COLORREF crosshair_colour(const WindowPixels& p) { return p.at(g_drawn_cursor_x, 2); }
-
-// Pixels of that colour in the main window outside the drawing window: the
-// panel strip at the top, the margins and the prompt line.
-int outside_drawing_window(COLORREF colour) {
-  WindowPixels main = capture_window(win_main_window());
-  RECT r;
-  GetWindowRect(win_drawing_window(), &r);
-  MapWindowPoints(nullptr, win_main_window(), reinterpret_cast<POINT*>(&r), 2);
-  int count = 0;
-  for (int y = 0; y < main.height; ++y)
-    for (int x = 0; x < main.width; ++x)
-      if ((x < r.left || x >= r.right || y < r.top || y >= r.bottom) && main.at(x, y) == colour) ++count;
-  return count;
-}
-
-void move_to_pixel(int x, int y) { PostMessageA(win_drawing_window(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
-
-// After each of these exactly one crosshair is on the screen, and none of it
-// outside the drawing window.
-TEST(ScreenFollowsModel, OneCrosshairAfterStartRectangleZoomAllAndRays) {
-  std::vector<std::pair<std::string, Crosshairs>> seen;
-  std::vector<std::pair<std::string, int>> outside;
-  g_crosshair = CLR_INVALID;
-  auto look = [&](const char* name) {
-    if (g_crosshair == CLR_INVALID) g_crosshair = crosshair_colour(shot("crosshair_colour"));
-    seen.push_back({name, crosshairs(std::string("crosshair_") + name)});
-    outside.push_back({name, outside_drawing_window(g_crosshair)});
-  };
-  int code = harness::run({
-      [&] { move_to_pixel(g_view.window_width / 2, g_view.window_height / 2); },
-      [&] {
-        look("start");
-        plan_view();
-        draw_rectangle(-2, -1, 3, 2);
-      },
-      [&] { move_to(6, 4); },
-      [&] {
-        look("rectangle");
-        posted_input::key(VK_F7);
-      },
-      [&] {
-        look("zoom_all");
-        ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
-        view_set_xy();
-        view_zoom_all();
-        refl_steps::run_command({dialog_script::when(
-            [] { return etc_window() && !etc_is_echogram(); },
-            [] { PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0); })});
-      },
-      [&] { move_to_pixel(g_view.window_width / 3, g_view.window_height / 3); },
-      [&] { look("rays"); },
-  });
-  EXPECT_EQ(code, 0);
-  ASSERT_EQ(seen.size(), 4u);
-  for (auto& [name, cross] : seen) {
-    EXPECT_EQ(cross.columns, 1) << name;
-    EXPECT_EQ(cross.rows, 1) << name;
-  }
-  for (auto& [name, pixels] : outside) EXPECT_EQ(pixels, 0) << name;
 }
 
 }  // namespace
