@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cad/edit_cmds.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 
@@ -73,6 +74,7 @@ void rebuild(const std::vector<uint8_t>& image) {
   size_t at = LAYER_STORED_BYTES;
   bool ok = read_objects(image, at);
   for (int i = 0; ok && i < g_part_count; ++i) ok = g_parts[i].read(image, at);
+  cad_redraw_all();
 }
 
 bool can_step(int direction) {

@@ -1,4 +1,5 @@
 // Undo ring: images of the whole project taken before commands that change it.
+// Undo and redo draw the rebuilt project whole.
 #pragma once
 #include <cstddef>
 #include <cstdint>
