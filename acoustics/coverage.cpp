@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
 #include "acoustics/ray_geom.h"
 #include "acoustics/rt60.h"
@@ -367,7 +368,7 @@ void cov_sum_speaker_power() {
 void cov_compute_reverberant_field() {
   cov_sum_speaker_power();
   Rt60Result rt{};
-  rt60_calculate(g_rt60_method, rt);
+  rt60_calculate(model_rt60_input(), rt);
   g_reverb_volume = rt.volume;
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     g_reverb_time[b] = rt.time[b] > 0.01 ? rt.time[b] : 0.01;

@@ -1,8 +1,10 @@
 // Reverberation time of the room per octave band from the room faces and
 // their materials (Sabine, Eyring, Fitzroy or measured values), and the
-// closure check of the room's faces.
+// closure check of the room's faces. Both work on a room given to them; the
+// project's room is turned into one by model_rt60_input.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "materials/rt60_settings.h"
 
@@ -14,6 +16,21 @@ constexpr double RT60_SHORTEST_TIME = 0.01;  // what a time of 0 is kept as for 
 constexpr double RT60_LONGEST_TIME = 10000.0;
 
 extern const double RT60_AIR_ABSORPTION[OCTAVE_BANDS];  // m_b, 1/m
+
+// One polygon of the room faces and bodies.
+struct Rt60Face {
+  double half_normal[3];            // its area along its normal, m^2
+  double area;                      // m^2
+  float absorption[OCTAVE_BANDS];   // coefficients of its material
+};
+
+// What the reverberation time is calculated from.
+struct Rt60Input {
+  std::vector<Rt60Face> faces;
+  double volume;                    // enclosed by the faces, m^3
+  int method;                       // RT60_SABINE ... RT60_MEASURED
+  double measured[OCTAVE_BANDS];    // seconds, for RT60_MEASURED
+};
 
 // Sums over the room polygons that every method starts from.
 struct RoomAbsorption {
@@ -45,12 +62,12 @@ struct Rt60Closure {
 // kept as 0.01 s: what later users of the room's reverberation read.
 extern Rt60Result g_rt60_result;
 
-void rt60_room_absorption(RoomAbsorption& room);
+RoomAbsorption rt60_room_absorption(const Rt60Input& input);
 void rt60_sabine(const RoomAbsorption& room, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]);
 void rt60_eyring(const RoomAbsorption& room, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]);
 void rt60_fitzroy(const RoomAbsorption& room, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]);
-void rt60_measured(RoomAbsorption& room, double time[OCTAVE_BANDS]);
-void rt60_calculate(int method, Rt60Result& result);
-void rt60_check_closure(Rt60Closure& closure);
+void rt60_measured(RoomAbsorption& room, const double measured[OCTAVE_BANDS], double time[OCTAVE_BANDS]);
+void rt60_calculate(const Rt60Input& input, Rt60Result& result);
+void rt60_check_closure(const Rt60Input& input, Rt60Closure& closure);
 // Keeps a calculated result for later users, short times raised to 0.01 s.
 void rt60_keep_result(const Rt60Result& result);

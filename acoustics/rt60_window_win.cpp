@@ -1,5 +1,6 @@
 #include "acoustics/rt60_window_win.h"
 
+#include "acoustics/model_input.h"
 #include "acoustics/result_window_win.h"
 #include "acoustics/rt60.h"
 #include "acoustics/rt60_chart.h"
@@ -129,10 +130,11 @@ void paint() {
   GetClientRect(g_rt.result.window, &client);
   g_rt.result.record.right = client.right;
   g_rt.result.record.bottom = client.bottom;
+  Rt60Input room = model_rt60_input();
   Rt60Result result;
-  rt60_calculate(g_rt60_method, result);
+  rt60_calculate(room, result);
   Rt60Closure closure;
-  rt60_check_closure(closure);
+  rt60_check_closure(room, closure);
   Rt60Chart chart;
   rt60_layout_chart(result, closure, client.right, client.bottom, g_unit_feet != 0, g_view.comment, chart);
   draw_chart(chart, client.right, client.bottom);
