@@ -13,7 +13,7 @@ struct PlacedSpeaker;
 
 constexpr int MAX_ACTIVE_SPEAKERS = 5000;
 constexpr int MAX_GRID_POINTS = 64000;
-constexpr int COV_ALL_BANDS = 7;  // band index meaning all bands together
+constexpr int COV_ALL_BANDS = OCTAVE_BANDS;  // band index meaning all bands together
 constexpr float COV_NO_ARRIVAL_MS = 10000.0f;  // first-arrival time of a point nothing reached
 constexpr int COV_SPACINGS = 8;
 constexpr float COV_SPACING_M[COV_SPACINGS] = {0.25f, 0.5f, 1.0f, 2.0f, 5.0f, 10.0f, 25.0f, 50.0f};

@@ -8,8 +8,6 @@
 #include "speaker_editor/balloon_data.h"
 #include "speakers/speaker_record.h"
 
-const char* const SPKED_PANEL_BAND_LABELS[7] = {"125 Hz ", "250 Hz ", "500 Hz ", "1 kHz ", "2 kHz ", "4 kHz ", "8 kHz "};
-
 namespace {
 
 constexpr float PI = 3.14159265358979f;
