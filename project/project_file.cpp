@@ -208,17 +208,18 @@ ProjParseResult read_object_list(ByteReader& in, ProjectStage& stage) {
 
 }  // namespace
 
-void proj_take_title_block(ProjectStage& stage) {
+bool proj_take_title_block(ProjectStage& stage) {
   DrawObject* tail = stage.tail;
   std::memset(stage.title_block, 0, sizeof stage.title_block);
-  if (!tail || tail->kind != TITLE_BLOCK_KIND) return;
+  if (!tail || tail->kind != TITLE_BLOCK_KIND) return false;
   if (tail->aux) std::memcpy(stage.title_block, tail->aux, std::min<size_t>(tail->aux_size, TITLE_BLOCK_BYTES));
   obj_list_free(stage.head, stage.tail, tail);
+  return true;
 }
 
 // Loudspeaker types, materials and (with_map) the optional map block behind
 // the objects.
-ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map) {
+ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map, bool list_complete) {
   if (!in.i16(stage.speaker_count)) return PROJ_PARSE_DAMAGED;
   if (stage.speaker_count < 0 || stage.speaker_count > PROJECT_MAX_SPEAKER_TYPES)
     return PROJ_PARSE_DAMAGED;
@@ -242,8 +243,9 @@ ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_
   }
   // Bytes behind the tables that are no map block mean the object list
   // ended early (a next word of zero inside the list): what was read as
-  // the tables is not theirs.
-  if (in.remaining() > 0 && !stage.has_map) return PROJ_PARSE_DAMAGED;
+  // the tables is not theirs. Behind a list that ended in its title block
+  // they are a damaged level map: the project opens without a map.
+  if (in.remaining() > 0 && !stage.has_map && !list_complete) return PROJ_PARSE_DAMAGED;
   return PROJ_PARSE_OK;
 }
 
@@ -337,7 +339,7 @@ ProjParseResult proj_read_speaker_records(ByteReader& in, ProjectStage& stage) {
 // whole rest of the file.
 static bool read_without_objects(const uint8_t* rest, size_t size, ProjectStage& stage) {
   ByteReader in(rest, size);
-  if (proj_read_tables(in, stage, true) != PROJ_PARSE_OK) return false;
+  if (proj_read_tables(in, stage, true, false) != PROJ_PARSE_OK) return false;
   size_t left = in.remaining();
   return left == 0 || stage.has_map;
 }
@@ -362,8 +364,8 @@ ProjParseResult proj_parse(const uint8_t* data, size_t size, ProjectStage& stage
     free_staged_speakers(stage);
     return r;
   }
-  proj_take_title_block(stage);
-  return proj_read_tables(in, stage, true);
+  const bool list_complete = proj_take_title_block(stage);
+  return proj_read_tables(in, stage, true, list_complete);
 }
 
 // ------------------------------------------------------------------ writing

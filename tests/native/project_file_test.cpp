@@ -28,6 +28,7 @@
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
+#include "tests/native/damaged_map.h"
 #include "tests/native/run_folder.h"
 
 namespace {
@@ -522,6 +523,28 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheOpenProjectStays) {
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Kann Datei nicht finden");
   EXPECT_EQ(live_bytes(), live);
+}
+
+// A level map that cannot be read costs only the map: the room, the
+// loudspeakers and the materials open, the map is invalid and nothing is said.
+TEST_F(ProjectFile, ADamagedLevelMapLeavesTheProjectOpenWithoutIt) {
+  const std::string path = temp_path("KARTE_KAPUTT.OPR");
+  for (const damaged_map::Damage& d : damaged_map::CASES) {
+    SCOPED_TRACE(d.what);
+    write_all(path, damaged_map::behind(hand_built_project(), d));
+    g_coverage_valid = d.width == -1 ? 0 : 1;  // a map of the project open before goes too
+    g_messages.clear();
+    ASSERT_EQ(proj_load(path.c_str()), 1);
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(g_coverage_valid, d.width == -1 ? 1 : 0);
+    EXPECT_EQ(obj_count(), 6);
+    EXPECT_EQ(obj_count_speaker(), 1);
+    ASSERT_EQ(g_speaker_types.count, 1);
+    EXPECT_STREQ(g_speaker_types.records[0]->type_name, "BOX12");
+    EXPECT_EQ(g_material_table.count, 2);
+    EXPECT_STREQ(g_title_block.rows[0].text, "Stadthalle");
+    EXPECT_EQ(std::string(g_project_path).size(), path.size());
+  }
 }
 
 // A file without materials still gives its faces the default material.

@@ -497,6 +497,29 @@ TEST_F(SpeakerDbTest, FilesLargerThanTheirFormatAllowsAreRefused) {
   std::filesystem::remove(huge_drawing);
 }
 
+// A file of exactly the largest size is read, not refused as too large.
+TEST_F(SpeakerDbTest, FilesOfExactlyTheLargestSizeAreRead) {
+  std::string db = temp_path("limit.OSB");
+  write_file(db, v140_two_records());
+  std::filesystem::resize_file(db, static_cast<uintmax_t>(SDB_MAX_FILE_BYTES));
+  g_messages.clear();
+  sdb_open_path(db.c_str());
+  for (const std::string& m : g_messages) EXPECT_EQ(m.find("zu gro\xDF"), std::string::npos) << m;
+  std::filesystem::remove(db);
+
+  std::string drawing = temp_path("limit.tcf");
+  Bytes head(32 + 384, 0);
+  std::memcpy(head.data(), "TEVRAN 1.0     ", 15);
+  write_file(drawing, head);
+  std::filesystem::resize_file(drawing, LEGACY_DRAWING_MAX_BYTES);
+  g_messages.clear();
+  FILE* file = std::fopen(drawing.c_str(), "rb");
+  EXPECT_NE(legacy_insert_drawing_block(file), nullptr);  // read: an empty block
+  std::fclose(file);
+  for (const std::string& m : g_messages) EXPECT_EQ(m.find("zu gro\xDF"), std::string::npos) << m;
+  std::filesystem::remove(drawing);
+}
+
 }  // namespace
 
 // Every partly read database says what it left out, in one notice, and

@@ -16,6 +16,7 @@
 #include "design/app_commands_win.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
@@ -249,9 +250,7 @@ TEST(AppDispatch, HelpWithoutItsFileSaysSo) {
 // the current layer and the modified flag as they were. An inserted drawing
 // shows on its layer, which becomes the current one.
 TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  const std::string refused = std::string(folder) + "KEIN_PROJEKT.OPR";
+  const std::string refused = run_folder::file("KEIN_PROJEKT.OPR");
   FILE* f = std::fopen(refused.c_str(), "wb");
   ASSERT_TRUE(f);
   std::fputs("KEIN PROJEKT, NUR TEXT                                                                                  ", f);

@@ -21,14 +21,11 @@
 #include "framework/le_bytes.h"
 #include "framework/progress_win.h"
 #include "tests/native/full_volume.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
-std::string temp(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + name;
-}
+std::string temp(const char* name) { return run_folder::file(name); }
 
 std::vector<int16_t> chirp(size_t n, double rate) {
   std::vector<int16_t> x(n);
