@@ -621,8 +621,11 @@ void profile_save() {
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   file_ext_ensure(path, sizeof path, ".OAP");
   AudioProfile profile;
-  char angle[80] = "";
-  if (dlg_input_line("Hörwinkel horizontal [ ° ]:", angle, 79, 1) && angle[0]) std::sscanf(angle, "%f", &profile.angle);
+  char angle[80] = "0";
+  double typed = 0;
+  if (dlg_ask_number(dlg_input_line, "Hörwinkel horizontal [ ° ]:", angle, 79, -DLG_ANY_NUMBER, DLG_ANY_NUMBER,
+                     &typed))
+    profile.angle = float(typed);
   char description[80] = "";
   if (dlg_input_line("Beschreibung :", description, 79, 0)) profile.description = description;
   profile_build_user(*e, profile);
