@@ -18,6 +18,7 @@
 #include "acoustics/sti.h"
 #include "cad/input_wait_win.h"
 #include "cad/obj_store.h"
+#include "cad/panel_win.h"
 #include "cad/projection.h"
 #include "cad/render.h"
 #include "cad/render_win.h"
@@ -631,6 +632,19 @@ void on_right_click(int x, int y) {
   g_cov.reflection_running = 0;
 }
 
+// The panel's readouts follow the pointer over the map in the plane views.
+void show_pointer_in_panel(int x, int y) {
+  float h = view_screen_to_world(x, 1), v = view_screen_to_world(y, 0);
+  WorldPoint p = g_last_point;
+  switch (g_view.kind) {
+    case VIEW_XY: p.x = h; p.y = v; break;
+    case VIEW_YZ: p.y = h; p.z = v; break;
+    case VIEW_XZ: p.x = h; p.z = v; break;
+    default: return;
+  }
+  panel_show_point(p);
+}
+
 }  // namespace
 
 LRESULT cov_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -651,6 +665,7 @@ LRESULT cov_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       return 0;
     case WM_MOUSEMOVE:
       g_cursor_point = WorldPoint{view_screen_to_world(x, 1), view_screen_to_world(y, 0), 0.0f};
+      show_pointer_in_panel(x, y);
       return 0;
     case WM_PAINT: {
       ValidateRect(window, nullptr);

@@ -13,6 +13,7 @@
 #include "acoustics/refl_calc.h"
 #include "acoustics/refl_search.h"
 #include "framework/le_bytes.h"
+#include "tests/native/run_folder.h"
 
 using namespace acoustic_model;
 
@@ -34,7 +35,7 @@ class ReflPaths : public ::testing::Test {
     g_refl_mean_free_path = 0.0;
   }
   void TearDown() override { clear_model(); }
-  static std::string temp(const char* name) { return ::testing::TempDir() + name; }
+  static std::string temp(const char* name) { return run_folder::file(name); }
 };
 
 PathRecord make_path(std::initializer_list<PathEntry> entries) {
@@ -282,6 +283,24 @@ TEST_F(ReflPaths, BalloonGainFollowsTheAimedAxis) {
   cov_build_active_speakers();
   refl_balloon_gain({0, 10, 0}, g_active_speakers[0], gain);
   EXPECT_NEAR(gain[0], 1.0, 1e-3);
+}
+
+TEST_F(ReflPaths, BalloonGainAtUnevenAnglesIsThatOfTheHandWorkedDirection) {
+  DrawObject* o = add_speaker(0, 0, 0, 2e6f);
+  SpeakerRecord* type = add_flat_type();
+  for (int r = 0; r < 37; ++r)
+    for (int c = 0; c < 72; ++c) type->balloon[0][r][c] = uint8_t(aim_balloon_byte(r, c));
+  for (const AimedCase& c : aimed_cases()) {
+    PlacedSpeaker& ps = speaker_of(o);
+    ps.horizontal_angle = float(c.horizontal * 3.14159265358979 / 180);
+    ps.vertical_angle = float(c.vertical * 3.14159265358979 / 180);
+    ps.rotation_angle = float(c.rotation * 3.14159265358979 / 180);
+    cov_build_active_speakers();
+    double gain[7];
+    refl_balloon_gain(c.target, g_active_speakers[0], gain);
+    EXPECT_NEAR(gain[0] / std::pow(10.0, (c.byte - 225) / 50.0), 1.0, 1e-3)
+        << c.horizontal << " " << c.vertical << " " << c.rotation;
+  }
 }
 
 // The paths reach the auralisation with the grid point's Ld-Lr and are gone

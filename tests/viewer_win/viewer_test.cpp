@@ -27,12 +27,15 @@
 #include "cad/panel_win.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/le_bytes.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
 #include "project/coverage_grid.h"
 #include "project/map_file.h"
 #include "project/project_file.h"
 #include "speakers/speaker_model.h"
+#include "tests/native/damaged_map.h"
+#include "tests/native/run_folder.h"
 #include "tests/win32/dry_recording.h"
 #include "tests/win32/program_harness.h"
 #include "tests/win32/window_bitmap.h"
@@ -433,6 +436,39 @@ TEST(Viewer, RightClickOnAStoredMapPlaysTheReflectionsThere) {
   SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(project.c_str());
   std::remove(recording.c_str());
+}
+
+// A project whose level map cannot be read opens with its room and
+// loudspeakers, without the map and without a word; an intact map opens.
+TEST(Viewer, OpensAProjectWhoseLevelMapCannotBeRead) {
+  const std::string sample = in_start_folder("BEISPIEL.OPR");
+  std::vector<uint8_t> plain;
+  ASSERT_TRUE(le_read_file(sample.c_str(), plain, 1 << 24));
+  const std::string path = run_folder::fresh("ov_map").string() + "\\KARTE.OPR";
+  for (const damaged_map::Damage& d : damaged_map::CASES) {
+    SCOPED_TRACE(d.what);
+    const std::vector<uint8_t> file = damaged_map::behind(plain, d);
+    ASSERT_EQ(le_write_file_safely(path.c_str(), file.data(), file.size(), nullptr, 0), LE_SAVED);
+    std::string title;
+    int objects = -1, map_valid = -1, sample_objects = -2;
+    int code = harness::run_program(VIEWER, {
+        [] { PostMessageA(win_main_window(), WM_COMMAND, 101, 0); },
+        when([] { return open_dialog() != nullptr; }, [&] { type_file_name(open_dialog(), path.c_str()); }),
+        when([] { return !open_dialog() && g_obj_head != nullptr; },
+             [&] {
+               title = harness::window_text(win_main_window());
+               objects = obj_count();
+               map_valid = g_coverage_valid;
+               proj_load(sample.c_str());
+               sample_objects = obj_count();
+             }),
+    });
+    EXPECT_EQ(code, 0);
+    for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << "unexpected message: " << box.text;
+    EXPECT_NE(title.find("KARTE.OPR"), std::string::npos) << title;
+    EXPECT_EQ(objects, sample_objects);
+    EXPECT_EQ(map_valid, d.width == -1 ? 1 : 0);
+  }
 }
 
 // A command waiting for input greys the six menus but leaves "Hilfe"; STOP
