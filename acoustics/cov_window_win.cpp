@@ -13,10 +13,12 @@
 #include "acoustics/cov_values.h"
 #include "acoustics/coverage.h"
 #include "acoustics/result_window_win.h"
+#include "acoustics/refl_cmd_win.h"
 #include "acoustics/rt60.h"
 #include "acoustics/sti.h"
 #include "cad/input_wait_win.h"
 #include "cad/obj_store.h"
+#include "cad/panel_win.h"
 #include "cad/projection.h"
 #include "cad/render.h"
 #include "cad/render_win.h"
@@ -30,8 +32,6 @@
 #include "project/map_file.h"
 #include "project/project_file.h"
 
-CovReflectionHook cov_reflection_hook = nullptr;
-const char* g_cov_top_text = "Orvante Planning Engine ";
 
 namespace {
 
@@ -55,7 +55,6 @@ constexpr int COLOUR_BLACK = 0;
 constexpr int COLOUR_WHITE = 30;
 constexpr int16_t SHAPE_ZOOM_BOX = 3;  // cursor of the interactive zoom
 constexpr const char* MSG_NO_WINDOW = "Berechnungsfenster kann nicht erzeugt werden";
-constexpr const char* MSG_NO_REFLECTIONS = "Reflexionsberechnung am Punkt: noch nicht verfügbar";
 const char* const BAND_LABELS[8] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k", "\xF8"};
 const char* const BAND_ROW_LABELS[7] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k"};
 constexpr double BAND_HZ[7] = {125, 250, 500, 1000, 2000, 4000, 8000};
@@ -275,7 +274,7 @@ void draw_frame(int width, int height) {
   HDC dc = gfx_current_dc();
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  text_at(8, 4, g_cov_top_text);
+  text_at(8, 4, view_program_heading());
   int length = static_cast<int>(std::strlen(g_project_path));
   text_at(width / 2 - 4 * length, 4, g_project_path);
 }
@@ -627,14 +626,23 @@ void on_right_click(int x, int y) {
   WorldPoint position;
   int found = cov_find_nearest_point(x, y, &position);
   if (found < 0 || g_cov.reflection_running) return;
-  if (!cov_reflection_hook) {
-    ui_message_box(MSG_NO_REFLECTIONS, "Hinweis", UI_MB_OK | UI_MB_ICONASTERISK);
-    return;
-  }
   g_cov.reflection_running = 1;
   float ratio = static_cast<float>(cov_direct_reverberant_all(g_coverage_grid.points[found].energy));
-  cov_reflection_hook(position.x, position.y, position.z, ratio);
+  refl_calculate_at_map_point(position.x, position.y, position.z, ratio);
   g_cov.reflection_running = 0;
+}
+
+// The panel's readouts follow the pointer over the map in the plane views.
+void show_pointer_in_panel(int x, int y) {
+  float h = view_screen_to_world(x, 1), v = view_screen_to_world(y, 0);
+  WorldPoint p = g_last_point;
+  switch (g_view.kind) {
+    case VIEW_XY: p.x = h; p.y = v; break;
+    case VIEW_YZ: p.y = h; p.z = v; break;
+    case VIEW_XZ: p.x = h; p.z = v; break;
+    default: return;
+  }
+  panel_show_point(p);
 }
 
 }  // namespace
@@ -657,6 +665,7 @@ LRESULT cov_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       return 0;
     case WM_MOUSEMOVE:
       g_cursor_point = WorldPoint{view_screen_to_world(x, 1), view_screen_to_world(y, 0), 0.0f};
+      show_pointer_in_panel(x, y);
       return 0;
     case WM_PAINT: {
       ValidateRect(window, nullptr);

@@ -341,7 +341,8 @@ int input_pick_face(FaceSelection* picked) {
     cad_show_cursor(1);
   }
   bool stopped = g_abort_flag != 0;
-  if (stopped && picked->start_element >= 0) {
+  // The highlight goes with OK as with STOP: the command shows what it made.
+  if (picked->start_element >= 0) {
     cad_show_cursor(0);
     highlight(*picked, 0);
     cad_show_cursor(1);

@@ -295,6 +295,22 @@ TEST_F(EaseExchange, DamagedFaceFilesKeepWhatCameBeforeTheDamage) {
 
 // -------------------------------------------------------------- faces out
 
+// The largest exchange file is read whole; one byte more is refused.
+TEST_F(EaseExchange, TextOfExactlyTheLargestSizeIsReadAndOneByteMoreIsNot) {
+  std::string path = temp_path("limit.txt");
+  for (size_t size : {EASE_MAX_FILE_BYTES, EASE_MAX_FILE_BYTES + 1}) {
+    { std::FILE* f = std::fopen(path.c_str(), "wb"); std::fputs("EASE", f); std::fclose(f); }
+    std::filesystem::resize_file(path, size);
+    std::string text;
+    g_messages.clear();
+    bool read = ease_read_text_file(path.c_str(), text);
+    EXPECT_EQ(read, size == EASE_MAX_FILE_BYTES) << size;
+    EXPECT_EQ(text.size(), read ? size : 0u) << size;
+    EXPECT_EQ(g_messages.size(), read ? 0u : 1u) << size;
+  }
+  std::filesystem::remove(path);
+}
+
 TEST_F(EaseExchange, Version2ExportPadsEveryPolygonToTenLines) {
   add_face({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
   add_face(ring(10));

@@ -146,6 +146,26 @@ TEST(MapFile, RefusesDamagedBlocks) {
   EXPECT_TRUE(refused(f));
 }
 
+// The body after the header may fill the largest map there is and 4 KiB
+// more; one byte beyond that is refused before it is decoded.
+TEST(MapFile, BodyOfExactlyTheLargestSizeIsReadAndOneByteMoreIsNot) {
+  const size_t largest = size_t(MAP_MAX_POINTS) * MAP_POINT_BYTES + 32768u * MAP_AREA_RECORD_BYTES + 4096;
+  std::string path = run_folder::fresh("map_limit").string() + "/LIMIT.MAP";
+  const std::vector<uint8_t> good = encode(two_point_map(), "x");
+  for (size_t body : {largest, largest + 1}) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(good.data(), 1, good.size(), f);
+    std::fclose(f);
+    std::filesystem::resize_file(path, MAP_HEADER_BYTES + body);  // zeros after the map
+    f = std::fopen(path.c_str(), "rb");
+    ASSERT_EQ(std::fseek(f, MAP_HEADER_BYTES, SEEK_SET), 0);
+    EXPECT_EQ(mapfile_read(f), body == largest ? 1 : 0) << body;
+    std::fclose(f);
+  }
+  std::filesystem::remove(path);
+}
+
 // A save that cannot be completed keeps the old map of that name; a
 // completed one replaces it, and no temporary file stays behind.
 TEST(MapFile, SaveReplacesTheOldFileOnlyWhenTheNewOneIsComplete) {
