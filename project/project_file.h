@@ -98,8 +98,11 @@ ProjectStage* proj_stage_new();
 void proj_stage_free(ProjectStage* stage);
 ProjParseResult proj_parse(const uint8_t* data, size_t size, ProjectStage& stage);
 ProjParseResult proj_read_speaker_records(ByteReader& in, ProjectStage& stage);
-ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map);
-void proj_take_title_block(ProjectStage& stage);
+// list_complete: the object list ended in its title block, so bytes behind
+// the tables that are no good map block are a damaged map, not a sign of a
+// list cut short.
+ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map, bool list_complete);
+bool proj_take_title_block(ProjectStage& stage);  // true when the list ended in it
 void proj_reset_speaker_record(uint8_t* record);
 void proj_serialize(const ProjectStage& stage, ByteWriter& out);
 bool proj_write_file_safely(const char* path, const uint8_t* data, size_t size);
