@@ -503,7 +503,7 @@ TEST_F(SpeakerDbTest, FilesOfExactlyTheLargestSizeAreRead) {
   write_file(db, v140_two_records());
   std::filesystem::resize_file(db, static_cast<uintmax_t>(SDB_MAX_FILE_BYTES));
   g_messages.clear();
-  sdb_open_path(db.c_str());
+  EXPECT_EQ(sdb_open_path(db.c_str()), 1);
   for (const std::string& m : g_messages) EXPECT_EQ(m.find("zu gro\xDF"), std::string::npos) << m;
   std::filesystem::remove(db);
 
