@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "framework/ui_seam.h"
 
 const char COV_EXPORT_NAME_FORMAT[] = "_RV_Exp_%Y%m%d_%H%M%S.csv";
@@ -28,9 +30,39 @@ void cov_export_file_name(const char* format, std::time_t when, char* out, size_
   if (std::strftime(out, size, format, &local) == 0) out[0] = 0;
 }
 
+namespace {
+
+// The size of an existing file, -1 when there is none.
+long size_before(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return -1;
+  long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  std::fclose(file);
+  return size < 0 ? 0 : size;
+}
+
+// What an append that did not reach the disk completely left behind goes
+// again: a new file is removed, an existing one cut back to its old end.
+void take_back_append(const char* path, long old_size) {
+  if (old_size < 0) {
+    std::remove(path);
+    return;
+  }
+  std::FILE* file = std::fopen(path, "r+b");
+  if (!file) return;
+  if (ftruncate(fileno(file), old_size) != 0) {
+    // A device or a file that cannot be cut keeps what it holds.
+  }
+  std::fclose(file);
+}
+
+}  // namespace
+
 // Appends seven lines per point (band index, MTI, level) in grid order. The
-// file is opened in binary so both builds write the same CRLF lines.
+// file is opened in binary so both builds write the same CRLF lines; lines
+// that could not all be written are taken back.
 int cov_export_write(const char* path, const double* mti, const double* level, uint32_t point_count) {
+  const long old_size = size_before(path);
   std::FILE* file = std::fopen(path, "ab");
   if (!file) {
     std::printf("Failed to open log file");
@@ -46,6 +78,7 @@ int cov_export_write(const char* path, const double* mti, const double* level, u
   }
   if (std::fflush(file) != 0 || std::ferror(file)) ok = false;
   if (std::fclose(file) != 0) ok = false;
+  if (!ok) take_back_append(path, old_size);
   return ok ? COV_EXPORT_DONE : COV_EXPORT_WRITE_FAILED;
 }
 

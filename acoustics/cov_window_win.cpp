@@ -13,6 +13,7 @@
 #include "acoustics/cov_values.h"
 #include "acoustics/coverage.h"
 #include "acoustics/result_window_win.h"
+#include "acoustics/refl_cmd_win.h"
 #include "acoustics/rt60.h"
 #include "acoustics/sti.h"
 #include "cad/input_wait_win.h"
@@ -31,8 +32,6 @@
 #include "project/map_file.h"
 #include "project/project_file.h"
 
-CovReflectionHook cov_reflection_hook = nullptr;
-const char* g_cov_top_text = "Orvante Planning Engine ";
 
 namespace {
 
@@ -56,7 +55,6 @@ constexpr int COLOUR_BLACK = 0;
 constexpr int COLOUR_WHITE = 30;
 constexpr int16_t SHAPE_ZOOM_BOX = 3;  // cursor of the interactive zoom
 constexpr const char* MSG_NO_WINDOW = "Berechnungsfenster kann nicht erzeugt werden";
-constexpr const char* MSG_NO_REFLECTIONS = "Reflexionsberechnung am Punkt: noch nicht verfügbar";
 const char* const BAND_LABELS[8] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k", "\xF8"};
 const char* const BAND_ROW_LABELS[7] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k"};
 constexpr double BAND_HZ[7] = {125, 250, 500, 1000, 2000, 4000, 8000};
@@ -276,7 +274,7 @@ void draw_frame(int width, int height) {
   HDC dc = gfx_current_dc();
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  text_at(8, 4, g_cov_top_text);
+  text_at(8, 4, view_program_heading());
   int length = static_cast<int>(std::strlen(g_project_path));
   text_at(width / 2 - 4 * length, 4, g_project_path);
 }
@@ -628,13 +626,9 @@ void on_right_click(int x, int y) {
   WorldPoint position;
   int found = cov_find_nearest_point(x, y, &position);
   if (found < 0 || g_cov.reflection_running) return;
-  if (!cov_reflection_hook) {
-    ui_message_box(MSG_NO_REFLECTIONS, "Hinweis", UI_MB_OK | UI_MB_ICONASTERISK);
-    return;
-  }
   g_cov.reflection_running = 1;
   float ratio = static_cast<float>(cov_direct_reverberant_all(g_coverage_grid.points[found].energy));
-  cov_reflection_hook(position.x, position.y, position.z, ratio);
+  refl_calculate_at_map_point(position.x, position.y, position.z, ratio);
   g_cov.reflection_running = 0;
 }
 

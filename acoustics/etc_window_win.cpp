@@ -71,6 +71,7 @@ struct EtcDisplay {
   Marker marker;
 };
 EtcDisplay g_etc = {};
+EtcProfileSave g_profile_save = ETC_WITH_PROFILE_SAVE;
 
 RECT main_client() {
   RECT r{0, 0, 0, 0};
@@ -125,7 +126,8 @@ void create_echogram_buttons() {
   for (int i = 0; i < ETC_BANDS; ++i)
     g_etc.band_buttons[i] = win_create_button(BAND_LABELS[i], 0, 24 + 32 + 32 * i, SIDE, SIDE, ETC_ID_BAND_FIRST + i);
   g_etc.auralise_button = win_create_button("RTA", 0, 24 + 320, SIDE, SIDE, ETC_ID_AURALISE);
-  g_etc.profile_button = win_create_button("APF", 0, 24 + 352, SIDE, SIDE, ETC_ID_SAVE_PROFILE);
+  if (g_profile_save == ETC_WITH_PROFILE_SAVE)
+    g_etc.profile_button = win_create_button("APF", 0, 24 + 352, SIDE, SIDE, ETC_ID_SAVE_PROFILE);
 }
 
 void destroy_echogram_buttons() {
@@ -362,7 +364,9 @@ void act_in_echogram(int id) {
     case ETC_ID_PRINT: print_window(); break;
     case ETC_ID_LEAVE: g_abort_flag = 1; break;
     case ETC_ID_COPY: copy_window(); break;
-    case ETC_ID_SAVE_PROFILE: profile_save(); break;
+    case ETC_ID_SAVE_PROFILE:
+      if (g_profile_save == ETC_WITH_PROFILE_SAVE) profile_save();
+      break;
     case ETC_ID_AURALISE: profile_write_temp_and_play(); break;
   }
 }
@@ -450,8 +454,8 @@ void auralise_point(float direct_reverberant) {
 
 }  // namespace
 
-void etc_install() {
-  refl_result_display = etc_show_result;
+void etc_install(EtcProfileSave profile_save) {
+  g_profile_save = profile_save;
   refl_point_result_hook = auralise_point;
 }
 
@@ -621,8 +625,11 @@ void profile_save() {
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   file_ext_ensure(path, sizeof path, ".OAP");
   AudioProfile profile;
-  char angle[80] = "";
-  if (dlg_input_line("Hörwinkel horizontal [ ° ]:", angle, 79, 1) && angle[0]) std::sscanf(angle, "%f", &profile.angle);
+  char angle[80] = "0";
+  double typed = 0;
+  if (dlg_ask_number(dlg_input_line, "Hörwinkel horizontal [ ° ]:", angle, 79, -DLG_ANY_NUMBER, DLG_ANY_NUMBER,
+                     &typed))
+    profile.angle = float(typed);
   char description[80] = "";
   if (dlg_input_line("Beschreibung :", description, 79, 0)) profile.description = description;
   profile_build_user(*e, profile);

@@ -18,8 +18,6 @@
 #include "cad/view.h"
 #include "design/speaker_cmds.h"
 #include "framework/gfx_win.h"
-#include "framework/input_dialogs.h"
-#include "framework/units.h"
 #include "framework/win_frame_win.h"
 #include "project/calc_options.h"
 #include "speakers/speaker_model.h"
@@ -30,7 +28,6 @@ constexpr uint32_t BACKGROUND_COLOUR = 30;
 constexpr int FIRST_BAND_BUTTON = 20000;
 constexpr int BAND_BUTTON_SIZE = 32;
 constexpr int AIM_BAND = 3;  // 1 kHz when all bands are shown
-constexpr int ANGLE_CHARS = 39;
 constexpr int READOUT_LINE = 16;
 constexpr uint32_t FOOTPRINT_COLOUR = 26;
 constexpr uint32_t NOT_DRAWN = 0xE0;
@@ -42,42 +39,12 @@ void set_prefix(const char* prefix) {
   view_show_prompt("");
 }
 
-
-void draw_in(DrawObject* object, uint32_t colour) {
-  uint32_t kept = object->colour;
-  object->colour = colour;
-  render_objects(object, object, 0);
-  object->colour = kept;
-}
-
 std::vector<DrawObject*> select_speakers(const char* prefix) {
   set_prefix(prefix);
   input_select_objects();
   std::vector<DrawObject*> list(size_t(spk_selected_speakers(nullptr, 0)));
   if (!list.empty()) spk_selected_speakers(list.data(), int(list.size()));
   return list;
-}
-
-// The array commands' base point and angle; false on STOP or cancel.
-bool ask_base_and_angle(double base[3], double* radians) {
-  view_show_prompt("Basispunkt :");
-  input_wait_event();
-  if (g_abort_flag) return false;
-  base[0] = g_last_point.x, base[1] = g_last_point.y, base[2] = g_last_point.z;
-  char text[ANGLE_CHARS + 1] = "0";
-  if (!dlg_input_line("Drehwinkel (Grad) : ", text, int(sizeof text), 1)) return false;
-  double degrees = 0;
-  if (std::sscanf(text, "%lf", &degrees) != 1) degrees = 0;
-  *radians = degrees * SPK_PI / 180.0;
-  return true;
-}
-
-void finish_array() {
-  input_update_cursor(1);
-  g_modified = 1;
-  cad_end_command();
-  spk_rebuild_aim_lines();
-  input_deselect_all();
 }
 
 // ---- central aiming ---------------------------------------------------
@@ -256,44 +223,4 @@ void spk_cmd_aim_central() {
   input_update_cursor(1);
   if (g_modified) spk_rebuild_aim_lines();
   cad_end_command();
-}
-
-// 1017: the selected loudspeakers turn about the vertical through a base point.
-void spk_cmd_rotate_array() {
-  std::vector<DrawObject*> speakers = select_speakers("Lautsprecher drehen");
-  if (speakers.empty()) return cad_end_command();
-  double base[3], angle;
-  if (!ask_base_and_angle(base, &angle)) {
-    input_deselect_all();
-    return cad_end_command();
-  }
-  input_update_cursor(0);
-  for (DrawObject* o : speakers) {
-    o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
-    draw_in(o, BACKGROUND_COLOUR);
-    spk_turn_array_member(*spk_placed_of(o), o, angle, base);
-    render_objects(o, o, 0);
-  }
-  finish_array();
-}
-
-// 1018: the selected loudspeakers tilt, each about the horizontal line
-// through the base point across its own aim.
-void spk_cmd_tilt_array() {
-  std::vector<DrawObject*> speakers = select_speakers("Lautsprecher neigen>");
-  if (speakers.empty()) return cad_end_command();
-  double base[3], angle;
-  if (!ask_base_and_angle(base, &angle)) {
-    input_deselect_all();
-    return cad_end_command();
-  }
-  input_update_cursor(0);
-  for (DrawObject* o : speakers) {
-    o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
-    draw_in(o, BACKGROUND_COLOUR);
-    PlacedSpeaker& ps = *spk_placed_of(o);
-    spk_tilt_array_member(ps, angle, base);
-    spk_build_object(&ps, o, 1);
-  }
-  finish_array();
 }

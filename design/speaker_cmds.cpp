@@ -20,9 +20,10 @@
 #include "design/design_dialogs.h"
 #include "design/eq_dialog.h"
 #include "design/eq_rule.h"
+#include "design/speaker_aiming.h"
 #include "design/speaker_dialog.h"
+#include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
-#include "framework/units.h"
 #include "project/model_reset.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_db.h"
@@ -217,6 +218,7 @@ constexpr uint32_t COLOUR_OFF = 0;
 constexpr uint32_t BACKGROUND_COLOUR = 30;
 constexpr size_t FREE_MEMORY_FIGURE = 1048576;  // what the framework reports as free
 constexpr int DELAY_CHARS = 10;
+constexpr int ANGLE_CHARS = 39;
 const char* const MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden";
 
 void set_prefix(const char* prefix) {
@@ -381,6 +383,43 @@ bool edit_one(DrawObject* object) {
   return true;
 }
 
+// The array commands' base point and angle; false on STOP or Cancel.
+bool ask_base_and_angle(double base[3], double* radians) {
+  view_show_prompt("Basispunkt :");
+  cad_wait_event();
+  if (g_abort_flag) return false;
+  base[0] = g_last_point.x, base[1] = g_last_point.y, base[2] = g_last_point.z;
+  char text[ANGLE_CHARS + 1] = "0";
+  double degrees = 0;
+  if (!dlg_ask_number(edit_host().input_line, "Drehwinkel (Grad) : ", text, int(sizeof text), -DLG_ANY_NUMBER,
+                      DLG_ANY_NUMBER, &degrees))
+    return false;
+  *radians = degrees * SPK_PI / 180.0;
+  return true;
+}
+
+// Selection, base point and angle of an array command; then each selected
+// loudspeaker is erased and handed to move_one, which draws it again.
+template <class Move>
+void move_array(const char* prefix, Move move_one) {
+  std::vector<DrawObject*> speakers = select_speakers(prefix);
+  if (speakers.empty()) return cad_end_command();
+  double base[3], angle;
+  if (!ask_base_and_angle(base, &angle)) {
+    cad_deselect_all();
+    return cad_end_command();
+  }
+  for (DrawObject* o : speakers) {
+    o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
+    erase(o);
+    move_one(o, *spk_placed_of(o), angle, base);
+  }
+  g_modified = 1;
+  cad_end_command();
+  spk_rebuild_aim_lines();
+  cad_deselect_all();
+}
+
 }  // namespace
 
 // 1002: one new loudspeaker at a clicked point, its data from the input dialog.
@@ -517,13 +556,14 @@ void spk_cmd_set_delay() {
     return;
   }
   char text[DELAY_CHARS + 1] = "0.0";
-  float delay = 0;
-  if (!edit_host().input_line("Verzögerungszeit [ms]:", text, DELAY_CHARS, 1) || !units_read_entry(text, &delay)) {
+  double delay = 0;
+  if (!dlg_ask_number(edit_host().input_line, "Verzögerungszeit [ms]:", text, DELAY_CHARS, -DLG_ANY_NUMBER,
+                      DLG_ANY_NUMBER, &delay)) {
     cad_end_command();
     return;
   }
   for (DrawObject* o : speakers) {
-    spk_placed_of(o)->delay_ms = delay;
+    spk_placed_of(o)->delay_ms = float(delay);
     release(o);
   }
   cad_end_command();
@@ -704,4 +744,21 @@ void spk_cmd_delete() {
   }
   if (g_modified) spk_rebuild_aim_lines();
   cad_end_command();
+}
+
+// 1017: the selected loudspeakers turn about the vertical through a base point.
+void spk_cmd_rotate_array() {
+  move_array("Lautsprecher drehen", [](DrawObject* o, PlacedSpeaker& ps, double angle, const double base[3]) {
+    spk_turn_array_member(ps, o, angle, base);
+    redraw(o);
+  });
+}
+
+// 1018: the selected loudspeakers tilt, each about the horizontal line
+// through the base point across its own aim.
+void spk_cmd_tilt_array() {
+  move_array("Lautsprecher neigen>", [](DrawObject* o, PlacedSpeaker& ps, double angle, const double base[3]) {
+    spk_tilt_array_member(ps, angle, base);
+    spk_build_object(&ps, o, 1);  // draws it
+  });
 }

@@ -690,76 +690,57 @@ bool proj_write_file_safely(const char* path, const uint8_t* data, size_t size) 
 
 namespace {
 
-// Takes one chunk of another project when it is a visible room-face or
-// auxiliary object; everything else is skipped over.
-ProjParseResult merge_chunk(ByteReader& in, const ObjChunkHeader& h, int layer,
-                            DrawObject*& head, DrawObject*& tail) {
-  const bool wanted = (h.layer == LAYER_ROOM || h.layer == LAYER_AUX) &&
-                      (h.attributes & OBJ_ATTR_HIDDEN_MASK) == 0;
-  if (!wanted) {
-    if (!chunk_fits(h, in.remaining())) return PROJ_PARSE_DAMAGED;
-    in.skip(size_t(h.aux_size) + size_t(h.node_count) * 12 + size_t(h.element_count) * 4);
-    return PROJ_PARSE_OK;
-  }
-  DrawObject* o;
-  ProjParseResult r = read_chunk_body(in, h, &o);
-  if (!o) return r;
-  obj_list_insert_before(head, tail, o, head);
-  if (r != PROJ_PARSE_OK) return r;
+// A visible room-face or auxiliary object of another project is taken.
+bool taken_by_merge(const DrawObject* o) {
+  return (o->layer == LAYER_ROOM || o->layer == LAYER_AUX) && (o->attributes & OBJ_ATTR_HIDDEN_MASK) == 0;
+}
+
+void settle_merged_object(DrawObject* o, int layer) {
   for (uint32_t i = 0; i < o->element_count; ++i)
     if (o->elements[i].code == EL_MATERIAL) o->elements[i].value = 0;
   o->attributes = OBJ_ATTR_SELECTED;
   o->layer = static_cast<uint32_t>(layer);
   o->colour = layer == 0 ? 0 : MERGED_COLOUR;
-  return PROJ_PARSE_OK;
 }
 
 }  // namespace
 
-// Returns the number of objects taken; the drawing gets them only when the
-// whole object list of the other file could be walked.
+// Returns the number of objects taken. The other file is read whole, as
+// opening it would: a file that Open refuses is refused here with the same
+// word, and the drawing, its layers and the view stay as they were.
 int proj_merge_objects(const char* path, int layer) {
   std::vector<uint8_t> data;
   if (!le_read_file(path, data, PROJECT_MAX_FILE_BYTES)) {
-    show(MSG_NOT_FOUND);
+    FILE* probe = std::fopen(path, "rb");
+    if (probe) std::fclose(probe);
+    show(probe ? MSG_INVALID : MSG_NOT_FOUND);
     return 0;
   }
-  if (data.size() < PROJECT_HEADER_BYTES) {
-    show(MSG_INVALID);
+  ProjectStage* stage = proj_stage_new();
+  if (!stage) {
+    show(MSG_NO_MEMORY);
     return 0;
   }
-  ProjectHeader header;
-  proj_decode_header(data.data(), header);
-  if (!proj_has_signature(header)) {
-    show(MSG_INVALID);
-    return 0;
-  }
-  if (proj_signature_version(header) < 200) return 0;
-  ByteReader in(data.data() + PROJECT_HEADER_BYTES, data.size() - PROJECT_HEADER_BYTES);
-  DrawObject* head = nullptr;
-  DrawObject* tail = nullptr;
-  ProjParseResult r = in.skip(LAYER_STORED_BYTES) ? PROJ_PARSE_OK : PROJ_PARSE_DAMAGED;
-  for (bool more = true; more && r == PROJ_PARSE_OK;) {
-    ObjChunkHeader h;
-    if (!read_chunk_header(in, h)) {
-      r = PROJ_PARSE_DAMAGED;
-      break;
-    }
-    r = merge_chunk(in, h, layer, head, tail);
-    more = h.next != 0;
-  }
+  ProjParseResult r = proj_parse(data.data(), data.size(), *stage);
   if (r != PROJ_PARSE_OK) {
-    obj_list_free_all(head, tail);
-    show(r == PROJ_PARSE_NO_MEMORY ? MSG_NO_MEMORY : MSG_INVALID);
+    proj_stage_free(stage);
+    // Projects older than 2.00 have nothing to insert; they pass without a word.
+    if (r != PROJ_PARSE_LEGACY) show(r == PROJ_PARSE_NO_MEMORY ? MSG_NO_MEMORY : MSG_INVALID);
     return 0;
   }
   int taken = 0;
-  while (tail) {  // each in front of the list, as if inserted one by one in file order
-    DrawObject* o = tail;
-    obj_list_unlink(head, tail, o);
-    obj_insert_before(o, g_obj_head);
-    ++taken;
+  for (DrawObject* o = stage->head; o;) {  // each in front of the list, in file order
+    DrawObject* next = o->next;
+    if (taken_by_merge(o)) {
+      obj_list_unlink(stage->head, stage->tail, o);
+      settle_merged_object(o, layer);
+      obj_insert_before(o, g_obj_head);
+      ++taken;
+    }
+    o = next;
   }
+  proj_stage_free(stage);
+  if (taken == 0) return 0;
   if (layer >= 0 && layer < LAYER_COUNT) g_layers[layer].visible = 1;
   set_up_stored_view();
   return taken;

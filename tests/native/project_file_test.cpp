@@ -451,6 +451,39 @@ struct Damage {
   uint32_t value;
 };
 
+// Each damage of the hand-built project that makes it a file to refuse.
+const Damage DAMAGES[] = {
+    {"bad signature", 0, 4, 0x4F524F46},
+    {"layer beyond the table", FIRST_CHUNK + 32, 4, 32},
+    {"huge node count", FIRST_CHUNK + 36, 4, 0x40000000},
+    {"more nodes than an object holds", FIRST_CHUNK + 36, 4, MAX_OBJECT_NODES + 1},
+    {"more elements than the file holds", FIRST_CHUNK + 40, 4, 5000},
+    {"huge aux size", FIRST_CHUNK + 44, 4, 0xFFFFFFF0},
+    {"element names a missing node", FIRST_CHUNK + 48 + 48 + 8 + 2, 2, 4},
+    {"material beyond the table", FIRST_CHUNK + 48 + 48 + 4 + 2, 2, 200},
+    {"colour beyond the palette", AUX_CHUNK + 28, 4, 64},
+    {"negative type count", SPEAKER_COUNT, 2, 0xFFFF},
+    {"too many types", SPEAKER_COUNT, 2, 501},
+    {"types beyond the file", SPEAKER_COUNT, 2, 2},
+    {"negative material count", MATERIAL_COUNT, 2, 0x8000},
+    {"too many materials", MATERIAL_COUNT, 2, 201},
+    {"material count 32767", MATERIAL_COUNT, 2, 32767},
+    {"materials beyond the file", MATERIAL_COUNT, 2, 3},
+    {"absorption beyond 1", MATERIAL_COUNT + 2 + 256 + 112, 4, 0x40000000},
+    // The list seems to end with the first chunk: what follows would be
+    // read as the tables, losing the rest of the drawing, the title block,
+    // the types and the materials.
+    {"list ends after the first chunk", FIRST_CHUNK + 4, 4, 0},
+    {"list ends before the title block", AUX_CHUNK + 4, 4, 0},
+};
+
+std::vector<uint8_t> damaged(const Damage& d) {
+  std::vector<uint8_t> f = hand_built_project();
+  if (d.width == 2) le_put_u16(&f[d.offset], static_cast<uint16_t>(d.value));
+  else le_put_u32(&f[d.offset], d.value);
+  return f;
+}
+
 }  // namespace
 
 TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheOpenProjectStays) {
@@ -479,35 +512,7 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheOpenProjectStays) {
   for (size_t cut = 0; cut < good.size(); cut += (cut >= FIRST_CHUNK && cut < 1200) ? 1 : 23)
     ASSERT_TRUE(refused(std::vector<uint8_t>(good.begin(), good.begin() + cut))) << "cut at " << cut;
 
-  const Damage damages[] = {
-      {"bad signature", 0, 4, 0x4F524F46},
-      {"layer beyond the table", FIRST_CHUNK + 32, 4, 32},
-      {"huge node count", FIRST_CHUNK + 36, 4, 0x40000000},
-      {"more nodes than an object holds", FIRST_CHUNK + 36, 4, MAX_OBJECT_NODES + 1},
-      {"more elements than the file holds", FIRST_CHUNK + 40, 4, 5000},
-      {"huge aux size", FIRST_CHUNK + 44, 4, 0xFFFFFFF0},
-      {"element names a missing node", FIRST_CHUNK + 48 + 48 + 8 + 2, 2, 4},
-      {"material beyond the table", FIRST_CHUNK + 48 + 48 + 4 + 2, 2, 200},
-      {"colour beyond the palette", AUX_CHUNK + 28, 4, 64},
-      {"negative type count", SPEAKER_COUNT, 2, 0xFFFF},
-      {"too many types", SPEAKER_COUNT, 2, 501},
-      {"types beyond the file", SPEAKER_COUNT, 2, 2},
-      {"negative material count", MATERIAL_COUNT, 2, 0x8000},
-      {"too many materials", MATERIAL_COUNT, 2, 201},
-      {"materials beyond the file", MATERIAL_COUNT, 2, 3},
-      {"absorption beyond 1", MATERIAL_COUNT + 2 + 256 + 112, 4, 0x40000000},
-      // The list seems to end with the first chunk: what follows would be
-      // read as the tables, losing the rest of the drawing, the title block,
-      // the types and the materials.
-      {"list ends after the first chunk", FIRST_CHUNK + 4, 4, 0},
-      {"list ends before the title block", AUX_CHUNK + 4, 4, 0},
-  };
-  for (const Damage& d : damages) {
-    std::vector<uint8_t> f = good;
-    if (d.width == 2) le_put_u16(&f[d.offset], static_cast<uint16_t>(d.value));
-    else le_put_u32(&f[d.offset], d.value);
-    EXPECT_TRUE(refused(f)) << d.what;
-  }
+  for (const Damage& d : DAMAGES) EXPECT_TRUE(refused(damaged(d))) << d.what;
   // A chunk chain that never ends runs into the end of the file.
   std::vector<uint8_t> endless = good;
   le_put_u32(&endless[1178 + 4], 1);
@@ -646,6 +651,52 @@ TEST_F(ProjectFile, MergeTakesVisibleRoomAndAuxObjectsOnly) {
   write_all(other, cut);
   EXPECT_EQ(proj_merge_objects(other.c_str(), 0), 0);
   EXPECT_EQ(obj_count(), 3);  // nothing of a damaged file is taken
+}
+
+// A refused insert leaves the drawing, its layers, the view and the
+// modified flag as they were: every file that Open refuses is refused, with
+// the same word, and so are a cut file and a missing one.
+TEST_F(ProjectFile, RefusedInsertLeavesTheDrawingAndItsLayersAsTheyWere) {
+  const std::string open = temp_path("OFFEN.OPR");
+  write_all(open, hand_built_project());
+  ASSERT_EQ(proj_load(open.c_str()), 1);
+  g_layers[LAYER_AUX].visible = 0;
+  g_layers[LAYER_ROOM].visible = 0;
+  g_view.kind = VIEW_3D;
+  const std::vector<uint8_t> live = live_bytes();
+  auto layer_bytes = [] {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(g_layers);
+    return std::vector<uint8_t>(p, p + sizeof g_layers);
+  };
+  const std::vector<uint8_t> layers = layer_bytes();
+
+  struct Refused {
+    std::string what;
+    std::vector<uint8_t> file;  // empty: no file at all
+    const char* message;
+  };
+  const char* invalid = "Ung\xFCltige Datei, kann nicht geladen werden !";
+  std::vector<Refused> cases;
+  for (const Damage& d : DAMAGES) cases.push_back({d.what, damaged(d), invalid});
+  const std::vector<uint8_t> good = hand_built_project();
+  cases.push_back({"cut in the auxiliary chunk", std::vector<uint8_t>(good.begin(), good.begin() + AUX_CHUNK + 60), invalid});
+  cases.push_back({"cut in the materials", std::vector<uint8_t>(good.begin(), good.end() - 100), invalid});
+  cases.push_back({"missing", {}, "Kann Datei nicht finden"});
+  for (int modified : {0, 1}) {
+    g_modified = modified;
+    for (const Refused& c : cases) {
+      const std::string path = temp_path("EINFUEGEN.OPR");
+      std::remove(path.c_str());
+      if (!c.file.empty()) write_all(path, c.file);
+      g_messages.clear();
+      for (int layer : {LAYER_AUX, LAYER_ROOM}) EXPECT_EQ(proj_merge_objects(path.c_str(), layer), 0) << c.what;
+      EXPECT_EQ(g_messages, std::vector<std::string>(2, c.message)) << c.what;
+      EXPECT_EQ(live_bytes(), live) << c.what;
+      EXPECT_EQ(layer_bytes(), layers) << c.what;
+      EXPECT_EQ(g_view.kind, VIEW_3D) << c.what;
+      EXPECT_EQ(g_modified, modified) << c.what;
+    }
+  }
 }
 
 TEST_F(ProjectFile, SampleProjectOpensWithItsHallListenersAndLoudspeakers) {

@@ -303,30 +303,28 @@ TEST_F(ReflPaths, BalloonGainAtUnevenAnglesIsThatOfTheHandWorkedDirection) {
   }
 }
 
-TEST_F(ReflPaths, PointCalculationWithoutAuralisationSaysSo) {
+// The paths reach the auralisation with the grid point's Ld-Lr and are gone
+// afterwards, with the spool file.
+TEST_F(ReflPaths, PointCalculationHandsItsPathsToTheAuralisationThenRemovesThem) {
   set_materials(0.3f);
   add_floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
   add_speaker(2, 2, 3, 2e6f);
   cov_build_active_speakers();
-  refl_point_result_hook = nullptr;
-  std::string name = temp("RF5.TMP");
-  EXPECT_EQ(refl_calculate_at_point({10, 10, 1.2f}, 3.0f, name.c_str()), 2u);  // direct and floor
-  ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "Hinweis|Diese Funktion ist noch nicht verfügbar.");
-  EXPECT_EQ(refl_count_paths(), 0u);
-  EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);
   static uint32_t seen;
   static float ratio;
+  ReflPointResultHook installed = refl_point_result_hook;
   refl_point_result_hook = [](float dr) {
     seen = refl_count_paths();
     ratio = dr;
   };
-  g_messages.clear();
-  refl_calculate_at_point({10, 10, 1.2f}, 3.0f, name.c_str());
+  std::string name = temp("RF5.TMP");
+  EXPECT_EQ(refl_calculate_at_point({10, 10, 1.2f}, 3.0f, name.c_str()), 2u);  // direct and floor
   EXPECT_EQ(seen, 2u);
   EXPECT_EQ(ratio, 3.0f);
   EXPECT_TRUE(g_messages.empty());
-  refl_point_result_hook = nullptr;
+  EXPECT_EQ(refl_count_paths(), 0u);
+  EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);
+  refl_point_result_hook = installed;
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ class SpeakerMenu : public ::testing::Test {
   }
   void TearDown() override {
     g_running_command = 0;
+    g_on_ask = nullptr;
     view_reset_host();
     edit_reset_host();
     ui_reset_seams();
@@ -183,6 +184,72 @@ TEST_F(SpeakerMenu, TypedDelayGoesToEverySelectedLoudspeaker) {
     run(spk_cmd_set_delay, {}, {c.typed});
     for (PlacedSpeaker* ps : speakers()) EXPECT_FLOAT_EQ(ps->delay_ms, c.delay) << c.typed;
     EXPECT_EQ(g_modified, c.modified) << c.typed;
+  }
+}
+
+namespace {
+// Where the loudspeakers stand and point, and their delays.
+std::vector<float> speaker_state() {
+  std::vector<float> out;
+  for (DrawObject* o = g_obj_head; o; o = o->next)
+    if (const PlacedSpeaker* ps = spk_placed_of(o))
+      out.insert(out.end(), {ps->position[0], ps->position[1], ps->position[2], ps->horizontal_angle,
+                             ps->vertical_angle, ps->delay_ms});
+  return out;
+}
+std::vector<std::vector<float>> g_states_at_ask;
+void note_state() { g_states_at_ask.push_back(speaker_state()); }
+}  // namespace
+
+// A typed delay or array angle that is no number is refused with
+// "Ungültige Eingabe !" and asked for again, the loudspeakers untouched
+// meanwhile; the next number typed is applied, and Cancel instead changes
+// nothing.
+TEST_F(SpeakerMenu, TypedNumbersThatAreNoNumbersAreRefusedAndAskedForAgain) {
+  struct Case {
+    void (*command)();
+    const char* caption;
+    const char* valid;
+    bool (*applied)();
+  } cases[] = {
+      {spk_cmd_set_delay, "Verzögerungszeit [ms]:", "12,5", [] { return speakers()[0]->delay_ms == 12.5f; }},
+      {spk_cmd_rotate_array, "Drehwinkel (Grad) : ", "90",  // (2, 0) about the origin
+       [] {
+         const float* p = speakers()[0]->position;
+         return std::fabs(p[0]) < 1e-5f && std::fabs(p[1] - 2) < 1e-5f;
+       }},
+      {spk_cmd_tilt_array, "Drehwinkel (Grad) : ", "10",
+       [] { return std::fabs(speakers()[0]->vertical_angle - 10 * 3.141592654 / 180) < 1e-5; }},
+  };
+  g_on_ask = note_state;
+  for (const Case& c : cases) {
+    for (const char* typed : {"abc", "x1", "-", ","}) {
+      for (bool cancel : {false, true}) {
+        SCOPED_TRACE(std::string(c.caption) + " " + typed + (cancel ? " Cancel" : ""));
+        obj_free_all();
+        place(2, 0);
+        const std::vector<float> start = speaker_state();
+        g_modified = 0;
+        g_boxes.clear();
+        g_asked.clear();
+        g_states_at_ask.clear();
+        std::vector<Event> base;
+        if (c.command != spk_cmd_set_delay) base.push_back(click(0, 0));
+        run(c.command, base, {typed, cancel ? "" : c.valid});
+        EXPECT_EQ(g_boxes, std::vector<std::string>{"Ungültige Eingabe !"});
+        EXPECT_EQ(g_asked, (std::vector<std::string>{c.caption, c.caption}));
+        ASSERT_EQ(g_states_at_ask.size(), 2u);
+        EXPECT_EQ(g_states_at_ask[1], start);
+        EXPECT_TRUE(none_selected());
+        if (cancel) {
+          EXPECT_EQ(speaker_state(), start);
+          EXPECT_EQ(g_modified, 0);
+        } else {
+          EXPECT_TRUE(c.applied());
+          EXPECT_EQ(g_modified, 1);
+        }
+      }
+    }
   }
 }
 
