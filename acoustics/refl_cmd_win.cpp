@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,8 +61,10 @@ struct HiddenDrawing {
 
 bool ask_order(int* order) {
   char text[ORDER_CHARS + 1] = "3";
-  if (!dlg_input_line("Max.Ordnung (1 .. 40):", text, ORDER_CHARS, 1)) return false;
-  *order = std::clamp(std::atoi(text), 1, REFL_MAX_ORDER);
+  int typed = 0;
+  if (!dlg_ask_integer(dlg_input_line, "Max.Ordnung (1 .. 40):", text, ORDER_CHARS, INT_MIN, INT_MAX, &typed))
+    return false;
+  *order = std::clamp(typed, 1, REFL_MAX_ORDER);
   return true;
 }
 
