@@ -1,9 +1,13 @@
-// libFuzzer harness of the speaker-database editor's readers: database
+// libFuzzer harness of the speaker-database readers: the editor's database
 // files, speaker drawings and the sibling drawings, and the loudspeaker
-// imports. Any input is read or refused without a fault; a database that
+// imports, and the design program's database index with its type loading. Any input is read or refused without a fault; a database that
 // is accepted writes and reads back to the same bytes.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@
 #include "speaker_editor/ease_imports.h"
 #include "speaker_editor/record_table.h"
 #include "speaker_editor/text_imports.h"
+#include "speakers/speaker_db.h"
+#include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 
 namespace {
@@ -55,11 +61,33 @@ void check_speaker_imports(const uint8_t* data, size_t size) {
   }
 }
 
+// The design program indexes any file it opens and loads each type it
+// offers, with its shape, without a fault.
+void check_design_database(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/orv_sdb_fuzz_" + std::to_string(getpid()) + ".OSB";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  bool written = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !written) return;
+  if (sdb_open_path(path.c_str())) {
+    for (int i = 0; i < g_sdb_index.count && i < MAX_SPEAKER_TYPES; ++i) {
+      char name[sizeof g_sdb_index.names[0] + 1] = {};
+      std::memcpy(name, g_sdb_index.names[i], sizeof g_sdb_index.names[0]);
+      sdb_read_type_head(i);
+      sdb_load_type(i, name);
+    }
+  }
+  spk_free_type_table();
+  obj_free_all();
+  std::remove(path.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_speaker_database(data, size);
   check_speaker_drawing(data, size);
   check_speaker_imports(data, size);
+  check_design_database(data, size);
   return 0;
 }
