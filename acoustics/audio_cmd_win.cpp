@@ -67,84 +67,6 @@ const char* wav_message(int status) {
   }
 }
 
-// --- RIFF files ------------------------------------------------------------
-
-int read_riff(HMMIO file, WavFormat& format, std::vector<int16_t>& samples) {
-  MMCKINFO riff{};
-  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-  if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) return WAV_CANNOT_READ;
-  MMCKINFO chunk{};
-  chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-  if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || chunk.cksize < WAV_FMT_MIN_BYTES)
-    return WAV_CANNOT_READ;
-  uint8_t raw[16];
-  if (mmioRead(file, reinterpret_cast<HPSTR>(raw), sizeof raw) != LONG(sizeof raw)) return WAV_CANNOT_READ;
-  format = WavFormat{le_get_u16(raw), le_get_u16(raw + 2), le_get_u32(raw + 4), le_get_u32(raw + 8),
-                     le_get_u16(raw + 12), le_get_u16(raw + 14)};
-  if (!wav_is_mono16(format)) return WAV_NOT_MONO16;
-  mmioAscend(file, &chunk, 0);
-  chunk = MMCKINFO{};
-  chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-  if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return WAV_CANNOT_READ;
-  try {
-    samples.resize(chunk.cksize / 2);
-  } catch (const std::bad_alloc&) {
-    return WAV_CANNOT_READ;
-  }
-  // A data chunk that claims more than the file holds gives what is there.
-  LONG got = samples.empty() ? 0 : mmioRead(file, reinterpret_cast<HPSTR>(samples.data()), LONG(samples.size() * 2));
-  if (got < 0) return WAV_CANNOT_READ;
-  samples.resize(size_t(got) / 2);
-  return WAV_OK;
-}
-
-struct WavWriter {
-  HMMIO file = nullptr;
-  MMCKINFO riff{}, data{};
-  bool failed = false;
-};
-
-bool writer_open(WavWriter& w, const char* path, const WavFormat& f) {
-  w = WavWriter{};
-  w.file = mmioOpenA(const_cast<char*>(path), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
-  if (!w.file) return false;
-  w.riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-  MMCKINFO fmt{};
-  fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-  fmt.cksize = 16;
-  uint8_t raw[16];
-  le_put_u16(raw, f.tag);
-  le_put_u16(raw + 2, f.channels);
-  le_put_u32(raw + 4, f.rate);
-  le_put_u32(raw + 8, f.byte_rate);
-  le_put_u16(raw + 12, f.block_align);
-  le_put_u16(raw + 14, f.bits);
-  w.data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-  bool ok = mmioCreateChunk(w.file, &w.riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-            mmioCreateChunk(w.file, &fmt, 0) == MMSYSERR_NOERROR &&
-            mmioWrite(w.file, reinterpret_cast<const char*>(raw), sizeof raw) == LONG(sizeof raw) &&
-            mmioAscend(w.file, &fmt, 0) == MMSYSERR_NOERROR && mmioCreateChunk(w.file, &w.data, 0) == MMSYSERR_NOERROR;
-  w.failed = !ok;
-  return ok;
-}
-
-void writer_put(WavWriter& w, const int16_t* samples, size_t count) {
-  if (w.failed || count == 0) return;
-  LONG bytes = LONG(count * 2);
-  if (mmioWrite(w.file, reinterpret_cast<const char*>(samples), bytes) != bytes) w.failed = true;
-}
-
-// Ascending fixes the chunk sizes to what was written, so that a stopped
-// run still leaves a valid file.
-bool writer_close(WavWriter& w) {
-  if (!w.file) return false;
-  bool ok = !w.failed && mmioAscend(w.file, &w.data, 0) == MMSYSERR_NOERROR &&
-            mmioAscend(w.file, &w.riff, 0) == MMSYSERR_NOERROR;
-  ok = mmioClose(w.file, 0) == MMSYSERR_NOERROR && ok;
-  w.file = nullptr;
-  return ok;
-}
-
 // --- profile ----------------------------------------------------------------
 
 // Null with no profile chosen or one that cannot be read: the recording
@@ -202,35 +124,31 @@ void play_file(const char* path) {
 
 // --- offline ------------------------------------------------------------------
 
+// The whole output is made in memory and written at once, beside the old
+// file: a full disk or a failed write leaves the old output as it was.
 int process_to_file(AudioEngine& e, bool* cancelled) {
   WavFormat format{};
   std::vector<int16_t> input;
-  int status = audio_mmio_read(g_audio.input, format, input);
+  int status = wav_read_file(g_audio.input, format, input);
   if (status != WAV_OK) return status;
   std::vector<int16_t> output(input.size());
   AudioOfflineRun run;
   int threads = int(std::max(1u, std::thread::hardware_concurrency()));
   if (!audio_offline_begin(run, e, input.data(), input.size(), output.data(), threads)) return -2;
-  WavWriter writer;
-  if (!writer_open(writer, g_audio.output, format)) {
-    writer_close(writer);
-    return -1;
-  }
   uint32_t last = ui_tick_count();
-  size_t written = 0;
-  while (written < input.size()) {
-    size_t done = audio_offline_step(run, e);
-    writer_put(writer, output.data() + written, done - written);
-    written = done;
+  size_t done = 0;
+  while (done < input.size()) {
+    done = audio_offline_step(run, e);
     if (ui_tick_count() - last > PROGRESS_MS) {
       last = ui_tick_count();
-      if (show_progress(100.0 * double(written) / double(input.size()))) {
+      if (show_progress(100.0 * double(done) / double(input.size()))) {
         *cancelled = true;
         break;
       }
     }
   }
-  return writer_close(writer) ? WAV_OK : -1;
+  stop_sound();  // the player may still hold the old output open
+  return wav_write_file(g_audio.output, format, output.data(), done) ? WAV_OK : -1;
 }
 
 // The output is named after the profile: a recording of the profile's name
@@ -398,7 +316,7 @@ void cmd_realtime() {
     WavFormat format{};
     AudioStream stream;
     std::vector<int16_t> input;
-    int status = audio_mmio_read(g_audio.input, format, input);
+    int status = wav_read_file(g_audio.input, format, input);
     if (status == WAV_OK) {
       stream.input = audio_resample(input, format.rate, e.fs);
       play_stream(e, stream, w);
@@ -443,21 +361,6 @@ void cmd_choose_profile() {
 
 }  // namespace
 
-int audio_mmio_read(const char* path, WavFormat& format, std::vector<int16_t>& samples) {
-  HMMIO file = mmioOpenA(const_cast<char*>(path), nullptr, MMIO_READ | MMIO_ALLOCBUF);
-  if (!file) return WAV_CANNOT_READ;
-  int status = read_riff(file, format, samples);
-  mmioClose(file, 0);
-  return status;
-}
-
-bool audio_mmio_write(const char* path, const WavFormat& format, const int16_t* samples, size_t count) {
-  WavWriter w;
-  bool opened = writer_open(w, path, format);
-  if (opened) writer_put(w, samples, count);
-  return writer_close(w) && opened;
-}
-
 bool audio_has_input_wav() { return g_audio.input[0] != 0; }
 bool audio_has_profile() { return g_audio.profile[0] != 0; }
 const char* audio_get_profile_path() { return g_audio.profile; }
@@ -476,7 +379,7 @@ void audio_set_profile_path(const char* path) {
 bool audio_set_input_wav(const char* path) {
   WavFormat format{};
   std::vector<int16_t> samples;
-  int status = audio_mmio_read(path, format, samples);
+  int status = wav_read_file(path, format, samples);
   if (status != WAV_OK) {
     show(wav_message(status));
     return false;

@@ -32,10 +32,6 @@ bool audio_set_input_wav(const char* path);
 const char* audio_input_path();
 const char* audio_output_path();
 
-// RIFF WAVE through the system's multimedia I/O.
-int audio_mmio_read(const char* path, WavFormat& format, std::vector<int16_t>& samples);
-bool audio_mmio_write(const char* path, const WavFormat& format, const int16_t* samples, size_t count);
-
 // What the last real-time playback did, for tests.
 struct AudioPlaybackReport {
   int device_opened;

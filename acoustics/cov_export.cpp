@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "framework/ui_seam.h"
 
 const char COV_EXPORT_NAME_FORMAT[] = "_RV_Exp_%Y%m%d_%H%M%S.csv";
@@ -28,9 +30,39 @@ void cov_export_file_name(const char* format, std::time_t when, char* out, size_
   if (std::strftime(out, size, format, &local) == 0) out[0] = 0;
 }
 
+namespace {
+
+// The size of an existing file, -1 when there is none.
+long size_before(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return -1;
+  long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  std::fclose(file);
+  return size < 0 ? 0 : size;
+}
+
+// What an append that did not reach the disk completely left behind goes
+// again: a new file is removed, an existing one cut back to its old end.
+void take_back_append(const char* path, long old_size) {
+  if (old_size < 0) {
+    std::remove(path);
+    return;
+  }
+  std::FILE* file = std::fopen(path, "r+b");
+  if (!file) return;
+  if (ftruncate(fileno(file), old_size) != 0) {
+    // A device or a file that cannot be cut keeps what it holds.
+  }
+  std::fclose(file);
+}
+
+}  // namespace
+
 // Appends seven lines per point (band index, MTI, level) in grid order. The
-// file is opened in binary so both builds write the same CRLF lines.
+// file is opened in binary so both builds write the same CRLF lines; lines
+// that could not all be written are taken back.
 int cov_export_write(const char* path, const double* mti, const double* level, uint32_t point_count) {
+  const long old_size = size_before(path);
   std::FILE* file = std::fopen(path, "ab");
   if (!file) {
     std::printf("Failed to open log file");
@@ -39,13 +71,14 @@ int cov_export_write(const char* path, const double* mti, const double* level, u
   }
   bool ok = true;
   for (uint32_t p = 0; p < point_count && ok; ++p) {
-    for (int b = 0; b < COV_EXPORT_BANDS && ok; ++b) {
-      size_t k = static_cast<size_t>(p) * COV_EXPORT_BANDS + b;
+    for (int b = 0; b < OCTAVE_BANDS && ok; ++b) {
+      size_t k = static_cast<size_t>(p) * OCTAVE_BANDS + b;
       ok = std::fprintf(file, "%d,%f,%.1f\r\n", b, mti[k], level[k]) > 0;
     }
   }
   if (std::fflush(file) != 0 || std::ferror(file)) ok = false;
   if (std::fclose(file) != 0) ok = false;
+  if (!ok) take_back_append(path, old_size);
   return ok ? COV_EXPORT_DONE : COV_EXPORT_WRITE_FAILED;
 }
 
@@ -65,7 +98,7 @@ void cov_export_report(int result, const char* path) {
 // completely written is never reported as a finished export.
 int cov_export_sti(int band, const char* project_path, const char* file_name, const double* mti,
                    const double* level, uint32_t point_count) {
-  if (band >= 0 && band < COV_EXPORT_BANDS) {
+  if (band >= 0 && band < OCTAVE_BANDS) {
     ui_message_box(MSG_ONE_BAND, CAPTION, UI_MB_OK);
     return COV_EXPORT_ONE_BAND;
   }

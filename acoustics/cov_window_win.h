@@ -15,11 +15,6 @@ constexpr int COV_ID_CLOSE = 20030;
 constexpr int COV_ID_PRINT = 20031;
 constexpr int COV_ID_CLEAR = 20032;
 
-// Reflection calculation at a right-clicked grid point (position, all-band
-// Ld-Lr in dB); installed by its owner, null until then.
-using CovReflectionHook = void (*)(float x, float y, float z, float direct_reverberant);
-extern CovReflectionHook cov_reflection_hook;
-extern const char* g_cov_top_text;  // "Orvante Planning Engine " or the viewer's
 
 void cov_show_window();
 void cov_draw_map();

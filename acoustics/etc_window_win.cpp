@@ -26,6 +26,7 @@
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 #include "project/calc_options.h"
 #include "project/coverage_grid.h"
 #include "project/project_file.h"
@@ -50,8 +51,6 @@ constexpr int ATTR_HIDDEN = 128;
 constexpr const char* MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden";
 constexpr const char* MSG_NO_BROWSER = "Kann Ray-Fenster nicht erzeugen";
 constexpr const char* MSG_NO_ECHOGRAM = "Kann ETC-Fenster nicht erzeugen";
-const char* const BAND_LABELS[ETC_BANDS] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k", "ø"};
-const char* const BAND_NAMES[ETC_BANDS] = {"125 Hz", "250 Hz", "500 Hz", "1000 Hz", "2000 Hz", "4000 Hz", "8000 Hz", "125 Hz - 8 kHz"};
 
 struct Marker {
   int shown;
@@ -71,6 +70,7 @@ struct EtcDisplay {
   Marker marker;
 };
 EtcDisplay g_etc = {};
+EtcProfileSave g_profile_save = ETC_WITH_PROFILE_SAVE;
 
 RECT main_client() {
   RECT r{0, 0, 0, 0};
@@ -123,9 +123,10 @@ void destroy_common_controls() {
 
 void create_echogram_buttons() {
   for (int i = 0; i < ETC_BANDS; ++i)
-    g_etc.band_buttons[i] = win_create_button(BAND_LABELS[i], 0, 24 + 32 + 32 * i, SIDE, SIDE, ETC_ID_BAND_FIRST + i);
+    g_etc.band_buttons[i] = win_create_button(octave_band_button_label(i), 0, 24 + 32 + 32 * i, SIDE, SIDE, ETC_ID_BAND_FIRST + i);
   g_etc.auralise_button = win_create_button("RTA", 0, 24 + 320, SIDE, SIDE, ETC_ID_AURALISE);
-  g_etc.profile_button = win_create_button("APF", 0, 24 + 352, SIDE, SIDE, ETC_ID_SAVE_PROFILE);
+  if (g_profile_save == ETC_WITH_PROFILE_SAVE)
+    g_etc.profile_button = win_create_button("APF", 0, 24 + 352, SIDE, SIDE, ETC_ID_SAVE_PROFILE);
 }
 
 void destroy_echogram_buttons() {
@@ -265,7 +266,10 @@ void draw_values(const EchogramBuffer& e, const Plot& p) {
   gfx_set_text_style("Arial", TEXT_HEIGHT, 0, 0, COLOUR_BLACK, COLOUR_WHITE, TRANSPARENT);
   gfx_draw_text(centre - 300, p.top - 58, centre + 300, p.top - 40, project_name(), DT_SINGLELINE | DT_NOCLIP | DT_CENTER);
   text_at(centre - 112, p.top - 38, "Impulsantwort");
-  text_at(centre, p.top - 38, BAND_NAMES[b]);
+  if (b < OCTAVE_BANDS)
+    format_at(centre, p.top - 38, "%.0f Hz", double(OCTAVE_BAND_HZ[b]));
+  else
+    text_at(centre, p.top - 38, "125 Hz - 8 kHz");
   if (g_view.comment[0])
     gfx_draw_text(0, p.height - 16, p.right + 16, p.height, g_view.comment, DT_SINGLELINE | DT_NOCLIP | DT_CENTER);
 }
@@ -362,7 +366,9 @@ void act_in_echogram(int id) {
     case ETC_ID_PRINT: print_window(); break;
     case ETC_ID_LEAVE: g_abort_flag = 1; break;
     case ETC_ID_COPY: copy_window(); break;
-    case ETC_ID_SAVE_PROFILE: profile_save(); break;
+    case ETC_ID_SAVE_PROFILE:
+      if (g_profile_save == ETC_WITH_PROFILE_SAVE) profile_save();
+      break;
     case ETC_ID_AURALISE: profile_write_temp_and_play(); break;
   }
 }
@@ -450,8 +456,8 @@ void auralise_point(float direct_reverberant) {
 
 }  // namespace
 
-void etc_install() {
-  refl_result_display = etc_show_result;
+void etc_install(EtcProfileSave profile_save) {
+  g_profile_save = profile_save;
   refl_point_result_hook = auralise_point;
 }
 
@@ -621,8 +627,11 @@ void profile_save() {
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   file_ext_ensure(path, sizeof path, ".OAP");
   AudioProfile profile;
-  char angle[80] = "";
-  if (dlg_input_line("Hörwinkel horizontal [ ° ]:", angle, 79, 1) && angle[0]) std::sscanf(angle, "%f", &profile.angle);
+  char angle[80] = "0";
+  double typed = 0;
+  if (dlg_ask_number(dlg_input_line, "Hörwinkel horizontal [ ° ]:", angle, 79, -DLG_ANY_NUMBER, DLG_ANY_NUMBER,
+                     &typed))
+    profile.angle = float(typed);
   char description[80] = "";
   if (dlg_input_line("Beschreibung :", description, 79, 0)) profile.description = description;
   profile_build_user(*e, profile);

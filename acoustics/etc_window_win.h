@@ -16,9 +16,12 @@ constexpr int ETC_ID_SAVE_PROFILE = 20034;
 constexpr int ETC_ID_AURALISE = 20035;
 constexpr int ETC_ID_BAND_FIRST = 20000;
 
-// Installs the display as the one after a ray calculation or a ray-file
-// load, and the auralisation of the calculation at a point.
-void etc_install();
+// Installs the auralisation of the calculation at a point and says whether
+// the echogram offers "APF" (the viewer saves no audio profiles).
+enum EtcProfileSave { ETC_WITHOUT_PROFILE_SAVE, ETC_WITH_PROFILE_SAVE };
+void etc_install(EtcProfileSave profile_save);
+// The display after a ray calculation or a ray-file load: assigns and sorts
+// the paths and shows them until the user leaves.
 void etc_show_result();
 int etc_run_path_browser();
 int etc_run_echogram_window();

@@ -71,6 +71,7 @@ int program_run(HINSTANCE instance, const ProgramStart& program) {
     return 1;
   }
   ui_set_program_caption(program.title);
+  if (program.heading) view_set_program_heading(program.heading);
   if (!cad_create_drawing_window()) {
     ui_message_box("Das Zeichenfenster konnte nicht erstellt werden.", "System Error", UI_MB_OK);
     DestroyWindow(win_main_window());

@@ -8,6 +8,7 @@ struct ProgramStart {
   const char* resource_name = nullptr;  // icon and menu
   WNDPROC window_proc = nullptr;
   const char* title = nullptr;          // the window title before the project name
+  const char* heading = nullptr;        // heads the coverage window and its printouts
   const char* stroke_font = nullptr;    // resource of the text command's font; null: none
   void (*new_project)() = nullptr;
   void (*read_history)() = nullptr;

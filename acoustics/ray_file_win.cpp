@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "acoustics/etc_window_win.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_calc.h"
@@ -78,7 +79,7 @@ int rayfile_load() {
 
 void rayfile_cmd_load() {
   if (!rayfile_load()) return;
-  refl_result_display();
+  etc_show_result();
   refl_remove_paths();
   input_update_cursor(0);
   view_relayout();

@@ -70,10 +70,7 @@ uint32_t refl_calculate_at_point(const WorldPoint& r, float direct_reverberant, 
   uint32_t assigned = refl_assign_paths();
   if (assigned > 0) {
     refl_sort_paths_by_time();
-    if (refl_point_result_hook)
-      refl_point_result_hook(direct_reverberant);
-    else
-      ui_message_box("Diese Funktion ist noch nicht verfügbar.", "Hinweis", UI_MB_OK | UI_MB_ICONASTERISK);
+    if (refl_point_result_hook) refl_point_result_hook(direct_reverberant);
   }
   refl_remove_paths();
   return assigned;

@@ -9,9 +9,9 @@
 
 #include "cad/cad_state.h"  // WorldPoint
 
-// What the program fills in: the auralisation of a point calculation's
-// paths (assigned and sorted by time when it is called; the Ld-Lr of the
-// grid point in dB). Null while the program has none.
+// What the program fills in at start-up: the auralisation of a point
+// calculation's paths (assigned and sorted by time when it is called; the
+// Ld-Lr of the grid point in dB).
 using ReflPointResultHook = void (*)(float direct_reverberant);
 extern ReflPointResultHook refl_point_result_hook;
 

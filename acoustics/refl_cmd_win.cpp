@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "acoustics/coverage.h"
+#include "acoustics/etc_window_win.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
@@ -25,8 +27,6 @@
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
-
-ReflResultDisplay refl_result_display = refl_show_paths;
 
 namespace {
 
@@ -61,8 +61,10 @@ struct HiddenDrawing {
 
 bool ask_order(int* order) {
   char text[ORDER_CHARS + 1] = "3";
-  if (!dlg_input_line("Max.Ordnung (1 .. 40):", text, ORDER_CHARS, 1)) return false;
-  *order = std::clamp(std::atoi(text), 1, REFL_MAX_ORDER);
+  int typed = 0;
+  if (!dlg_ask_integer(dlg_input_line, "Max.Ordnung (1 .. 40):", text, ORDER_CHARS, INT_MIN, INT_MAX, &typed))
+    return false;
+  *order = std::clamp(typed, 1, REFL_MAX_ORDER);
   return true;
 }
 
@@ -73,23 +75,6 @@ void redraw_drawing() {
 }
 
 }  // namespace
-
-// The paths drawn over the model in the drawing window until OK or STOP.
-void refl_show_paths() {
-  if (refl_assign_paths() == 0) return;
-  refl_sort_paths_by_time();
-  for (DrawObject* o = g_obj_head; o; o = o->next)
-    if (o->layer == RAYPATH_LAYER) o->attributes = 0;
-  redraw_drawing();
-  char prompt[64];
-  std::snprintf(prompt, sizeof prompt, "%lu Pfade", static_cast<unsigned long>(g_refl_path_count));
-  set_prefix("REFLEXIONEN > ");
-  view_show_prompt(prompt);
-  do input_wait_event();
-  while (!g_finish_flag && !g_abort_flag && win_main_window());
-  g_finish_flag = g_abort_flag = 0;
-  view_clear_prompt_line();
-}
 
 void refl_cmd_rays() {
   refl_build_face_table();
@@ -122,7 +107,7 @@ void refl_cmd_rays() {
   }
   if (paths > 0) {
     refl_read_path_spool(spool);
-    refl_result_display();
+    etc_show_result();
     rayfile_save();
     refl_remove_paths();
     redraw_drawing();

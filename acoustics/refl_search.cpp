@@ -17,6 +17,7 @@
 #include "acoustics/face_bvh.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
+#include "acoustics/refl_beam.h"
 #include "acoustics/ray_path.h"
 #include "speakers/speaker_model.h"
 #include "framework/ui_seam.h"
@@ -60,6 +61,7 @@ struct RunShared {
   bool with_progress = false;
   std::vector<double> powers;  // faces^k for k = 0 .. image order
   FaceLanes lanes;
+  std::vector<ReflWindow> windows;  // of every face, for the beams
   float cos_table[400] = {}, sin_table[400] = {};
   int ring_steps[201] = {};
   double estimate = 1.0;
@@ -88,6 +90,8 @@ struct ImageSearch {
   double visited = 0.0, skipped = 0.0;  // not yet published
   bool cancelled = false;
   std::vector<Candidate> candidates;  // (image order + 1) x padded faces
+  std::vector<ReflBeam> beams;        // per level: where the next reflection can lie
+  std::vector<ReflWindow> reached;    // per level: the part of its face a path can meet
 };
 
 double percent_of(const RunShared& run, double done) {
@@ -364,6 +368,26 @@ int enumerate(const FaceLanes& l, const WorldPoint& x, const WorldPoint& r, bool
   return n;
 }
 
+// The beam of level m from its image through the part of its face that
+// paths through the faces before it can meet.
+void set_beam(ImageSearch& s, int m, int face, const WorldPoint& image) {
+  const double apex[3] = {image.x, image.y, image.z};
+  refl_make_beam(apex, s.reached[size_t(m)], g_face_table[face], &s.beams[size_t(m)]);
+}
+
+// Whether a path through the faces so far can go on to `face` at level m;
+// leaves the part of the face it can meet for the beam of level m.
+bool reachable(ImageSearch& s, int m, int face) {
+  const ReflBeam& beam = s.beams[size_t(m - 1)];
+  const ReflWindow& window = s.run->windows[size_t(face)];
+  if (!refl_beam_may_reach(beam, window.box)) return false;
+  refl_clip_window(beam, window, &s.reached[size_t(m)]);
+  return s.reached[size_t(m)].count > 0;
+}
+
+// Every face in front of the image x at level m - 1, in index order, where
+// a path can still go; a face no path can reach is passed over with every
+// branch behind it.
 void expand_fast(ImageSearch& s, const WorldPoint& x) {
   int m = ++s.depth;
   const RunShared& run = *s.run;
@@ -374,8 +398,13 @@ void expand_fast(ImageSearch& s, const WorldPoint& x) {
     int n = enumerate(run.lanes, x, run.receiver, deeper, list);
     if (deeper) s.skipped += double(run.faces - n) * run.powers[size_t(run.image_order - m)];
     for (int c = 0; c < n; ++c) {
+      if (deeper && !reachable(s, m, list[c].face)) {
+        s.skipped += run.powers[size_t(run.image_order - m)];
+        continue;
+      }
       try_face(s, m, list[c].face, list[c].image, list[c].box_ok, true);
       if (deeper) {
+        set_beam(s, m, list[c].face, list[c].image);
         expand_fast(s, list[c].image);
         if (s.cancelled) break;
       }
@@ -493,7 +522,15 @@ void run_task(RunShared& run, Task& t) {
     mirror(f, source, &image);
     s.depth = 1;
     try_face(s, 1, t.item, image, box_inclusive(image, run.receiver, f), run.use_tree);
-    if (1 < run.image_order) run.use_tree ? expand_fast(s, image) : expand_plain(s, image);
+    if (1 < run.image_order && run.use_tree) {
+      s.beams.resize(size_t(run.image_order + 1));
+      s.reached.resize(size_t(run.image_order + 1));
+      s.reached[1] = run.windows[size_t(t.item)];
+      set_beam(s, 1, t.item, image);
+      expand_fast(s, image);
+    } else if (1 < run.image_order) {
+      expand_plain(s, image);
+    }
     s.depth = 0;
   } else {
     RayTracer tr;
@@ -603,7 +640,11 @@ void prepare_run(RunShared& run, const ReflSearchSetup& setup) {
   refl_ray_tables(run.cos_table, run.sin_table, run.ring_steps);
   run.estimate = refl_progress_estimate(setup, g_face_count, g_active_speaker_count);
   if (!(run.estimate > 0.0)) run.estimate = 1.0;
-  if (run.use_tree) run.lanes = make_lanes(setup.receiver);
+  if (run.use_tree) {
+    run.lanes = make_lanes(setup.receiver);
+    run.windows.resize(size_t(g_face_count));
+    for (int i = 0; i < g_face_count; ++i) refl_face_window(g_face_table[i], &run.windows[size_t(i)]);
+  }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 // The plain loop (one thread, no tree) follows the method step by step on
 // the calling thread. Any other setting spreads loudspeakers, first-level
 // faces and rays over worker threads, prefilters the faces of each image
-// source four at a time and tests visibility and rays through the face
-// trees; it writes the same paths in the same order, so the spool bytes are
-// the same.
+// source four at a time, passes over every branch of faces no path can reach
+// (refl_beam.h) and tests visibility and rays through the face trees; it
+// writes the same paths in the same order, so the spool bytes are the same.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "acoustics/wav_file.h"
 
 #include <cstring>
+#include <new>
 
 #include "framework/le_bytes.h"
 
@@ -70,4 +71,26 @@ void wav_encode(const WavFormat& f, const int16_t* samples, size_t count, ByteWr
   out.bytes("data", 4);
   out.u32(data_bytes);
   for (size_t i = 0; i < count; ++i) out.i16(samples[i]);
+}
+
+int wav_read_file(const char* path, WavFormat& format, std::vector<int16_t>& samples) {
+  samples.clear();
+  try {
+    std::vector<uint8_t> bytes;
+    if (!le_read_file(path, bytes, WAV_MAX_FILE_BYTES)) return WAV_CANNOT_READ;
+    return wav_decode(bytes.data(), bytes.size(), format, samples);
+  } catch (const std::bad_alloc&) {
+    samples.clear();
+    return WAV_CANNOT_READ;
+  }
+}
+
+bool wav_write_file(const char* path, const WavFormat& format, const int16_t* samples, size_t count) {
+  ByteWriter image;
+  try {
+    wav_encode(format, samples, count, image);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return le_write_file_safely(path, image.buffer().data(), image.buffer().size(), nullptr, 0) == LE_SAVED;
 }

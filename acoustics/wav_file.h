@@ -1,7 +1,6 @@
-// RIFF WAVE files of the portable core: the "fmt " and "data" chunks of a
-// PCM file read from bytes, and a 16-bit mono file written. The programs
-// read and write WAVE files through the system's multimedia I/O; this is
-// what the tests and the benchmark use, and what the format checks share.
+// RIFF WAVE files: the "fmt " and "data" chunks of a PCM file read from
+// bytes, and a 16-bit mono file written. The programs, the tests and the
+// benchmark all read and write WAVE files through these.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,3 +30,12 @@ WavFormat wav_mono16(uint32_t rate);
 // than the file gives what the file holds.
 int wav_decode(const uint8_t* data, size_t size, WavFormat& format, std::vector<int16_t>& samples);
 void wav_encode(const WavFormat& format, const int16_t* samples, size_t count, ByteWriter& out);
+
+// The largest WAVE file read: about 50 minutes at 44.1 kHz, so that input,
+// output and the written image fit a 32-bit program together.
+constexpr size_t WAV_MAX_FILE_BYTES = 256u * 1024u * 1024u;
+// wav_decode on a whole file; WAV_CANNOT_READ when it cannot be read.
+int wav_read_file(const char* path, WavFormat& format, std::vector<int16_t>& samples);
+// Writes the file beside its old one first and puts it in place only when
+// every byte reached the disk: false leaves the old file as it was.
+bool wav_write_file(const char* path, const WavFormat& format, const int16_t* samples, size_t count);

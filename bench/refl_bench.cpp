@@ -1,10 +1,11 @@
-// Timing of the reflection search and the room check over the generated
-// hall of 300 faces: image sources of orders 3 and 4 from one loudspeaker,
-// the ray tracing of the ray command (61198 rays, order 10) and the room
-// check of a 100 x 50 x 20 m hall. Each runs three times with worker threads
-// and the face trees (the best and the first run are shown), then as the
-// plain loop, and the results are compared byte for byte (the plain order 4
-// search only with "plain4": it takes minutes).
+// Timing of the reflection search and the room check: image sources of
+// orders 3, 4 and 5 from one loudspeaker in the generated hall of 300 faces
+// and of orders 3 and 4 in a tiled box of 294, the ray tracing of the ray
+// command (61198 rays, order 10) in the hall and the room check of a
+// 100 x 50 x 20 m hall. Each runs three times with worker threads and the
+// face trees (the best and the first run are shown), then as the plain loop,
+// and the results are compared byte for byte (the plain order 4 searches
+// only with "plain4": they take minutes; order 5 has none).
 //
 //   refl_bench [threads] [plain4]     (threads 0 or absent: one per processor)
 #include <algorithm>
@@ -80,8 +81,12 @@ Search best_search(const ReflSearchSetup& setup, ReflRunSettings settings) {
 
 bool compare_search(const char* name, const ReflSearchSetup& setup, int threads, double goal, bool with_plain) {
   Search fast = best_search(setup, ReflRunSettings{threads, 1});
-  std::printf("%s\n  threads + trees: %8.3f s best, %.3f s first, %zu path bytes (goal %.2f s: %s)\n", name,
-              fast.seconds, fast.first_seconds, fast.bytes.size(), goal, fast.seconds <= goal ? "met" : "missed");
+  std::printf("%s\n  threads + trees: %8.3f s best, %.3f s first, %zu path bytes", name, fast.seconds,
+              fast.first_seconds, fast.bytes.size());
+  if (goal > 0.0)
+    std::printf(" (goal %.2f s: %s)\n", goal, fast.seconds <= goal ? "met" : "missed");
+  else
+    std::printf(" (no goal)\n");
   if (!with_plain) {
     std::printf("  plain loop: not run\n");
     std::fflush(stdout);
@@ -147,6 +152,35 @@ bool compare_room_check(int threads) {
   return same;
 }
 
+// A model of one room and one loudspeaker, ready for the search.
+void prepare_room(int (*build)(), const WorldPoint& speaker) {
+  obj_free_all();
+  build();
+  add_speaker(speaker.x, speaker.y, speaker.z);
+  refl_build_face_table();
+  refl_sort_face_table();
+  cov_build_active_speakers();
+}
+
+struct ImageCase {
+  int order;
+  double goal;  // seconds; 0: only reported
+  bool plain;   // compared with the plain loop
+};
+
+bool image_sources(const char* room, const WorldPoint& receiver, int threads, const ImageCase* cases, int count) {
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    char name[128];
+    std::snprintf(name, sizeof name, "image sources, order %d, one loudspeaker, %s", cases[i].order, room);
+    ok = compare_search(name, ReflSearchSetup{receiver, cases[i].order, 0, 0, 0}, threads, cases[i].goal,
+                        cases[i].plain) && ok;
+  }
+  return ok;
+}
+
+int hall() { return bench::build_hall(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,23 +191,20 @@ int main(int argc, char** argv) {
   g_material_table.count = 4;
   for (int m = 0; m < 4; ++m)
     for (int b = 0; b < 7; ++b) g_material_table.records[m].absorption[b] = 0.1f * float(m);
-  int faces = bench::build_hall();
-  add_speaker(12, 20, 8);
-  refl_build_face_table();
-  refl_sort_face_table();
-  cov_build_active_speakers();
-  std::printf("hall: %d faces, %u processors, threads %d (0 = one per processor)\n", faces,
-              std::thread::hardware_concurrency(), threads);
+  std::printf("%u processors, threads %d (0 = one per processor)\n", std::thread::hardware_concurrency(), threads);
+  prepare_room(bench::build_tiled_box, WorldPoint{5.3f, 4.1f, 2.7f});
+  std::printf("tiled box: %d faces\n", g_face_count);
+  const ImageCase box_cases[] = {{3, 0.05, true}, {4, 0.3, plain4}};
+  bool ok = image_sources("tiled box 20 x 15 x 8 m", WorldPoint{14.2f, 9.6f, 1.2f}, threads, box_cases, 2);
+  prepare_room(hall, WorldPoint{12, 20, 8});
+  std::printf("hall: %d faces\n", g_face_count);
   const WorldPoint receiver{40, 15, 1.2f};
   int image_order, rays_from;
   refl_split_orders(g_face_count, 10, &image_order, &rays_from);
   std::printf("order 10 at %d faces: image sources up to order %d, rays from order %d\n", g_face_count, image_order,
               rays_from);
-  bool ok = true;
-  ok = compare_search("image sources, order 3, one loudspeaker", ReflSearchSetup{receiver, 3, 0, 0, 0}, threads,
-                      0.05, true) && ok;
-  ok = compare_search("image sources, order 4, one loudspeaker", ReflSearchSetup{receiver, 4, 0, 0, 0}, threads, 2.0,
-                      plain4) && ok;
+  const ImageCase hall_cases[] = {{3, 0.05, true}, {4, 0.3, plain4}, {5, 0.0, false}};
+  ok = image_sources("hall", receiver, threads, hall_cases, 3) && ok;
   // The ray part alone: image sources of order 1 only, rays from order 5 up to 10.
   ok = compare_search("rays, 61198 from one loudspeaker, orders 5 to 10", ReflSearchSetup{receiver, 1, 10, 5, 0},
                       threads, 0.1, true) && ok;

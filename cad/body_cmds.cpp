@@ -14,6 +14,7 @@
 #include "cad/input.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
+#include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 
 namespace {
@@ -98,17 +99,14 @@ void cad_cmd_lathe() {
   if (g_abort_flag) return abandon();
   LatheSpec spec{g_view.kind, g_last_point, 0, 0, false};
   char text[ENTRY_CHARS] = "360";
-  if (!cad_ask_number("Rotationswinkel :", text, ENTRY_CHARS, &spec.angle)) return abandon();
+  if (!cad_ask_number("Rotationswinkel :", text, ENTRY_CHARS, -DLG_ANY_NUMBER, DLG_ANY_NUMBER, &spec.angle))
+    return abandon();
   spec.full_turn = std::strcmp(text, "360") == 0;
   spec.angle = static_cast<float>(spec.angle);  // read as "%f"
   std::snprintf(text, sizeof text, "%3.0f", std::fabs(spec.angle / 10));
   double segments = 0;
-  if (!cad_ask_number("Anzahl der Segmente :", text, ENTRY_CHARS, &segments)) return abandon();
+  if (!cad_ask_number("Anzahl der Segmente :", text, ENTRY_CHARS, 1, DLG_ANY_NUMBER, &segments)) return abandon();
   segments = std::floor(static_cast<float>(segments));
-  if (segments < 1) {
-    message("Ungültige Eingabe !");
-    return abandon();
-  }
   spec.segments = segments > 65535 ? 65535 : static_cast<int>(segments);  // far beyond what fits
   if (!in_plane_view()) return abandon();
   build_from_selection(MSG_TOO_BIG_LATHE, [&](DrawObject* source, BuildStatus* status) {

@@ -14,6 +14,7 @@
 #include "cad/title_block.h"
 #include "cad/undo.h"
 #include "cad/view.h"
+#include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
 
@@ -193,41 +194,26 @@ void cad_apply_layer_visibility() {
 
 namespace {
 
-void refuse() { ui_message_box("Ungültige Eingabe !", nullptr, UI_MB_OK); }
-
-// Asks for a length shown in the display unit; true with the new value in metres.
+// A length typed in the display unit within low..high metres; true with the
+// new value in metres.
 bool ask_length(const char* prompt, double current_m, double low, double high, double* out) {
   char text[22];
   if (g_unit_feet)
     std::snprintf(text, sizeof text, "%0.2lf", units_to_display(current_m, UNIT_LENGTH));
   else
     std::snprintf(text, sizeof text, "%lf", current_m);
-  if (!edit_host().input_line(prompt, text, 21, 1)) return false;
-  double value;
-  if (std::sscanf(text, "%lf", &value) != 1) {
-    refuse();
+  double typed;
+  if (!dlg_ask_number(edit_host().input_line, prompt, text, 21, units_to_display(low, UNIT_LENGTH),
+                      units_to_display(high, UNIT_LENGTH), &typed))
     return false;
-  }
-  value = units_from_entry(value, UNIT_LENGTH);
-  if (!(value >= low && value <= high)) {
-    refuse();
-    return false;
-  }
-  *out = value;
+  *out = units_from_entry(typed, UNIT_LENGTH);
   return true;
 }
 
 bool ask_integer(const char* prompt, int current, int low, int high, int* out) {
   char text[22];
   std::snprintf(text, sizeof text, "%d", current);
-  if (!edit_host().input_line(prompt, text, 21, 0)) return false;
-  int value;
-  if (std::sscanf(text, "%d", &value) != 1 || value < low || value > high) {
-    refuse();
-    return false;
-  }
-  *out = value;
-  return true;
+  return dlg_ask_integer(edit_host().input_line, prompt, text, 21, low, high, out);
 }
 
 }  // namespace

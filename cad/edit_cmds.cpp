@@ -13,6 +13,7 @@
 #include "cad/obj_store.h"
 #include "cad/render.h"
 #include "cad/view.h"
+#include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
 
@@ -149,11 +150,11 @@ void cad_stop_preview() {
   cad_set_drag_transform(DRAG_TRANSLATE);
 }
 
-bool cad_ask_number(const char* caption, char* text, int max_length, double* value) {
+bool cad_ask_number(const char* caption, char* text, int max_length, double low, double high, double* value) {
   cad_show_cursor(0);
-  int ok = edit_host().input_line(caption, text, max_length, 1);
+  int ok = dlg_ask_number(edit_host().input_line, caption, text, max_length, low, high, value);
   cad_show_cursor(1);
-  return ok && units_read_entry_double(text, value);
+  return ok;
 }
 
 // ---------------------------------------------------------------- commands
@@ -200,7 +201,8 @@ void cad_cmd_rotate() {
   if (!select_around_centre("DREHEN >", &centre)) return;
   char text[ANGLE_CHARS] = "0";
   double degrees = 0;
-  if (!cad_ask_number("Drehwinkel (Grad) : ", text, ANGLE_CHARS, &degrees)) return abandon();
+  if (!cad_ask_number("Drehwinkel (Grad) : ", text, ANGLE_CHARS, -DLG_ANY_NUMBER, DLG_ANY_NUMBER, &degrees))
+    return abandon();
   double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   cad_view_rotation(g_view.kind, degrees * 3.141592654 / 180, m);  // the eye view keeps the identity
   redraw_changed_selection([&](DrawObject* o) { cad_rotate_object(o, centre, m); });
@@ -339,7 +341,8 @@ int input_pick_face(FaceSelection* picked) {
     cad_show_cursor(1);
   }
   bool stopped = g_abort_flag != 0;
-  if (stopped && picked->start_element >= 0) {
+  // The highlight goes with OK as with STOP: the command shows what it made.
+  if (picked->start_element >= 0) {
     cad_show_cursor(0);
     highlight(*picked, 0);
     cad_show_cursor(1);

@@ -26,9 +26,9 @@ void cad_draw_object(DrawObject* object);
 void cad_erase_object(DrawObject* object);
 void cad_start_preview(int mode);
 void cad_stop_preview();
-// One-line entry of a number (decimal comma taken); false after Cancel or,
-// with "Ungültige Eingabe !", when the text is no number.
-bool cad_ask_number(const char* caption, char* text, int max_length, double* value);
+// One-line entry of a number within low..high (decimal comma taken), asked
+// again after "Ungültige Eingabe !" until it is one; false after Cancel.
+bool cad_ask_number(const char* caption, char* text, int max_length, double low, double high, double* value);
 
 // Picks one polygon of a face or body on the current layer: each click picks
 // or steps to the next polygon under it, OK confirms. 1 with the pick filled.

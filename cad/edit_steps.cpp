@@ -82,6 +82,9 @@ void cad_erase_selected() {
     o->colour = colour;
     o->attributes |= OBJ_ATTR_SELECTED;
   }
+  // Lines the erased objects shared with others were wiped with them.
+  for (DrawObject* o = g_obj_head; o; o = o->next)
+    if (!(o->attributes & (OBJ_ATTR_SELECTED | OBJ_ATTR_HIDDEN_MASK))) redraw(o);
   cad_show_cursor(1);
 }
 

@@ -303,20 +303,23 @@ void input_track_mouse(int32_t x, int32_t y) {
 void input_update_cursor(int show) {
   if (show && g_cursor_suppressed) return;
   if (show) {
-    if (g_cursor_on_screen) {
-      bool moved = g_drawn_cursor_x != g_cursor_screen_x || g_drawn_cursor_y != g_cursor_screen_y ||
-                   !points_equal(g_cursor_point, g_last_point);
-      if (!moved) return;
-      erase_picture();
-    }
+    bool moved = g_drawn_cursor_x != g_cursor_screen_x || g_drawn_cursor_y != g_cursor_screen_y ||
+                 !points_equal(g_cursor_point, g_last_point);
+    if (g_cursor_on_screen && !moved) return;
+    // The cursor lives on the drawing window, whichever window was drawn on last.
+    DrawWindow* previous = gfx_select_window(view_drawing_window());
+    if (g_cursor_on_screen) erase_picture();
     draw_picture();
+    if (previous) gfx_select_window(previous);
     g_cursor_on_screen = true;
     g_last_point = g_cursor_point;
     panel_notify();
     return;
   }
   if (!g_cursor_on_screen) return;
+  DrawWindow* previous = gfx_select_window(view_drawing_window());
   erase_picture();
+  if (previous) gfx_select_window(previous);
   g_cursor_on_screen = false;
 }
 
@@ -355,6 +358,10 @@ void input_draw_cursor(int32_t x, int32_t y) {
 }
 
 void input_enable_cursor(int on) { g_cursor_suppressed = on == 0; }
+
+// Whatever painted the drawing window over took the XOR picture with it: an
+// erase by XOR would draw it back as a second, stale cursor.
+void input_forget_cursor() { g_cursor_on_screen = false; }
 bool input_cursor_enabled() { return !g_cursor_suppressed; }
 
 // Keys of the drawing and main windows.

@@ -11,6 +11,7 @@ void input_handle_key(int virtual_key);
 void input_update_cursor(int show);
 void input_draw_cursor(int32_t x, int32_t y);
 void input_enable_cursor(int on);
+void input_forget_cursor();  // the drawing window was painted over as a whole
 bool input_cursor_enabled();
 void input_install_view_hooks();
 void input_install_edit_host();

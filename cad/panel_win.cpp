@@ -69,8 +69,7 @@ void show_value(HWND dialog, int id, float metres) {
 }
 
 // The coordinates the view shows; the others keep their text.
-void show_readouts(HWND dialog) {
-  const WorldPoint& p = g_last_point;
+void show_readouts(HWND dialog, const WorldPoint& p) {
   switch (g_view.kind) {
     case VIEW_XY: show_value(dialog, ID_READ_X, p.x), show_value(dialog, ID_READ_Y, p.y); break;
     case VIEW_YZ: show_value(dialog, ID_READ_Y, p.y), show_value(dialog, ID_READ_Z, p.z); break;
@@ -118,7 +117,7 @@ void on_init(HWND dialog) {
 
 void on_command(HWND dialog, int id) {
   switch (id) {
-    case PANEL_REFRESH_READOUTS: show_readouts(dialog); return;
+    case PANEL_REFRESH_READOUTS: show_readouts(dialog, g_last_point); return;
     case PANEL_REFRESH_BUTTONS:
       check_view_radio(dialog);
       check_switches(dialog);
@@ -192,6 +191,14 @@ HWND panel_show(int show) {
 
 void panel_notify() {
   if (g_panel) SendMessageA(g_panel, WM_COMMAND, PANEL_REFRESH_READOUTS, 0);
+}
+
+void panel_show_point(const WorldPoint& point) {
+  if (g_panel) show_readouts(g_panel, point);
+}
+
+void panel_refresh_buttons() {
+  if (g_panel) PostMessageA(g_panel, WM_COMMAND, PANEL_REFRESH_BUTTONS, 0);
 }
 
 HWND panel_window() { return g_panel; }

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include "cad/cad_state.h"
+
 enum : int {
   PANEL_REFRESH_READOUTS = 300,  // command: readouts of the last point
   PANEL_REFRESH_BUTTONS = 400,   // command: view radio and switches from the state
@@ -14,6 +16,10 @@ enum : int {
 // when it cannot be made); 0: destroys it.
 HWND panel_show(int show);
 void panel_notify();
+// The readouts of the current view show this point instead of the last one
+// (the pointer over a result window drawn in the view).
+void panel_show_point(const WorldPoint& point);
+void panel_refresh_buttons();  // view radio and switches follow the state
 HWND panel_window();
 INT_PTR CALLBACK panel_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "cad/input_win.h"
 #include "cad/render.h"
+#include "cad/view.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 
@@ -11,6 +13,13 @@ static_assert(sizeof(PolyPoint) == sizeof(POINT), "polygon points are handed to 
 namespace {
 
 const POINT* as_points(const PolyPoint* p) { return reinterpret_cast<const POINT*>(p); }
+
+// A fill over the whole drawing window on the screen, as a full redraw starts.
+bool covers_drawing_window(int left, int top, int right, int bottom) {
+  const DrawWindow* w = view_drawing_window();
+  return w && gfx_current_window() == w && !print_is_printing() && left <= 0 && top <= 0 && right >= w->right &&
+         bottom >= w->bottom;
+}
 
 class GdiTarget : public RenderTarget {
  public:
@@ -33,7 +42,9 @@ class GdiTarget : public RenderTarget {
     gfx_draw_rect(&r, 0);
   }
   // The brush is put back so that the caller's fill colour survives a clear.
+  // A clear of the drawing window wipes the XOR cursor with the rest.
   void fill_rect(int left, int top, int right, int bottom, int colour) override {
+    if (covers_drawing_window(left, top, right, bottom)) input_forget_cursor();
     int saved = gfx_get_brush();
     gfx_set_brush(colour);
     gfx_fill_rect(left, top, right, bottom);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cad/edit_cmds.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 
@@ -19,7 +20,6 @@ struct UndoRing {
   int32_t top;
 };
 UndoRing g_ring = {};
-void (*g_redraw)() = nullptr;
 UndoPart g_parts[MAX_UNDO_PARTS] = {};
 int g_part_count = 0;
 
@@ -74,7 +74,7 @@ void rebuild(const std::vector<uint8_t>& image) {
   size_t at = LAYER_STORED_BYTES;
   bool ok = read_objects(image, at);
   for (int i = 0; ok && i < g_part_count; ++i) ok = g_parts[i].read(image, at);
-  if (g_redraw) g_redraw();
+  cad_redraw_all();
 }
 
 bool can_step(int direction) {
@@ -89,8 +89,6 @@ void undo_step(int direction) {
 }
 
 }  // namespace
-
-void undo_set_redraw(void (*redraw)()) { g_redraw = redraw; }
 
 void undo_add_part(const UndoPart& part) {
   if (g_part_count < MAX_UNDO_PARTS) g_parts[g_part_count++] = part;

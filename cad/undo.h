@@ -1,4 +1,5 @@
 // Undo ring: images of the whole project taken before commands that change it.
+// Undo and redo draw the rebuilt project whole.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,6 @@ void undo_reset();
 void undo_release();
 void undo_clear();
 int undo_push();
-void undo_set_redraw(void (*redraw)());  // full redraw after undo and redo
 void undo_undo();
 void undo_redo();
 int undo_can_undo();

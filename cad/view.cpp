@@ -26,6 +26,7 @@ int g_headless_height = 768;
 char g_title_base[VIEW_TITLE_CHARS];
 char g_title[VIEW_TITLE_CHARS * 2];
 char* g_title_path = nullptr;
+char g_program_heading[VIEW_TITLE_CHARS] = "Orvante Planning Engine ";
 char g_prompt[VIEW_PROMPT_CHARS * 2];
 DrawWindow* g_drawing_window = nullptr;
 
@@ -528,6 +529,9 @@ void view_update_title() {
   g_host.set_title(g_title);
 }
 const char* view_title() { return g_title; }
+
+void view_set_program_heading(const char* text) { copy_text(g_program_heading, sizeof g_program_heading, text); }
+const char* view_program_heading() { return g_program_heading; }
 
 // An empty text during a command keeps the last prompt on the line.
 void view_show_prompt(const char* text) {

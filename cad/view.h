@@ -138,6 +138,10 @@ void view_set_title_base(const char* text);
 void view_set_title_path(char* project_path);
 void view_update_title();
 const char* view_title();
+// The program's name at the head of the coverage window and its printouts
+// ("Orvante Planning Engine " unless the program sets its own).
+void view_set_program_heading(const char* text);
+const char* view_program_heading();
 
 // Prompt line: the running command's prefix and its last prompt.
 extern char g_prompt_prefix[VIEW_PROMPT_CHARS];

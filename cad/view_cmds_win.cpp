@@ -16,10 +16,6 @@
 
 namespace {
 
-void refresh_panel() {
-  if (panel_window()) PostMessageA(panel_window(), WM_COMMAND, PANEL_REFRESH_BUTTONS, 0);
-}
-
 void redraw_with_cursor_hidden() {
   input_update_cursor(0);
   cad_refresh_layer_visibility();
@@ -38,14 +34,14 @@ void cad_cmd_point_snap(int id) {
   g_view.point_snap = id == 509;
   cad_check_menu_item(509, g_view.point_snap);
   cad_check_menu_item(508, !g_view.point_snap);
-  refresh_panel();
+  panel_refresh_buttons();
 }
 
 void cad_cmd_coordinate_snap(int id) {
   g_view.coord_snap = id == 512;
   cad_check_menu_item(512, g_view.coord_snap);
   cad_check_menu_item(511, !g_view.coord_snap);
-  refresh_panel();
+  panel_refresh_buttons();
 }
 
 void cad_cmd_render_mode(int id) {
@@ -54,7 +50,7 @@ void cad_cmd_render_mode(int id) {
   g_view.hidden_mode = hidden ? 1 : 0;
   cad_check_menu_item(605, hidden);
   cad_check_menu_item(604, !hidden);
-  refresh_panel();
+  panel_refresh_buttons();
   view_relayout();
 }
 
@@ -63,7 +59,7 @@ void cad_cmd_pick_eye_point() {
   g_view.coord_snap = 0;
   cad_check_menu_item(511, true);
   cad_check_menu_item(512, false);
-  refresh_panel();
+  panel_refresh_buttons();
 }
 
 void cad_cmd_toggle_layer(int id) {
@@ -96,7 +92,7 @@ void cad_cmd_unit(int id) {
 void cad_show_loaded_view() {
   cad_check_menu_item(604, true);
   cad_check_menu_item(605, false);
-  refresh_panel();
+  panel_refresh_buttons();
 }
 
 void cad_select_command_layer(int id, bool set_snap_layer) {

@@ -107,13 +107,16 @@ void win_enable_menus(int on) {
   DrawMenuBar(main);
 }
 
-// White over the drawing window's client area; the current target stays.
+// White over the drawing window's client area, the cursor drawn again on it;
+// the current target stays.
 void win_clear_drawing_window() {
   DrawWindow* w = view_drawing_window();
   if (!w || !w->window) return;
+  bool cursor_shown = g_cursor_on_screen;
   DrawWindow* previous = gfx_select_window(w);
   render_gdi_target().fill_rect(0, 0, w->right, w->bottom, 30);
   if (previous) gfx_select_window(previous);
+  if (cursor_shown) input_update_cursor(1);
 }
 
 void win_repaint_drawing_window() {

@@ -5,7 +5,8 @@
 enum AppCommandFlags : unsigned {
   CMD_SNAPSHOT = 1,       // an undo image is stored before the command
   CMD_WRITE_HISTORY = 2,  // the history file is written afterwards
-  CMD_PURGE_MATERIALS = 4 // unused materials are purged afterwards
+  CMD_PURGE_MATERIALS = 4, // unused materials are purged afterwards
+  CMD_OWN_LAYER = 8        // selects its layer itself, once it has something to put there
 };
 
 struct AppCommand {

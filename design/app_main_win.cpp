@@ -7,7 +7,6 @@
 #include "acoustics/coverage.h"
 #include "acoustics/point_response.h"
 #include "acoustics/program_start_win.h"
-#include "acoustics/refl_cmd_win.h"
 #include "acoustics/room_check_win.h"
 #include "acoustics/rt60_window_win.h"
 #include "cad/cad_session.h"
@@ -38,6 +37,7 @@ const ProgramStart DESIGN_PROGRAM = {
     .resource_name = "ORVANTE",
     .window_proc = app_window_proc,
     .title = "Orvante Planning Engine 2.90",
+    .heading = "Orvante Planning Engine ",
     .stroke_font = "STANDARDFONT",
     .new_project = app_new_project,
     .read_history = app_read_history,
@@ -55,10 +55,9 @@ void app_install_hooks() {
   cad_new_document_hook = app_new_project;
   proj_loaded_hook = cad_show_loaded_view;
   mapfile_open_window_hook = cov_show_window;
-  cov_reflection_hook = refl_calculate_at_map_point;
   room_check_install_host();
   rt60_set_edit_hook(edit_measured_times);
-  etc_install();
+  etc_install(ETC_WITH_PROFILE_SAVE);
   spk_set_calculation_reset(resp_reset_tables);
   proj_register_undo_parts();
   design_install_win32_dialogs();

@@ -45,6 +45,8 @@ void run_menu_command(int id) {
   app_select_layer_for_command(id);
   if (is_object_command(id) && id != 2502 && id != 1004) app_show_ok_stop_buttons(1);
   app_run_command(id);
+  // New, Open and the calculations may have changed the view: the panel follows.
+  panel_refresh_buttons();
   // The command may have ended the program (Exit destroys the main window).
   if (g_running_command > 999 && g_running_command < 5000) g_repeat_command = g_running_command;
   g_running_command = 0;
@@ -136,7 +138,13 @@ LRESULT app_view_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   return cad_drawing_window_proc(window, message, wparam, lparam);
 }
 
-void app_select_layer_for_command(int id) { cad_select_command_layer(id, true); }
+// A command that may end without putting anything on its layer leaves the
+// layers alone until it does.
+void app_select_layer_for_command(int id) {
+  const AppCommand* command = app_find_command(id);
+  if (command && (command->flags & CMD_OWN_LAYER)) return;
+  cad_select_command_layer(id, true);
+}
 
 void app_show_ok_stop_buttons(int show) { cad_show_ok_stop_buttons(show); }
 

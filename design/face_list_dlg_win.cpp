@@ -16,13 +16,24 @@ void say_table_full() {
   ui_message_box("Absorber kann nicht geladen werden", "Fehler: Speicher reicht nicht aus", UI_MB_OK);
 }
 
+// The boxes and dialogs of a choice may hand the activation to the main
+// window (a box belongs to it): the list comes back in front of it.
+void back_in_front(HWND dialog) {
+  if (!IsWindow(dialog)) return;
+  SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(dialog);
+}
+
 // A database material chosen with preset as the first choice, in the
 // project's table; -1 after Cancel or when the table is full (said).
-int choose_material(int preset) {
+int choose_material(HWND dialog, int preset) {
   int database_index = 0;
-  if (!mat_run_absorber_select(preset, &database_index)) return -1;
-  int material = mat_add_from_database(database_index);
-  if (material < 0) say_table_full();
+  int material = -1;
+  if (mat_run_absorber_select(preset, &database_index)) {
+    material = mat_add_from_database(database_index);
+    if (material < 0) say_table_full();
+  }
+  back_in_front(dialog);
   return material;
 }
 
@@ -37,7 +48,7 @@ bool set_material(int entry, int material) {
 void change_face(HWND dialog) {
   int entry = mat_face_list_current();
   if (entry < 0 || entry >= g_face_count) return;
-  int material = choose_material(refl_face_material(g_face_table[entry]));
+  int material = choose_material(dialog, refl_face_material(g_face_table[entry]));
   if (material >= 0 && set_material(entry, material)) {
     mat_face_list_rebuild_row(dialog, entry);
     g_modified = 1;
@@ -51,7 +62,7 @@ void replace_material(HWND dialog) {
   int entry = mat_face_list_current();
   if (entry < 0 || entry >= g_face_count) return;
   int old_material = refl_face_material(g_face_table[entry]);
-  int material = choose_material(old_material);
+  int material = choose_material(dialog, old_material);
   if (material < 0) return;
   for (int i = 0; i < g_face_count; ++i) {
     if (refl_face_material(g_face_table[i]) != old_material || !set_material(i, material)) continue;

@@ -8,7 +8,7 @@
 #include "cad/face_pick.h"
 #include "cad/input.h"
 #include "cad/obj_store.h"
-#include "framework/ui_seam.h"
+#include "framework/input_dialogs.h"
 #include "framework/units.h"
 
 float g_listener_height = 0.0f;
@@ -39,19 +39,14 @@ bool measure_polygon(const DrawObject* o, uint32_t start, uint32_t* elements, ui
   return false;
 }
 
-// The height typed in the display unit, in metres; false after Cancel or a
-// refused value.
+// The height typed in the display unit, kept in metres; false after Cancel.
 bool ask_height() {
   char text[HEIGHT_CHARS + 1] = "";
-  if (!edit_host().input_line("Abstandshöhe ( 0.0 .. 10.0 )", text, int(sizeof text), 1)) return false;
-  float typed;
-  if (std::sscanf(text, "%f", &typed) == 1) {
-    if (!(typed >= 0.0f && typed <= MAX_HEIGHT)) {
-      ui_message_box("Ungültige Eingabe !", nullptr, UI_MB_OK);
-      return false;
-    }
-    g_listener_height = float(units_from_entry(typed, UNIT_LENGTH));
-  }
+  double typed;
+  if (!dlg_ask_number(edit_host().input_line, "Abstandshöhe ( 0.0 .. 10.0 )", text, int(sizeof text), 0.0, MAX_HEIGHT,
+                      &typed))
+    return false;
+  g_listener_height = float(units_from_entry(typed, UNIT_LENGTH));
   return true;
 }
 

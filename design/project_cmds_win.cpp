@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cad/cad_session.h"
 #include "cad/cad_state.h"
 #include "cad/drag_preview.h"
 #include "cad/input.h"
@@ -16,6 +17,7 @@
 #include "cad/panel_win.h"
 #include "cad/undo.h"
 #include "cad/view.h"
+#include "cad/view_cmds_win.h"
 #include "design/history.h"
 #include "framework/filesel_win.h"
 #include "framework/ui_seam.h"
@@ -90,8 +92,9 @@ void redraw_drawing() {
 }
 
 // Inserts the room or auxiliary objects of a chosen project onto `layer`
-// and lets the user place them.
-void place_merged_objects(int layer) {
+// and lets the user place them. The command's layer becomes the current
+// one only when something was inserted: a refused file changes nothing.
+void place_merged_objects(int layer, int command) {
   filedlg_set_directory(project_folder());
   if (!filedlg_open(OPEN_FILTER, nullptr)) {
     input_clear_flags();
@@ -103,6 +106,8 @@ void place_merged_objects(int layer) {
     input_clear_flags();
     return;
   }
+  cad_select_command_layer(command, true);
+  cad_apply_layer_visibility();
   redraw_drawing();
   if (!ask_base_point()) {
     input_deselect_all();
@@ -168,5 +173,5 @@ void proj_cmd_save_as() {
   input_clear_flags();
 }
 
-void proj_cmd_insert_drawing() { place_merged_objects(LAYER_AUX); }
-void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM); }
+void proj_cmd_insert_drawing() { place_merged_objects(LAYER_AUX, 4206); }
+void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM, 2206); }

@@ -18,9 +18,8 @@
 #include "cad/view.h"
 #include "design/speaker_cmds.h"
 #include "framework/gfx_win.h"
-#include "framework/input_dialogs.h"
-#include "framework/units.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 #include "project/calc_options.h"
 #include "speakers/speaker_model.h"
 
@@ -30,24 +29,13 @@ constexpr uint32_t BACKGROUND_COLOUR = 30;
 constexpr int FIRST_BAND_BUTTON = 20000;
 constexpr int BAND_BUTTON_SIZE = 32;
 constexpr int AIM_BAND = 3;  // 1 kHz when all bands are shown
-constexpr int ANGLE_CHARS = 39;
 constexpr int READOUT_LINE = 16;
 constexpr uint32_t FOOTPRINT_COLOUR = 26;
 constexpr uint32_t NOT_DRAWN = 0xE0;
-const int BAND_HZ[SPK_BANDS] = {125, 250, 500, 1000, 2000, 4000, 8000};
-const char* const BAND_LABELS[SPK_BANDS] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k"};
 
 void set_prefix(const char* prefix) {
   std::snprintf(g_prompt_prefix, sizeof g_prompt_prefix, "%s", prefix);
   view_show_prompt("");
-}
-
-
-void draw_in(DrawObject* object, uint32_t colour) {
-  uint32_t kept = object->colour;
-  object->colour = colour;
-  render_objects(object, object, 0);
-  object->colour = kept;
 }
 
 std::vector<DrawObject*> select_speakers(const char* prefix) {
@@ -56,28 +44,6 @@ std::vector<DrawObject*> select_speakers(const char* prefix) {
   std::vector<DrawObject*> list(size_t(spk_selected_speakers(nullptr, 0)));
   if (!list.empty()) spk_selected_speakers(list.data(), int(list.size()));
   return list;
-}
-
-// The array commands' base point and angle; false on STOP or cancel.
-bool ask_base_and_angle(double base[3], double* radians) {
-  view_show_prompt("Basispunkt :");
-  input_wait_event();
-  if (g_abort_flag) return false;
-  base[0] = g_last_point.x, base[1] = g_last_point.y, base[2] = g_last_point.z;
-  char text[ANGLE_CHARS + 1] = "0";
-  if (!dlg_input_line("Drehwinkel (Grad) : ", text, int(sizeof text), 1)) return false;
-  double degrees = 0;
-  if (std::sscanf(text, "%lf", &degrees) != 1) degrees = 0;
-  *radians = degrees * SPK_PI / 180.0;
-  return true;
-}
-
-void finish_array() {
-  input_update_cursor(1);
-  g_modified = 1;
-  cad_end_command();
-  spk_rebuild_aim_lines();
-  input_deselect_all();
 }
 
 // ---- central aiming ---------------------------------------------------
@@ -89,13 +55,13 @@ struct EyeViewKept {
   int16_t kind;
 };
 
-HWND g_band_buttons[SPK_BANDS] = {};
+HWND g_band_buttons[OCTAVE_BANDS] = {};
 
 void create_band_buttons() {
   int left, top, right, bottom;
   view_get_margins(&left, &top, &right, &bottom);
-  for (int i = 0; i < SPK_BANDS; ++i)
-    g_band_buttons[i] = win_create_button(BAND_LABELS[i], 0, top + BAND_BUTTON_SIZE * i, BAND_BUTTON_SIZE,
+  for (int i = 0; i < OCTAVE_BANDS; ++i)
+    g_band_buttons[i] = win_create_button(OCTAVE_BAND_LABELS[i], 0, top + BAND_BUTTON_SIZE * i, BAND_BUTTON_SIZE,
                                           BAND_BUTTON_SIZE, FIRST_BAND_BUTTON + i);
   SetFocus(win_main_window());
   ValidateRect(win_main_window(), nullptr);
@@ -123,7 +89,7 @@ void draw_aim_readout(const SpeakerRecord* type, DrawObject* footprint, float ro
   gfx_text_out(0, READOUT_LINE * 3, line);
   std::snprintf(line, sizeof line, "Ver. %3.0f°", (g_view.eye_elevation + SPK_HALF_PI_F) * 180.0 / SPK_PI);
   gfx_text_out(0, READOUT_LINE * 4, line);
-  std::snprintf(line, sizeof line, "%4.0f Hz", double(BAND_HZ[current_band()]));
+  std::snprintf(line, sizeof line, "%4.0f Hz", double(OCTAVE_BAND_HZ[current_band()]));
   gfx_text_out(0, READOUT_LINE * 5, line);
   gfx_set_back_colour(5);
   gfx_set_pen(23);
@@ -132,7 +98,7 @@ void draw_aim_readout(const SpeakerRecord* type, DrawObject* footprint, float ro
   gfx_draw_line(cx, cy - 5, cx, cy + 6);
   if (type && footprint) {
     spk_footprint_nodes(*type, current_band(), -rotation, footprint->nodes);
-    g_render_refs.aim_band_hz = BAND_HZ[current_band()];
+    g_render_refs.aim_band_hz = OCTAVE_BAND_HZ[current_band()];
     render_speaker_rings();
   }
 }
@@ -143,7 +109,7 @@ void after_wait() {
   HWND focus = GetFocus();
   bool band_chosen = false;
   if (focus != win_main_window())
-    for (int i = 0; i < SPK_BANDS; ++i)
+    for (int i = 0; i < OCTAVE_BANDS; ++i)
       if (focus && focus == g_band_buttons[i]) {
         g_calc_options.band = int16_t(i);
         band_chosen = true;
@@ -256,44 +222,4 @@ void spk_cmd_aim_central() {
   input_update_cursor(1);
   if (g_modified) spk_rebuild_aim_lines();
   cad_end_command();
-}
-
-// 1017: the selected loudspeakers turn about the vertical through a base point.
-void spk_cmd_rotate_array() {
-  std::vector<DrawObject*> speakers = select_speakers("Lautsprecher drehen");
-  if (speakers.empty()) return cad_end_command();
-  double base[3], angle;
-  if (!ask_base_and_angle(base, &angle)) {
-    input_deselect_all();
-    return cad_end_command();
-  }
-  input_update_cursor(0);
-  for (DrawObject* o : speakers) {
-    o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
-    draw_in(o, BACKGROUND_COLOUR);
-    spk_turn_array_member(*spk_placed_of(o), o, angle, base);
-    render_objects(o, o, 0);
-  }
-  finish_array();
-}
-
-// 1018: the selected loudspeakers tilt, each about the horizontal line
-// through the base point across its own aim.
-void spk_cmd_tilt_array() {
-  std::vector<DrawObject*> speakers = select_speakers("Lautsprecher neigen>");
-  if (speakers.empty()) return cad_end_command();
-  double base[3], angle;
-  if (!ask_base_and_angle(base, &angle)) {
-    input_deselect_all();
-    return cad_end_command();
-  }
-  input_update_cursor(0);
-  for (DrawObject* o : speakers) {
-    o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
-    draw_in(o, BACKGROUND_COLOUR);
-    PlacedSpeaker& ps = *spk_placed_of(o);
-    spk_tilt_array_member(ps, angle, base);
-    spk_build_object(&ps, o, 1);
-  }
-  finish_array();
 }

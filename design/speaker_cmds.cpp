@@ -20,9 +20,10 @@
 #include "design/design_dialogs.h"
 #include "design/eq_dialog.h"
 #include "design/eq_rule.h"
+#include "design/speaker_aiming.h"
 #include "design/speaker_dialog.h"
+#include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
-#include "framework/units.h"
 #include "project/model_reset.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_db.h"
@@ -92,7 +93,7 @@ void spk_align_delays(PlacedSpeaker* const* speakers, int count, const double re
 // Largest gain per band over the loudspeakers, and the largest of them all.
 void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxima[7], double* overall) {
   *overall = -1000.0;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     maxima[b] = -1000.0;
     for (int i = 0; i < count; ++i)
       if (speakers[i]->eq_gain[b] > maxima[b]) maxima[b] = speakers[i]->eq_gain[b];
@@ -105,14 +106,14 @@ void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxi
 // none (0). The band power follows the new gains.
 int spk_apply_common_eq(PlacedSpeaker* const* speakers, int count, const double change[7]) {
   for (int i = 0; i < count; ++i) {
-    float gains[SPK_BANDS];
-    for (int b = 0; b < SPK_BANDS; ++b) gains[b] = static_cast<float>(speakers[i]->eq_gain[b] + change[b]);
+    float gains[OCTAVE_BANDS];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) gains[b] = static_cast<float>(speakers[i]->eq_gain[b] + change[b]);
     double sum = 0;
-    for (int b = 0; b < SPK_BANDS; ++b) sum += std::pow(10.0, gains[b] / 10.0);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) sum += std::pow(10.0, gains[b] / 10.0);
     if (10.0 * std::log10(sum) > 0.0) return 0;
   }
   for (int i = 0; i < count; ++i) {
-    for (int b = 0; b < SPK_BANDS; ++b)
+    for (int b = 0; b < OCTAVE_BANDS; ++b)
       speakers[i]->eq_gain[b] = static_cast<float>(speakers[i]->eq_gain[b] + change[b]);
     spk_update_band_power(*speakers[i]);
   }
@@ -190,7 +191,7 @@ void spk_prune_unused_types() {
 // azimuths): the sphere's zones between neighbouring rings weighted by their
 // area, each zone's power averaged from its two rings.
 double spk_integrate_balloon_power(const uint8_t* balloon, int band) {
-  if (!balloon || band < 0 || band >= SPK_BANDS) return 1.0;
+  if (!balloon || band < 0 || band >= OCTAVE_BANDS) return 1.0;
   const uint8_t* grid = balloon + band * SPK_BALLOON_BAND_SIZE;
   const double degree = 3.14159265358979323846 / 180.0;
   double weight[BALLOON_ZONES];
@@ -217,6 +218,7 @@ constexpr uint32_t COLOUR_OFF = 0;
 constexpr uint32_t BACKGROUND_COLOUR = 30;
 constexpr size_t FREE_MEMORY_FIGURE = 1048576;  // what the framework reports as free
 constexpr int DELAY_CHARS = 10;
+constexpr int ANGLE_CHARS = 39;
 const char* const MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden";
 
 void set_prefix(const char* prefix) {
@@ -295,15 +297,15 @@ void finish_copying() {
 // Individual equaliser of one loudspeaker; false when the command must end.
 bool equalise_one(DrawObject* object, bool* changed) {
   PlacedSpeaker& ps = *spk_placed_of(object);
-  double gains[SPK_BANDS];
-  for (int b = 0; b < SPK_BANDS; ++b) gains[b] = ps.eq_gain[b];
+  double gains[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) gains[b] = ps.eq_gain[b];
   if (design_dialogs().band_values(gains, BAND_MODE_EQ)) {
     if (!eq_accepts(gains)) {
       eq_report_overload();
       redraw(object);
       return false;
     }
-    for (int b = 0; b < SPK_BANDS; ++b) ps.eq_gain[b] = static_cast<float>(gains[b]);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) ps.eq_gain[b] = static_cast<float>(gains[b]);
     *changed = true;
   }
   redraw(object);
@@ -316,10 +318,10 @@ bool equalise_one(DrawObject* object, bool* changed) {
 void equalise_common(const std::vector<DrawObject*>& speakers) {
   std::vector<PlacedSpeaker*> blocks;
   for (DrawObject* o : speakers) blocks.push_back(spk_placed_of(o));
-  double maxima[SPK_BANDS], overall;
+  double maxima[OCTAVE_BANDS], overall;
   spk_common_eq_maxima(blocks.data(), static_cast<int>(blocks.size()), maxima, &overall);
-  double values[SPK_BANDS];
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  double values[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     values[b] = maxima[b];
     g_band_display_offsets[b] = static_cast<float>(-maxima[b]);
   }
@@ -327,8 +329,8 @@ void equalise_common(const std::vector<DrawObject*>& speakers) {
   int accepted = design_dialogs().band_values(values, BAND_MODE_EQ);
   opts_reset_display_offsets();
   if (!accepted) return;
-  double change[SPK_BANDS];
-  for (int b = 0; b < SPK_BANDS; ++b) change[b] = values[b] - maxima[b];
+  double change[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) change[b] = values[b] - maxima[b];
   int applied = spk_apply_common_eq(blocks.data(), static_cast<int>(blocks.size()), change);
   if (!applied) eq_report_overload();
   for (DrawObject* o : speakers) release(o);
@@ -379,6 +381,43 @@ bool edit_one(DrawObject* object) {
   erase(object);
   spk_build_object(&ps, object, 1);
   return true;
+}
+
+// The array commands' base point and angle; false on STOP or Cancel.
+bool ask_base_and_angle(double base[3], double* radians) {
+  view_show_prompt("Basispunkt :");
+  cad_wait_event();
+  if (g_abort_flag) return false;
+  base[0] = g_last_point.x, base[1] = g_last_point.y, base[2] = g_last_point.z;
+  char text[ANGLE_CHARS + 1] = "0";
+  double degrees = 0;
+  if (!dlg_ask_number(edit_host().input_line, "Drehwinkel (Grad) : ", text, int(sizeof text), -DLG_ANY_NUMBER,
+                      DLG_ANY_NUMBER, &degrees))
+    return false;
+  *radians = degrees * SPK_PI / 180.0;
+  return true;
+}
+
+// Selection, base point and angle of an array command; then each selected
+// loudspeaker is erased and handed to move_one, which draws it again.
+template <class Move>
+void move_array(const char* prefix, Move move_one) {
+  std::vector<DrawObject*> speakers = select_speakers(prefix);
+  if (speakers.empty()) return cad_end_command();
+  double base[3], angle;
+  if (!ask_base_and_angle(base, &angle)) {
+    cad_deselect_all();
+    return cad_end_command();
+  }
+  for (DrawObject* o : speakers) {
+    o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
+    erase(o);
+    move_one(o, *spk_placed_of(o), angle, base);
+  }
+  g_modified = 1;
+  cad_end_command();
+  spk_rebuild_aim_lines();
+  cad_deselect_all();
 }
 
 }  // namespace
@@ -517,13 +556,14 @@ void spk_cmd_set_delay() {
     return;
   }
   char text[DELAY_CHARS + 1] = "0.0";
-  float delay = 0;
-  if (!edit_host().input_line("Verzögerungszeit [ms]:", text, DELAY_CHARS, 1) || !units_read_entry(text, &delay)) {
+  double delay = 0;
+  if (!dlg_ask_number(edit_host().input_line, "Verzögerungszeit [ms]:", text, DELAY_CHARS, -DLG_ANY_NUMBER,
+                      DLG_ANY_NUMBER, &delay)) {
     cad_end_command();
     return;
   }
   for (DrawObject* o : speakers) {
-    spk_placed_of(o)->delay_ms = delay;
+    spk_placed_of(o)->delay_ms = float(delay);
     release(o);
   }
   cad_end_command();
@@ -704,4 +744,21 @@ void spk_cmd_delete() {
   }
   if (g_modified) spk_rebuild_aim_lines();
   cad_end_command();
+}
+
+// 1017: the selected loudspeakers turn about the vertical through a base point.
+void spk_cmd_rotate_array() {
+  move_array("Lautsprecher drehen", [](DrawObject* o, PlacedSpeaker& ps, double angle, const double base[3]) {
+    spk_turn_array_member(ps, o, angle, base);
+    redraw(o);
+  });
+}
+
+// 1018: the selected loudspeakers tilt, each about the horizontal line
+// through the base point across its own aim.
+void spk_cmd_tilt_array() {
+  move_array("Lautsprecher neigen>", [](DrawObject* o, PlacedSpeaker& ps, double angle, const double base[3]) {
+    spk_tilt_array_member(ps, angle, base);
+    spk_build_object(&ps, o, 1);  // draws it
+  });
 }

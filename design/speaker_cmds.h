@@ -1,5 +1,6 @@
-// The loudspeaker commands of the menu "Lautsprecher" (ids 1002-1014), the
-// pruning of unused types and the directivity factor of one balloon band.
+// The loudspeaker commands of the menu "Lautsprecher" (ids 1002-1014 and the
+// array commands 1017 and 1018), the pruning of unused types and the
+// directivity factor of one balloon band.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +23,8 @@ void spk_cmd_align_times();
 void spk_cmd_set_delay();
 void spk_cmd_mirror();
 void spk_cmd_equalizer();
+void spk_cmd_rotate_array();
+void spk_cmd_tilt_array();
 
 // Their parts.
 int spk_selected_speakers(DrawObject** out, int capacity);

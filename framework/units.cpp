@@ -67,16 +67,14 @@ int units_read_entry(const char* text, float* value) {
   return 0;
 }
 
-// The same for entries read as "%lf" and kept in double precision.
-int units_read_entry_double(const char* text, double* value) {
+// A typed number read as "%lf" reads it (a leading number, the rest ignored),
+// decimal comma allowed; 1 on success. Says nothing: the caller refuses.
+int units_parse_entry(const char* text, double* value) {
   char fixed[257] = {0};
   if (text) std::strncpy(fixed, text, sizeof fixed - 1);
   units_fix_decimal_comma(fixed);
   double read = 0;
-  if (std::sscanf(fixed, "%lf", &read) == 1 && std::isfinite(read)) {
-    *value = read;
-    return 1;
-  }
-  ui_message_box("Ungültige Eingabe !", nullptr, UI_MB_OK);
-  return 0;
+  if (std::sscanf(fixed, "%lf", &read) != 1 || !std::isfinite(read)) return 0;
+  *value = read;
+  return 1;
 }

@@ -132,7 +132,7 @@ ProjParseResult legacy_parse_v127(const uint8_t* data, size_t size, ProjectStage
   ProjParseResult r = read_records(in, stage);
   if (r != PROJ_PARSE_OK) return r;
   proj_take_title_block(stage);
-  return proj_read_tables(in, stage, false);
+  return proj_read_tables(in, stage, false, false);  // these files carry no map: nothing may follow
 }
 
 // Reads a 1.27 project in place of the current one; a file refused for any

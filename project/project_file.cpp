@@ -208,17 +208,18 @@ ProjParseResult read_object_list(ByteReader& in, ProjectStage& stage) {
 
 }  // namespace
 
-void proj_take_title_block(ProjectStage& stage) {
+bool proj_take_title_block(ProjectStage& stage) {
   DrawObject* tail = stage.tail;
   std::memset(stage.title_block, 0, sizeof stage.title_block);
-  if (!tail || tail->kind != TITLE_BLOCK_KIND) return;
+  if (!tail || tail->kind != TITLE_BLOCK_KIND) return false;
   if (tail->aux) std::memcpy(stage.title_block, tail->aux, std::min<size_t>(tail->aux_size, TITLE_BLOCK_BYTES));
   obj_list_free(stage.head, stage.tail, tail);
+  return true;
 }
 
 // Loudspeaker types, materials and (with_map) the optional map block behind
 // the objects.
-ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map) {
+ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map, bool list_complete) {
   if (!in.i16(stage.speaker_count)) return PROJ_PARSE_DAMAGED;
   if (stage.speaker_count < 0 || stage.speaker_count > PROJECT_MAX_SPEAKER_TYPES)
     return PROJ_PARSE_DAMAGED;
@@ -242,8 +243,9 @@ ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_
   }
   // Bytes behind the tables that are no map block mean the object list
   // ended early (a next word of zero inside the list): what was read as
-  // the tables is not theirs.
-  if (in.remaining() > 0 && !stage.has_map) return PROJ_PARSE_DAMAGED;
+  // the tables is not theirs. Behind a list that ended in its title block
+  // they are a damaged level map: the project opens without a map.
+  if (in.remaining() > 0 && !stage.has_map && !list_complete) return PROJ_PARSE_DAMAGED;
   return PROJ_PARSE_OK;
 }
 
@@ -258,7 +260,7 @@ void upgrade_old_record(const uint8_t* in, uint8_t* image) {
   const uint8_t* src = in + SPK_V11_HEAD_SIZE;
   uint8_t* dst = image + SPK_OFS_BALLOON;
   const size_t old_band = size_t(SPK_V11_BALLOON_ROWS) * SPK_BALLOON_COLS;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     std::memcpy(dst, src, old_band);
     std::memcpy(dst + old_band, src + old_band - SPK_BALLOON_COLS, SPK_BALLOON_COLS);
     src += old_band;
@@ -305,7 +307,7 @@ void proj_stage_free(ProjectStage* stage) {
 void proj_reset_speaker_record(uint8_t* image) {
   std::memset(image, 0, 132);
   image[SPK_OFS_FORMAT] = SPK_RECORD_FORMAT;
-  for (int b = 0; b < SPK_BANDS; ++b) le_put_u16(image + 146 + 2 * b, 1);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) le_put_u16(image + 146 + 2 * b, 1);
   std::memset(image + SPK_OFS_BALLOON, 225, SPK_BALLOON_SIZE);
 }
 
@@ -337,7 +339,7 @@ ProjParseResult proj_read_speaker_records(ByteReader& in, ProjectStage& stage) {
 // whole rest of the file.
 static bool read_without_objects(const uint8_t* rest, size_t size, ProjectStage& stage) {
   ByteReader in(rest, size);
-  if (proj_read_tables(in, stage, true) != PROJ_PARSE_OK) return false;
+  if (proj_read_tables(in, stage, true, false) != PROJ_PARSE_OK) return false;
   size_t left = in.remaining();
   return left == 0 || stage.has_map;
 }
@@ -362,8 +364,8 @@ ProjParseResult proj_parse(const uint8_t* data, size_t size, ProjectStage& stage
     free_staged_speakers(stage);
     return r;
   }
-  proj_take_title_block(stage);
-  return proj_read_tables(in, stage, true);
+  const bool list_complete = proj_take_title_block(stage);
+  return proj_read_tables(in, stage, true, list_complete);
 }
 
 // ------------------------------------------------------------------ writing
@@ -688,76 +690,57 @@ bool proj_write_file_safely(const char* path, const uint8_t* data, size_t size) 
 
 namespace {
 
-// Takes one chunk of another project when it is a visible room-face or
-// auxiliary object; everything else is skipped over.
-ProjParseResult merge_chunk(ByteReader& in, const ObjChunkHeader& h, int layer,
-                            DrawObject*& head, DrawObject*& tail) {
-  const bool wanted = (h.layer == LAYER_ROOM || h.layer == LAYER_AUX) &&
-                      (h.attributes & OBJ_ATTR_HIDDEN_MASK) == 0;
-  if (!wanted) {
-    if (!chunk_fits(h, in.remaining())) return PROJ_PARSE_DAMAGED;
-    in.skip(size_t(h.aux_size) + size_t(h.node_count) * 12 + size_t(h.element_count) * 4);
-    return PROJ_PARSE_OK;
-  }
-  DrawObject* o;
-  ProjParseResult r = read_chunk_body(in, h, &o);
-  if (!o) return r;
-  obj_list_insert_before(head, tail, o, head);
-  if (r != PROJ_PARSE_OK) return r;
+// A visible room-face or auxiliary object of another project is taken.
+bool taken_by_merge(const DrawObject* o) {
+  return (o->layer == LAYER_ROOM || o->layer == LAYER_AUX) && (o->attributes & OBJ_ATTR_HIDDEN_MASK) == 0;
+}
+
+void settle_merged_object(DrawObject* o, int layer) {
   for (uint32_t i = 0; i < o->element_count; ++i)
     if (o->elements[i].code == EL_MATERIAL) o->elements[i].value = 0;
   o->attributes = OBJ_ATTR_SELECTED;
   o->layer = static_cast<uint32_t>(layer);
   o->colour = layer == 0 ? 0 : MERGED_COLOUR;
-  return PROJ_PARSE_OK;
 }
 
 }  // namespace
 
-// Returns the number of objects taken; the drawing gets them only when the
-// whole object list of the other file could be walked.
+// Returns the number of objects taken. The other file is read whole, as
+// opening it would: a file that Open refuses is refused here with the same
+// word, and the drawing, its layers and the view stay as they were.
 int proj_merge_objects(const char* path, int layer) {
   std::vector<uint8_t> data;
   if (!le_read_file(path, data, PROJECT_MAX_FILE_BYTES)) {
-    show(MSG_NOT_FOUND);
+    FILE* probe = std::fopen(path, "rb");
+    if (probe) std::fclose(probe);
+    show(probe ? MSG_INVALID : MSG_NOT_FOUND);
     return 0;
   }
-  if (data.size() < PROJECT_HEADER_BYTES) {
-    show(MSG_INVALID);
+  ProjectStage* stage = proj_stage_new();
+  if (!stage) {
+    show(MSG_NO_MEMORY);
     return 0;
   }
-  ProjectHeader header;
-  proj_decode_header(data.data(), header);
-  if (!proj_has_signature(header)) {
-    show(MSG_INVALID);
-    return 0;
-  }
-  if (proj_signature_version(header) < 200) return 0;
-  ByteReader in(data.data() + PROJECT_HEADER_BYTES, data.size() - PROJECT_HEADER_BYTES);
-  DrawObject* head = nullptr;
-  DrawObject* tail = nullptr;
-  ProjParseResult r = in.skip(LAYER_STORED_BYTES) ? PROJ_PARSE_OK : PROJ_PARSE_DAMAGED;
-  for (bool more = true; more && r == PROJ_PARSE_OK;) {
-    ObjChunkHeader h;
-    if (!read_chunk_header(in, h)) {
-      r = PROJ_PARSE_DAMAGED;
-      break;
-    }
-    r = merge_chunk(in, h, layer, head, tail);
-    more = h.next != 0;
-  }
+  ProjParseResult r = proj_parse(data.data(), data.size(), *stage);
   if (r != PROJ_PARSE_OK) {
-    obj_list_free_all(head, tail);
-    show(r == PROJ_PARSE_NO_MEMORY ? MSG_NO_MEMORY : MSG_INVALID);
+    proj_stage_free(stage);
+    // Projects older than 2.00 have nothing to insert; they pass without a word.
+    if (r != PROJ_PARSE_LEGACY) show(r == PROJ_PARSE_NO_MEMORY ? MSG_NO_MEMORY : MSG_INVALID);
     return 0;
   }
   int taken = 0;
-  while (tail) {  // each in front of the list, as if inserted one by one in file order
-    DrawObject* o = tail;
-    obj_list_unlink(head, tail, o);
-    obj_insert_before(o, g_obj_head);
-    ++taken;
+  for (DrawObject* o = stage->head; o;) {  // each in front of the list, in file order
+    DrawObject* next = o->next;
+    if (taken_by_merge(o)) {
+      obj_list_unlink(stage->head, stage->tail, o);
+      settle_merged_object(o, layer);
+      obj_insert_before(o, g_obj_head);
+      ++taken;
+    }
+    o = next;
   }
+  proj_stage_free(stage);
+  if (taken == 0) return 0;
   if (layer >= 0 && layer < LAYER_COUNT) g_layers[layer].visible = 1;
   set_up_stored_view();
   return taken;

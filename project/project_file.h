@@ -9,6 +9,7 @@
 
 #include "cad/title_block.h"
 #include "project/map_file.h"
+#include "speakers/speaker_record.h"
 
 struct DrawObject;
 struct SpeakerRecord;
@@ -19,11 +20,10 @@ constexpr int PROJECT_HEADER_BYTES = 102;
 constexpr int PROJECT_SIGNATURE_BYTES = 16;
 constexpr int PROJECT_STORED_LAYERS = 16;
 constexpr int PROJECT_LAYER_BYTES = 24;
-constexpr int OBJECT_CHUNK_HEADER_BYTES = 48;
 constexpr uint32_t TITLE_BLOCK_KIND = 33;
 constexpr uint32_t TITLE_BLOCK_ATTRIBUTES = 0xE0;
-constexpr int PROJECT_SPEAKER_RECORD_BYTES = 19160;
-constexpr int PROJECT_OLD_SPEAKER_RECORD_BYTES = 18344;
+constexpr int PROJECT_SPEAKER_RECORD_BYTES = SPK_RECORD_SIZE;
+constexpr int PROJECT_OLD_SPEAKER_RECORD_BYTES = SPK_V11_RECORD_SIZE;
 constexpr int PROJECT_MATERIAL_RECORD_BYTES = 256;
 constexpr int PROJECT_MAX_SPEAKER_TYPES = 500;
 constexpr int PROJECT_MAX_MATERIALS = 200;
@@ -98,8 +98,11 @@ ProjectStage* proj_stage_new();
 void proj_stage_free(ProjectStage* stage);
 ProjParseResult proj_parse(const uint8_t* data, size_t size, ProjectStage& stage);
 ProjParseResult proj_read_speaker_records(ByteReader& in, ProjectStage& stage);
-ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map);
-void proj_take_title_block(ProjectStage& stage);
+// list_complete: the object list ended in its title block, so bytes behind
+// the tables that are no good map block are a damaged map, not a sign of a
+// list cut short.
+ProjParseResult proj_read_tables(ByteReader& in, ProjectStage& stage, bool with_map, bool list_complete);
+bool proj_take_title_block(ProjectStage& stage);  // true when the list ended in it
 void proj_reset_speaker_record(uint8_t* record);
 void proj_serialize(const ProjectStage& stage, ByteWriter& out);
 bool proj_write_file_safely(const char* path, const uint8_t* data, size_t size);

@@ -2,6 +2,7 @@
 // balloon rotations, with their dialogs and messages.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "framework/file_ext.h"
 #include "framework/filesel_win.h"
@@ -32,32 +33,39 @@ void remember_path(const char* path) {
   spked_set_caption(g_spked_db_path);
 }
 
+enum LoadResult { LOAD_NOTHING, LOAD_AS_IN_FILE, LOAD_NOT_IN_FILE };
+
 // Open and Append share the reading; an older file is converted in place
-// first. True when records were taken over.
-bool load_database(bool replace, const char* conversion_notice) {
+// first. When some of its records could not be read, the file stays as it
+// was and the readable ones are taken over as a change not yet saved.
+LoadResult load_database(bool replace, const char* conversion_notice) {
   char path[SPKED_PATH_CHARS];
-  if (!spked_confirm_discard() || !choose_database(path, sizeof path)) return false;
+  if (!spked_confirm_discard() || !choose_database(path, sizeof path)) return LOAD_NOTHING;
   int result = spked_read_database(path, replace);
+  bool kept_old_file = false;
   if (result == SPKED_READ_OLD_VERSION) {
     message(conversion_notice, CAPTION_OLD_FORMAT);
-    if (!spked_convert_v130_database(path)) return false;
-    result = spked_read_database(path, replace);
+    std::vector<uint8_t> converted;
+    int conversion = spked_convert_v130_database(path, converted);
+    if (conversion == SPKED_CONVERT_NONE) return LOAD_NOTHING;
+    kept_old_file = conversion == SPKED_CONVERT_KEPT;
+    result = spked_read_database_bytes(converted.data(), converted.size(), replace);
   }
   switch (result) {
     case SPKED_READ_CANNOT_OPEN:
-      return false;
+      return LOAD_NOTHING;
     case SPKED_READ_INVALID:
       message("Invalid file");
-      return false;
+      return LOAD_NOTHING;
     case SPKED_READ_DAMAGED:
       message(MSG_INCOMPLETE);
-      return false;
+      return LOAD_NOTHING;
     case SPKED_READ_TABLE_FULL:
       message(MSG_INCOMPLETE);
       break;
   }
   remember_path(path);
-  return true;
+  return kept_old_file ? LOAD_NOT_IN_FILE : LOAD_AS_IN_FILE;
 }
 
 bool current_record_changeable() {
@@ -76,7 +84,8 @@ void spked_new_database() {
 }
 
 void spked_open_database() {
-  if (load_database(true, "Datenbank wird in V2.30-Format konvertiert")) g_spked_modified = 0;
+  LoadResult loaded = load_database(true, "Datenbank wird in V2.30-Format konvertiert");
+  if (loaded != LOAD_NOTHING) g_spked_modified = loaded == LOAD_NOT_IN_FILE ? 1 : 0;
 }
 
 // The appended records are changes of the open table.

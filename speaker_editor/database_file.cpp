@@ -16,7 +16,6 @@
 namespace {
 
 const char* const MSG_CANNOT_WRITE = "Datei kann nicht geschrieben werden";
-const char* const MSG_RECORD_UNREADABLE = "Datensatz kann nicht gelesen werden";
 
 void message(const char* text) { ui_message_box(text, nullptr, UI_MB_OK); }
 
@@ -131,6 +130,21 @@ int stage_v140(const uint8_t* data, size_t size, Staged& staged) {
   return SPKED_READ_OK;
 }
 
+// path's "_old.OSB" backup: the extension is replaced.
+std::string backup_name(const char* path) {
+  size_t n = std::strlen(path);
+  return std::string(path, n >= 4 ? n - 4 : 0) + "_old.OSB";
+}
+
+// One word for all the records a conversion could not read.
+void tell_unreadable(int unreadable, int readable) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%d %s nicht gelesen werden.\nDie Datei bleibt unverändert%s", unreadable,
+                unreadable == 1 ? "Datensatz kann" : "Datensätze können",
+                readable ? "; die lesbaren Datensätze werden geöffnet." : ".");
+  message(text);
+}
+
 std::string folder_of(const char* path) {
   std::string p = path;
   size_t cut = p.find_last_of("\\/:");
@@ -154,8 +168,7 @@ std::vector<uint8_t> spked_database_bytes() {
 
 bool spked_write_database(const char* path) {
   std::vector<uint8_t> data = spked_database_bytes();
-  size_t n = std::strlen(path);
-  std::string backup = std::string(path, n >= 4 ? n - 4 : 0) + "_old.OSB";
+  std::string backup = backup_name(path);
   return le_write_file_safely(path, data.data(), data.size(), backup.c_str(), size_t(SDB_MAX_FILE_BYTES)) ==
          LE_SAVED;
 }
@@ -184,24 +197,26 @@ int spked_read_database(const char* path, bool replace) {
   return spked_read_database_bytes(data.data(), data.size(), replace);
 }
 
-bool spked_convert_v130_database(const char* path) {
+int spked_convert_v130_database(const char* path, std::vector<uint8_t>& converted) {
+  converted.clear();
   std::vector<uint8_t> data;
-  if (!le_read_file(path, data, size_t(SDB_MAX_FILE_BYTES)) || data.size() < SDB_HEADER_SIZE) return false;
+  if (!le_read_file(path, data, size_t(SDB_MAX_FILE_BYTES)) || data.size() < SDB_HEADER_SIZE)
+    return SPKED_CONVERT_NONE;
   size_t n = (data.size() - SDB_HEADER_SIZE) / SPK_RECORD_SIZE;
   std::string folder = folder_of(path);
   std::vector<std::string> side_files;
   ByteWriter w;
   put_header(w, 0);
-  int converted = 0;
+  int readable = 0, unreadable = 0;
   static SpeakerRecord record;
   uint8_t image[SPK_RECORD_SIZE];
-  for (size_t i = 0; i < n && converted < MAX_SPEAKER_TYPES; ++i) {
+  for (size_t i = 0; i < n && readable < MAX_SPEAKER_TYPES; ++i) {
     std::memcpy(image, &data[SDB_HEADER_SIZE + i * SPK_RECORD_SIZE], sizeof image);
     if (!sdb_decode_record_from(record, image)) {
-      message(MSG_RECORD_UNREADABLE);
+      ++unreadable;
       continue;
     }
-    ++converted;
+    ++readable;
     spked_trim_trailing_blanks(record.type_name);
     std::string side = folder + record.type_name + ".TCF";
     RecordDrawing* drawing = nullptr;
@@ -213,12 +228,17 @@ bool spked_convert_v130_database(const char* path) {
     put_record(w, record, drawing);
     spked_free_drawing(drawing);
   }
-  if (converted == 0) return false;
-  le_put_u16(w.buffer().data() + 30, uint16_t(converted));
-  if (le_write_file_safely(path, w.buffer().data(), w.buffer().size(), nullptr, 0) != LE_SAVED) {
+  le_put_u16(w.buffer().data() + 30, uint16_t(readable));
+  if (unreadable > 0) tell_unreadable(unreadable, readable);
+  if (readable == 0) return SPKED_CONVERT_NONE;
+  converted = std::move(w.buffer());
+  if (unreadable > 0) return SPKED_CONVERT_KEPT;
+  if (le_write_file_safely(path, converted.data(), converted.size(), backup_name(path).c_str(),
+                           size_t(SDB_MAX_FILE_BYTES)) != LE_SAVED) {
     message(MSG_CANNOT_WRITE);
-    return false;
+    converted.clear();
+    return SPKED_CONVERT_NONE;
   }
   for (const std::string& side : side_files) std::remove(side.c_str());
-  return true;
+  return SPKED_CONVERT_REPLACED;
 }

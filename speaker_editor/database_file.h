@@ -29,7 +29,15 @@ bool spked_write_database(const char* path);
 int spked_read_database(const char* path, bool replace);
 int spked_read_database_bytes(const uint8_t* data, size_t size, bool replace);
 
-// Converts a previous-version file in place. Side drawings are deleted only
-// once the converted file has replaced the old one. False when nothing was
-// converted or the new file could not be written (the old one is kept).
-bool spked_convert_v130_database(const char* path);
+enum SpkedConvertResult : int {
+  SPKED_CONVERT_REPLACED = 0,  // the file holds the current version, the old one is path's "_old.OSB"
+  SPKED_CONVERT_KEPT,          // records could not be read: the file is as it was
+  SPKED_CONVERT_NONE,          // nothing readable, or the new file could not be written
+};
+
+// Converts a previous-version file; `converted` gets the bytes of the
+// current version (the readable records). The file is replaced only when
+// every record was read, its old content kept as the backup, and its side
+// drawings are deleted only then; otherwise the number of records that
+// could not be read is told and the file and side drawings stay.
+int spked_convert_v130_database(const char* path, std::vector<uint8_t>& converted);

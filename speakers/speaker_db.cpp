@@ -3,11 +3,13 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cad/obj_store.h"
 #include "framework/file_ext.h"
 #include "framework/last_folders.h"
+#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_codec.h"
@@ -27,7 +29,13 @@ namespace {
 const char* const MSG_INVALID_FILE = "Ungültige Datei, kann nicht geladen werden";
 const char* const MSG_DAMAGED_FILE =
     "Die Lautsprecherdatenbank ist beschädigt oder unvollständig und kann nicht geladen werden";
-const char* const MSG_SKIPPED = "Beschädigte Datensätze der Lautsprecherdatenbank übersprungen: %d";
+const char* const MSG_SKIPPED = "Beschädigte Datensätze der Lautsprecherdatenbank übersprungen: %lu";
+const char* const MSG_SHAPES_SKIPPED =
+    "Beschädigte 3D-Formen der Lautsprecherdatenbank übersprungen (Standardsymbol verwendet): %lu";
+const char* const MSG_CUT_RECORD_SKIPPED =
+    "Unvollständiger letzter Datensatz der Lautsprecherdatenbank übersprungen: %lu Bytes";
+const char* const MSG_EXTRA_BYTES_SKIPPED =
+    "Daten hinter dem letzten Datensatz der Lautsprecherdatenbank übersprungen: %lu Bytes";
 const char* const MSG_INDEX_FULL =
     "Die Lautsprecherdatenbank enthält mehr als 512 Typen; nur die ersten 512 sind wählbar";
 const char* const MSG_TOO_LARGE =
@@ -41,14 +49,6 @@ const char* const MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden, Operation
 const char UPGRADED_RECORD_KEY[16] = "QAXBELT K7.26  ";
 
 void message(const char* text) { ui_message_box(text, nullptr, UI_MB_OK); }
-
-void message_count(const char* format, int n) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, n);
-  message(text);
-}
-
-uint32_t u32_at(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 int version_of(const uint8_t* header) {
   char text[31] = {};
@@ -87,13 +87,73 @@ void database_folder(char* out, size_t capacity) {
   *cut = '\0';
 }
 
+// ---- embedded shapes ---------------------------------------------------
+
+struct EmbeddedChunk {
+  ObjChunkHeader h;
+  const uint8_t* body;
+};
+
+struct EmbeddedShape {
+  std::vector<EmbeddedChunk> chunks;
+  uint64_t aux = 0, nodes = 0, elements = 0;
+};
+
+// The object chunks of a version-140 shape, checked: they fill the shape
+// bytes exactly, name only nodes of their own chunk and together make one
+// block the object store can carry.
+bool read_embedded_shape(const uint8_t* data, size_t size, EmbeddedShape& shape) {
+  size_t pos = 0;
+  std::vector<ElementCode> elements;
+  for (;;) {
+    if (size - pos < OBJ_CHUNK_HEADER_BYTES) return false;
+    EmbeddedChunk chunk;
+    obj_decode_chunk_header(data + pos, chunk.h);
+    pos += OBJ_CHUNK_HEADER_BYTES;
+    const uint64_t nodes_bytes = uint64_t(chunk.h.node_count) * 12;
+    const uint64_t body = uint64_t(chunk.h.aux_size) + nodes_bytes + uint64_t(chunk.h.element_count) * 4;
+    if (body > size - pos) return false;
+    chunk.body = data + pos;
+    pos += size_t(body);
+    elements.resize(chunk.h.element_count);
+    obj_get_elements(chunk.body + chunk.h.aux_size + nodes_bytes, chunk.h.element_count, elements.data());
+    for (const ElementCode& e : elements)
+      if (e.code <= EL_CLOSE && e.value >= chunk.h.node_count) return false;
+    shape.aux += chunk.h.aux_size;
+    shape.nodes += chunk.h.node_count;
+    shape.elements += chunk.h.element_count;
+    shape.chunks.push_back(chunk);
+    if (!chunk.h.next) break;
+  }
+  return pos == size && shape.nodes + 2 <= MAX_OBJECT_NODES && shape.elements <= MAX_OBJECT_ELEMENTS;
+}
+
 // ---- indexing --------------------------------------------------------
 
 struct Scan {
   SpeakerDbIndex index;
-  int skipped = 0;     // damaged records left out
-  bool capped = false; // more records than the index holds
+  int skipped = 0;            // damaged records left out
+  int bad_shapes = 0;         // records taken with the default symbol instead
+  unsigned long cut_tail = 0; // bytes of a record cut off at the end
+  unsigned long extra = 0;    // bytes behind the last record
+  bool capped = false;        // more records than the index holds
 };
+
+// One notice of everything a partly read database left out.
+void report_skipped(const Scan& scan) {
+  std::string text;
+  auto line = [&text](const char* format, unsigned long n) {  // each format takes one %lu
+    char one[200];
+    std::snprintf(one, sizeof one, format, n);
+    text += text.empty() ? "" : "\n";
+    text += one;
+  };
+  if (scan.skipped) line(MSG_SKIPPED, static_cast<unsigned long>(scan.skipped));
+  if (scan.bad_shapes) line(MSG_SHAPES_SKIPPED, static_cast<unsigned long>(scan.bad_shapes));
+  if (scan.cut_tail) line(MSG_CUT_RECORD_SKIPPED, scan.cut_tail);
+  if (scan.extra) line(MSG_EXTRA_BYTES_SKIPPED, scan.extra);
+  if (!text.empty()) message(text.c_str());
+}
 
 void add_entry(Scan& scan, const uint8_t* type_name, uint32_t record_offset, uint32_t shape_offset) {
   SpeakerDbIndex& ix = scan.index;
@@ -111,7 +171,7 @@ void add_entry(Scan& scan, const uint8_t* type_name, uint32_t record_offset, uin
 // The key-region test of the codec without touching the bytes: used to find
 // the next intact record behind a damaged one.
 bool key_region_intact(const uint8_t* at) {
-  uint32_t mask = u32_at(SDB_KEY_TABLE + 4);
+  uint32_t mask = le_get_u32(SDB_KEY_TABLE + 4);
   uint32_t sum = 0;
   int t = 0;
   for (int j = 0; j < 50; ++j) {
@@ -120,7 +180,7 @@ bool key_region_intact(const uint8_t* at) {
     t += 7;
     if (t >= 32) t -= 32;
   }
-  return sum == (u32_at(at + SPK_OFS_CHECKSUM_KEY) ^ mask);
+  return sum == (le_get_u32(at + SPK_OFS_CHECKSUM_KEY) ^ mask);
 }
 
 bool record_or_end_at(const std::vector<uint8_t>& data, size_t p) {
@@ -136,7 +196,7 @@ bool skip_damaged_record(const std::vector<uint8_t>& data, size_t& pos) {
   std::memcpy(head, &data[pos], SPK_HEAD_SIZE);
   size_t behind = pos + SPK_RECORD_SIZE;
   if (sdb_decode_record_header(head)) {
-    uint32_t shape = u32_at(head + SPK_OFS_SHAPE);
+    uint32_t shape = le_get_u32(head + SPK_OFS_SHAPE);
     if (shape <= data.size() - behind && record_or_end_at(data, behind + shape)) {
       pos = behind + shape;
       return true;
@@ -152,9 +212,10 @@ bool skip_damaged_record(const std::vector<uint8_t>& data, size_t& pos) {
 }
 
 // Version 140: the count from the header, each record followed by its shape.
-// False when the count or a shape size does not fit the file.
+// False when the count or a shape size does not fit the file. A shape that
+// does not make a block leaves its type with the default symbol.
 bool scan_v140(const std::vector<uint8_t>& data, Scan& scan) {
-  int16_t count = static_cast<int16_t>(data[30] | (data[31] << 8));
+  int16_t count = static_cast<int16_t>(le_get_u16(data.data() + 30));
   if (count < 0) return false;
   size_t pos = SDB_HEADER_SIZE;
   std::vector<uint8_t> image(SPK_RECORD_SIZE);
@@ -163,22 +224,31 @@ bool scan_v140(const std::vector<uint8_t>& data, Scan& scan) {
     std::memcpy(image.data(), &data[pos], SPK_RECORD_SIZE);
     if (!sdb_decode_record(image.data())) {
       ++scan.skipped;
-      if (!skip_damaged_record(data, pos)) return true;  // the rest is unreadable
+      if (!skip_damaged_record(data, pos)) {  // the rest is unreadable
+        scan.skipped += count - 1 - i;
+        return true;
+      }
       continue;
     }
     size_t behind = pos + SPK_RECORD_SIZE;
-    uint32_t shape = u32_at(&image[SPK_OFS_SHAPE]);
+    uint32_t shape = le_get_u32(&image[SPK_OFS_SHAPE]);
     if (shape > data.size() - behind) return false;
-    add_entry(scan, &image[SPK_OFS_TYPE_NAME], uint32_t(pos), shape ? uint32_t(behind) : 0);
+    EmbeddedShape checked;
+    bool shape_usable = shape == 0 || read_embedded_shape(&data[behind], shape, checked);
+    if (!shape_usable) ++scan.bad_shapes;
+    add_entry(scan, &image[SPK_OFS_TYPE_NAME], uint32_t(pos), shape && shape_usable ? uint32_t(behind) : 0);
     pos = behind + shape;
   }
+  scan.extra = static_cast<unsigned long>(data.size() - pos);
   return true;
 }
 
-// Versions 1.1 and 130: records back to back, as many as the file holds.
+// Versions 1.1 and 130: records back to back, as many as the file holds;
+// a last record cut short is left out.
 void scan_fixed_records(const std::vector<uint8_t>& data, int version, Scan& scan) {
   size_t size = version == SDB_VERSION_11 ? SPK_V11_RECORD_SIZE : SPK_RECORD_SIZE;
   size_t count = (data.size() - SDB_HEADER_SIZE) / size;
+  scan.cut_tail = static_cast<unsigned long>((data.size() - SDB_HEADER_SIZE) % size);
   std::vector<uint8_t> image(size);
   for (size_t i = 0; i < count; ++i) {
     size_t pos = SDB_HEADER_SIZE + i * size;
@@ -210,36 +280,12 @@ void commit_index(const Scan& scan, const char* path, int version) {
 
 // One block from the object chunks embedded behind a version-140 record:
 // auxiliary data, nodes and elements of all chunks joined, node indexes
-// rebased. Null when the chunks do not fit the shape bytes or name nodes
-// they do not hold.
-DrawObject* join_embedded_shape(const uint8_t* data, size_t size) {
-  struct EmbeddedChunk {
-    ObjChunkHeader h;
-    const uint8_t* body;
-  };
-  std::vector<EmbeddedChunk> chunks;
-  uint64_t aux = 0, nodes = 0, elements = 0;
-  size_t pos = 0;
-  for (;;) {
-    if (size - pos < OBJ_CHUNK_HEADER_BYTES) return nullptr;
-    EmbeddedChunk chunk;
-    obj_decode_chunk_header(data + pos, chunk.h);
-    pos += OBJ_CHUNK_HEADER_BYTES;
-    uint64_t body = uint64_t(chunk.h.aux_size) + uint64_t(chunk.h.node_count) * 12 + uint64_t(chunk.h.element_count) * 4;
-    if (body > size - pos) return nullptr;
-    chunk.body = data + pos;
-    pos += size_t(body);
-    aux += chunk.h.aux_size;
-    nodes += chunk.h.node_count;
-    elements += chunk.h.element_count;
-    chunks.push_back(chunk);
-    if (!chunk.h.next) break;
-  }
-  if (nodes + 2 > MAX_OBJECT_NODES || elements > MAX_OBJECT_ELEMENTS || aux > size) return nullptr;
-  DrawObject* block = obj_create(uint32_t(aux), uint32_t(nodes + 2), uint32_t(elements));
+// rebased.
+DrawObject* join_embedded_shape(const EmbeddedShape& shape) {
+  DrawObject* block = obj_create(uint32_t(shape.aux), uint32_t(shape.nodes + 2), uint32_t(shape.elements));
   if (!block) return nullptr;
   uint32_t aux_at = 0, node_base = 0, element_at = 0;
-  for (const EmbeddedChunk& chunk : chunks) {
+  for (const EmbeddedChunk& chunk : shape.chunks) {
     const uint8_t* p = chunk.body;
     if (chunk.h.aux_size) std::memcpy(static_cast<uint8_t*>(block->aux) + aux_at, p, chunk.h.aux_size);
     p += chunk.h.aux_size;
@@ -247,14 +293,8 @@ DrawObject* join_embedded_shape(const uint8_t* data, size_t size) {
     p += size_t(chunk.h.node_count) * 12;
     ElementCode* out = block->elements + element_at;
     obj_get_elements(p, chunk.h.element_count, out);
-    for (uint32_t i = 0; i < chunk.h.element_count; ++i) {
-      if (out[i].code > EL_CLOSE) continue;
-      if (out[i].value >= chunk.h.node_count) {
-        obj_free(block);
-        return nullptr;
-      }
-      out[i].value = uint16_t(out[i].value + node_base);
-    }
+    for (uint32_t i = 0; i < chunk.h.element_count; ++i)
+      if (out[i].code <= EL_CLOSE) out[i].value = uint16_t(out[i].value + node_base);
     aux_at += chunk.h.aux_size;
     node_base += chunk.h.node_count;
     element_at += chunk.h.element_count;
@@ -271,7 +311,8 @@ DrawObject* embedded_symbol(FILE* file, long size, uint32_t shape_offset, uint32
   if (!shape_offset || shape_offset > uint64_t(size) || shape_size > uint64_t(size) - shape_offset) return nullptr;
   std::vector<uint8_t> bytes(shape_size);
   if (!read_at(file, long(shape_offset), bytes.data(), bytes.size())) return nullptr;
-  DrawObject* block = join_embedded_shape(bytes.data(), bytes.size());
+  EmbeddedShape shape;
+  DrawObject* block = read_embedded_shape(bytes.data(), bytes.size(), shape) ? join_embedded_shape(shape) : nullptr;
   if (block) obj_insert_before(block, g_obj_head);
   return block;
 }
@@ -349,7 +390,7 @@ int sdb_open_path(const char* chosen) {
     return 0;
   }
   commit_index(scan, path, version);
-  if (scan.skipped) message_count(MSG_SKIPPED, scan.skipped);
+  report_skipped(scan);
   if (scan.capped) message(MSG_INDEX_FULL);
   return 1;
 }

@@ -4,9 +4,9 @@
 
 #include "acoustics/cov_window_win.h"
 #include "acoustics/coverage.h"
+#include "acoustics/etc_window_win.h"
 #include "acoustics/point_response.h"
 #include "acoustics/program_start_win.h"
-#include "acoustics/refl_cmd_win.h"
 #include "cad/cad_session.h"
 #include "cad/cad_state.h"
 #include "cad/view.h"
@@ -30,7 +30,7 @@ void install_hooks() {
   cad_new_document_hook = viewer_new_project;
   proj_loaded_hook = cad_show_loaded_view;
   mapfile_open_window_hook = cov_show_window;
-  cov_reflection_hook = refl_calculate_at_map_point;
+  etc_install(ETC_WITHOUT_PROFILE_SAVE);
   spk_set_calculation_reset(resp_reset_tables);
 }
 
@@ -39,6 +39,7 @@ const ProgramStart VIEWER_PROGRAM = {
     .resource_name = "ORVANTE",
     .window_proc = viewer_main_window_proc,
     .title = "Orvante Viewer 2.90",
+    .heading = "Orvante Viewer ",
     .new_project = viewer_new_project,
     .read_history = [] { viewer_read_history(); },
 };

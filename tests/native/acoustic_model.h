@@ -79,7 +79,35 @@ inline SpeakerRecord* add_flat_type() {
   return r;
 }
 
-// Material 0 the full absorber, material 1 with the given coefficient.
+// Loudspeakers at the origin aimed at uneven angles (degrees), each with a
+// target whose direction in the loudspeaker's own frame is worked out by
+// hand, and the balloon byte of that direction when the balloon holds
+// aim_balloon_byte. The horizontal angle turns the axis from +x toward +y,
+// the vertical raises it toward +z, the rotation turns about the axis.
+struct AimedCase {
+  float horizontal, vertical, rotation;
+  WorldPoint target;
+  int byte;
+};
+inline int aim_balloon_byte(int row, int column) { return 100 + 2 * row + (row > 0 ? column : 0); }
+inline const std::vector<AimedCase>& aimed_cases() {
+  static const std::vector<AimedCase> cases = {
+      // Down 20 degrees and 30 to the left: the point 4 m along that axis.
+      {30, -20, 0, {4 * 0.813798f, 4 * 0.469846f, 4 * -0.342020f}, aim_balloon_byte(0, 0)},
+      // Up 30 degrees: straight up is 60 degrees off the axis, above it.
+      {0, 30, 0, {0, 0, 3}, aim_balloon_byte(12, 18)},
+      // Turned 45 degrees to the right, then 60 about the axis: the point
+      // on the loudspeaker's left (x = y) is 90 degrees off the axis at an
+      // azimuth of 60 degrees.
+      {-45, 0, 60, {3 * 0.707107f, 3 * 0.707107f, 0}, aim_balloon_byte(18, 12)},
+      // Down 30 degrees, then 45 about the axis: straight down is 60 degrees
+      // off the axis at an azimuth of 315 degrees.
+      {0, -30, 45, {0, 0, -3}, aim_balloon_byte(12, 63)},
+  };
+  return cases;
+}
+
+// Material 0 the full absorber// Material 0 the full absorber, material 1 with the given coefficient.
 inline void set_materials(float alpha) {
   std::memset(&g_material_table, 0, sizeof g_material_table);
   g_material_table.count = 2;

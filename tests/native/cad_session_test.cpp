@@ -106,6 +106,34 @@ TEST_F(CadSession, OptionsTakeTypedValuesOnlyInTheirRange) {
   }
 }
 
+// A refused entry is asked for again, with what was typed, until a value in
+// range or Cancel: the value changes only to the accepted one.
+TEST_F(CadSession, RefusedEntriesAreAskedForAgain) {
+  struct Case {
+    void (*command)();
+    std::function<double()> field;
+    std::vector<std::string> answers;  // the last one is taken
+    double expected;
+  } cases[] = {
+      {cad_set_snap_distance, [] { return g_view.snap_distance; }, {"weit", "0", "2"}, 2},
+      {cad_set_node_snap, [] { return g_view.node_snap_distance; }, {"fünf", "101", "5"}, 5},
+      {cad_set_circle_segments, [] { return double(g_view.circle_segments); }, {"-", "2", "12"}, 12},
+      {cad_set_grid_size, [] { return g_view.grid_size; }, {",", "0,05", "2,5"}, 2.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers.back());
+    g_boxes.clear();
+    g_offered.clear();
+    g_lines.assign(c.answers.begin(), c.answers.end());
+    c.command();
+    EXPECT_NEAR(c.field(), c.expected, 1e-6);
+    EXPECT_EQ(g_boxes, std::vector<std::string>(c.answers.size() - 1, "Ungültige Eingabe !"));
+    ASSERT_EQ(g_offered.size(), c.answers.size());
+    for (size_t i = 1; i < c.answers.size(); ++i)  // each time with what was typed before
+      EXPECT_EQ(g_offered[i].substr(g_offered[i].find('|') + 1), c.answers[i - 1]);
+  }
+}
+
 TEST_F(CadSession, LengthsAreOfferedAndReadInTheDisplayUnit) {
   g_view.snap_distance = 0.3048f;
   g_unit_feet = 1;

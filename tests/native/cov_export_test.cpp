@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "acoustics/sti.h"
 #include "framework/ui_seam.h"
+#include "tests/native/full_volume.h"
 
 namespace {
 
@@ -113,3 +115,37 @@ TEST_F(CovExport, WriteFailureIsReportedInsteadOfDone) {
   EXPECT_EQ(g_texts[0].find("STI-Export abgeschlossen"), std::string::npos);
 }
 #endif
+
+// On a full disk the user is told and nothing half-written stays: a new
+// export file goes again, and a block appended to the single-points file
+// is taken back, leaving the points written before.
+TEST_F(CovExport, FullDiskLeavesNoHalfWrittenFile) {
+  const std::string volume = full_volume::folder();
+  if (volume.empty()) GTEST_SKIP() << "no small volume to fill (scripts/full-volume could not mount one)";
+  const std::string project = volume + "HALLE.ORV";
+  const std::string single = project + "_SinglePoints_RV_Exp_test.csv";
+  const float e[7] = {1e6f, 1e6f, 1e6f, 1e6f, 1e6f, 1e6f, 1e6f};
+  int status = -1;
+  sti_export_all_bands(e, project.c_str(), "_SinglePoints_RV_Exp_test.csv", &status);
+  ASSERT_EQ(status, COV_EXPORT_DONE);
+  const std::string first_point = read_all(single);
+  ASSERT_FALSE(first_point.empty());
+  ASSERT_TRUE(full_volume::fill(volume + "FILLER"));
+
+  std::vector<double> mti(7 * 2000, 0.5), level(7 * 2000, 80.0);
+  struct Case {
+    const char* file;
+    const char* kept;  // null: no file at all
+  } cases[] = {{"_RV_Exp_test.csv", nullptr}, {"_SinglePoints_RV_Exp_test.csv", first_point.c_str()}};
+  for (const Case& c : cases) {
+    g_texts.clear();
+    EXPECT_EQ(cov_export_sti(7, project.c_str(), c.file, mti.data(), level.data(), 2000), COV_EXPORT_WRITE_FAILED) << c.file;
+    ASSERT_EQ(g_texts.size(), 1u) << c.file;
+    EXPECT_EQ(g_texts[0], "Die Export-Datei konnte nicht vollst\xE4ndig geschrieben werden:\n" + project + c.file);
+    std::FILE* left = std::fopen((project + c.file).c_str(), "rb");
+    if (left) std::fclose(left);
+    if (!c.kept) EXPECT_EQ(left, nullptr) << c.file;
+    else EXPECT_EQ(read_all(project + c.file), c.kept) << c.file;
+  }
+  for (const char* name : {"FILLER", "HALLE.ORV_SinglePoints_RV_Exp_test.csv"}) std::remove((volume + name).c_str());
+}

@@ -29,6 +29,9 @@ TEST(CovLegend, RangeAndStepPerModeAndScale) {
       {COV_MODE_LD, 0, 100.0, 60.0, COV_SCALE_AUTO, 100, 60, 2},   // 40 dB: 2 dB rows
       {COV_MODE_LD, 0, 90.0, 80.0, COV_SCALE_AUTO, 90, 80, 1},     // 10 dB: at least 1
       {COV_MODE_LD, 0, 89.5, 80.49, COV_SCALE_AUTO, 90, 80, 1},    // rounded half up
+      {COV_MODE_LD_LR, 0, 10.0, -22.5, COV_SCALE_AUTO, 10, -22, 2},  // negative halves round up too
+      {COV_MODE_LD, 0, -7.5, -30.5, 0, -7, -30, 1},
+      {COV_MODE_STI, 0, 80.5, -2.5, COV_SCALE_AUTO, 81, -2, 5},
       {COV_MODE_LD, 1, 40.0, -8.0, COV_SCALE_AUTO, 40, 0, 3},      // negative bottom becomes 0
       {COV_MODE_LT, 0, 40.0, -8.0, COV_SCALE_AUTO, 40, 0, 3},
       {COV_MODE_LD_LR, 0, 10.0, -22.0, COV_SCALE_AUTO, 10, -22, 2},  // Ld-Lr keeps it
@@ -119,7 +122,7 @@ namespace {
 
 GridPoint point_with(float energy_scale, float time_ms) {
   GridPoint p{};
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = energy_scale * (1.0f + 0.5f * b);
     p.time[b] = time_ms + b;
   }
@@ -128,7 +131,7 @@ GridPoint point_with(float energy_scale, float time_ms) {
 
 GridPoint silent_point() {
   GridPoint p{};
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = 1.0f;
     p.time[b] = COV_NO_ARRIVAL_MS;
   }
@@ -142,7 +145,7 @@ GridPoint silent_point() {
 // the quietest (latest) the colour its distance from the top gives. Points
 // that nothing reached take no part and are drawn in the lowest colour.
 TEST(CovLegend, RangeComesFromTheShownValuesInEveryModeAndBand) {
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     g_reverb_energy[b] = 2e6;
     g_reverb_time[b] = 1.2;
   }

@@ -295,6 +295,22 @@ TEST_F(EaseExchange, DamagedFaceFilesKeepWhatCameBeforeTheDamage) {
 
 // -------------------------------------------------------------- faces out
 
+// The largest exchange file is read whole; one byte more is refused.
+TEST_F(EaseExchange, TextOfExactlyTheLargestSizeIsReadAndOneByteMoreIsNot) {
+  std::string path = temp_path("limit.txt");
+  for (size_t size : {EASE_MAX_FILE_BYTES, EASE_MAX_FILE_BYTES + 1}) {
+    { std::FILE* f = std::fopen(path.c_str(), "wb"); std::fputs("EASE", f); std::fclose(f); }
+    std::filesystem::resize_file(path, size);
+    std::string text;
+    g_messages.clear();
+    bool read = ease_read_text_file(path.c_str(), text);
+    EXPECT_EQ(read, size == EASE_MAX_FILE_BYTES) << size;
+    EXPECT_EQ(text.size(), read ? size : 0u) << size;
+    EXPECT_EQ(g_messages.size(), read ? 0u : 1u) << size;
+  }
+  std::filesystem::remove(path);
+}
+
 TEST_F(EaseExchange, Version2ExportPadsEveryPolygonToTenLines) {
   add_face({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
   add_face(ring(10));
@@ -404,7 +420,7 @@ TEST_F(EaseExchange, LoudspeakerFilesOfBothVersionsPlaceTheirLoudspeakers) {
       // The gains of a newly placed loudspeaker, and its band power from them.
       const SpeakerRecord* type = g_speaker_types.records[ps->type_index];
       EXPECT_TRUE(eq_accepts(ps->eq_gain)) << eq_total_db(ps->eq_gain);
-      for (int b = 0; b < SPK_BANDS; ++b) {
+      for (int b = 0; b < OCTAVE_BANDS; ++b) {
         EXPECT_FLOAT_EQ(ps->eq_gain[b], -9.0f);
         EXPECT_NEAR(ps->band_power[b], type->rated_power[b] * std::pow(10.0, -0.9), 1e-4 * type->rated_power[b]);
       }
@@ -467,7 +483,7 @@ TEST_F(EaseExchange, LoudspeakerExportWritesEveryLoudspeakerInBothVersions) {
   ps.horizontal_angle = float(150.0 * PI / 180);
   ps.vertical_angle = float(-10.0 * PI / 180);
   ps.delay_ms = 3.5f;
-  for (int b = 0; b < SPK_BANDS; ++b) ps.eq_gain[b] = -9.0f;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) ps.eq_gain[b] = -9.0f;
   spk_update_band_power(ps);
   ps.intensity[6] = 0.5f;  // below 0 dB: written as 0
   DrawObject* on = spk_create_object(ps);
@@ -555,7 +571,7 @@ TEST_F(EaseExchange, SampleProjectRoundTripsThroughBothVersions) {
       EXPECT_NEAR(a.vertical_angle, b.vertical_angle, 0.001);
       EXPECT_NEAR(a.rotation_angle, b.rotation_angle, 0.001);
       EXPECT_NEAR(a.delay_ms, b.delay_ms, 1e-5);
-      for (int band = 0; band < SPK_BANDS; ++band) {
+      for (int band = 0; band < OCTAVE_BANDS; ++band) {
         EXPECT_EQ(a.eq_gain[band], b.eq_gain[band]);
         EXPECT_NEAR(a.band_power[band], b.band_power[band], 1e-4 * a.band_power[band]);
       }

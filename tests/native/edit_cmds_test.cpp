@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <string>
@@ -93,6 +94,7 @@ class EditCommands : public ::testing::Test {
   }
   void TearDown() override {
     g_running_command = 0;
+    g_on_ask = nullptr;
     view_reset_host();
     edit_reset_host();
     ui_reset_seams();
@@ -158,30 +160,71 @@ TEST_F(EditCommands, MirrorGivesReversedCopiesOnlyForALineInThePlane) {
   EXPECT_EQ(obj_count(), 2);
 }
 
-TEST_F(EditCommands, TypedNumbersThatAreNoNumbersAreRefused) {
-  obj_append(rect_face(1, 0, 2, 1));
-  std::vector<uint8_t> start = model_bytes();
-  struct Case {
-    void (*command)();
-    std::vector<std::string> lines;
-  } cases[] = {
-      {cad_cmd_rotate, {"neunzig"}},
-      {cad_cmd_lathe, {"x"}},
-      {cad_cmd_lathe, {"90", "viele"}},
-      {cad_cmd_lathe, {"90", "0"}},  // no segment
-      {cad_cmd_lathe, {"90", "-3"}},
-  };
-  for (const Case& c : cases) {
-    g_boxes.clear();
-    run(c.command, {click(0, 0)}, c.lines);
-    ASSERT_EQ(g_boxes.size(), 1u) << c.lines.back();
-    EXPECT_EQ(g_boxes[0], "Ungültige Eingabe !");
-    EXPECT_EQ(after, start);
+// The drawing's objects and nodes, whatever is selected while a command runs.
+std::vector<float> geometry() {
+  std::vector<float> out;
+  for (DrawObject* o = g_obj_head; o; o = o->next) {
+    out.push_back(float(o->kind));
+    for (uint32_t i = 0; i < o->node_count; ++i) out.insert(out.end(), {o->nodes[i].x, o->nodes[i].y, o->nodes[i].z});
   }
-  run(cad_cmd_rotate, {click(1, 0)}, {"90"});
-  EXPECT_NEAR(g_obj_head->nodes[1].y, 1, 1e-6);  // (2, 0) turned about (1, 0)
-  run(cad_cmd_lathe, {click(0, 0)}, {"90,0", " 9"});
-  EXPECT_EQ(g_obj_head->kind, OBJ_KIND_BODY);
+  return out;
+}
+std::vector<std::vector<float>> g_models_at_ask;
+void note_model() { g_models_at_ask.push_back(geometry()); }
+
+// A typed number that is no number (or, for the segments, less than one) is
+// refused with "Ungültige Eingabe !" and asked for again with the drawing
+// untouched; the next number typed is applied, and Cancel instead leaves the
+// drawing as it was.
+TEST_F(EditCommands, TypedNumbersThatAreNoNumbersAreRefusedAndAskedForAgain) {
+  struct Entry {
+    void (*command)();
+    std::vector<std::string> before;  // answers of the entries before the refusing one
+    const char* caption;              // the entry that refuses
+    std::vector<std::string> after;   // its valid answer and those of the entries after it
+    std::vector<std::string> refused;
+    bool (*applied)();
+  } entries[] = {
+      {cad_cmd_rotate, {}, "Drehwinkel (Grad) : ", {"90"}, {"neunzig", "x1", "-", ","},
+       [] { return std::fabs(g_obj_head->nodes[1].y - 1) < 1e-6; }},  // (2, 0) turned about (1, 0)
+      {cad_cmd_lathe, {}, "Rotationswinkel :", {"90,0", " 9"}, {"x", "Grad", "."},
+       [] { return g_obj_head->kind == OBJ_KIND_BODY; }},
+      {cad_cmd_lathe, {"90"}, "Anzahl der Segmente :", {"9"}, {"viele", "0", "-3", "0,5"},
+       [] { return g_obj_head->kind == OBJ_KIND_BODY; }},
+  };
+  g_on_ask = note_model;
+  for (const Entry& e : entries) {
+    for (const std::string& typed : e.refused) {
+      SCOPED_TRACE(std::string(e.caption) + " " + typed);
+      for (bool cancel : {false, true}) {
+        obj_free_all();
+        undo_clear();
+        obj_append(rect_face(1, 0, 2, 1));
+        const std::vector<uint8_t> start = model_bytes();
+        const std::vector<float> drawn = geometry();
+        std::vector<std::string> lines = e.before;
+        lines.push_back(typed);
+        if (cancel)
+          lines.push_back("");
+        else
+          lines.insert(lines.end(), e.after.begin(), e.after.end());
+        g_boxes.clear();
+        g_asked.clear();
+        g_models_at_ask.clear();
+        run(e.command, {click(e.command == cad_cmd_rotate ? 1 : 0, 0)}, lines);
+        EXPECT_EQ(g_boxes, std::vector<std::string>{"Ungültige Eingabe !"});
+        size_t at = e.before.size();  // the refused entry, then the same entry again
+        ASSERT_GT(g_asked.size(), at + 1);
+        EXPECT_EQ(g_asked[at], e.caption);
+        EXPECT_EQ(g_asked[at + 1], e.caption);
+        EXPECT_EQ(g_models_at_ask[at + 1], drawn);
+        if (cancel)
+          EXPECT_EQ(after, start);
+        else
+          EXPECT_TRUE(e.applied());
+      }
+    }
+  }
 }
 
 // Commands that change the drawing say so, so that New, Open and Exit ask.

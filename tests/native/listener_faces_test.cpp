@@ -173,10 +173,21 @@ TEST_F(ListenerCommand, CancelOrStopMakesNothing) {
   EXPECT_FLOAT_EQ(g_listener_height, 1.0f);
 }
 
-TEST_F(ListenerCommand, AnUnreadableEntryKeepsThePreviousHeight) {
+// A height that is no number or outside 0 .. 10 is refused and asked for
+// again; the next one typed is used.
+TEST_F(ListenerCommand, ARefusedHeightIsAskedForAgain) {
   run({click(1, 1), OK, OK}, {"2"});
-  run({click(1, 1), OK, OK}, {"abc"});
-  EXPECT_FLOAT_EQ(g_obj_head->nodes[0].z, 2.5f);
+  for (const char* typed : {"abc", "-", "10,5", "-0.5"}) {
+    SCOPED_TRACE(typed);
+    g_boxes.clear();
+    g_asked.clear();
+    size_t before = listener_areas().size();
+    run({click(1, 1), OK, OK}, {typed, "3"});
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Ungültige Eingabe !"});
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"Abstandshöhe ( 0.0 .. 10.0 )", "Abstandshöhe ( 0.0 .. 10.0 )"}));
+    ASSERT_EQ(listener_areas().size(), before + 1);
+    EXPECT_FLOAT_EQ(g_obj_head->nodes[0].z, 3.5f);
+  }
 }
 
 // The coverage over an area made from a room face equals the coverage over

@@ -23,7 +23,7 @@ MapData two_point_map() {
   m.half_spacing = 0.25f;
   for (int b = 0; b < 8; ++b) m.band_speaker_counts[b] = static_cast<uint16_t>(b + 1);
   m.areas.push_back({1234, 0.f, 0.f, 2.f, 1.5f, -1.f, 4.f, -2.f, 3.f, 0.75f});
-  for (int b = 0; b < MAP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     m.grid.min_energy[b] = 1.f;
     m.grid.max_energy[b] = 1e6f;
     m.grid.min_time[b] = 3.f;
@@ -33,13 +33,13 @@ MapData two_point_map() {
   p.x = 1.f;
   p.y = 2.f;
   p.z = 0.75f;
-  for (int b = 0; b < MAP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = 1e6f;
     p.time[b] = 12.7f;
   }
   m.points.push_back(p);
   p.x = 3.f;
-  for (int b = 0; b < MAP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = 0.5f;  // at or below 1.0: stored as level 0
     p.time[b] = 10000.f;
   }
@@ -144,6 +144,26 @@ TEST(MapFile, RefusesDamagedBlocks) {
   f = good;
   le_put_u16(&f[good.size() - 2], 2);  // pick beyond the points
   EXPECT_TRUE(refused(f));
+}
+
+// The body after the header may fill the largest map there is and 4 KiB
+// more; one byte beyond that is refused before it is decoded.
+TEST(MapFile, BodyOfExactlyTheLargestSizeIsReadAndOneByteMoreIsNot) {
+  const size_t largest = size_t(MAP_MAX_POINTS) * MAP_POINT_BYTES + 32768u * MAP_AREA_RECORD_BYTES + 4096;
+  std::string path = run_folder::fresh("map_limit").string() + "/LIMIT.MAP";
+  const std::vector<uint8_t> good = encode(two_point_map(), "x");
+  for (size_t body : {largest, largest + 1}) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(good.data(), 1, good.size(), f);
+    std::fclose(f);
+    std::filesystem::resize_file(path, MAP_HEADER_BYTES + body);  // zeros after the map
+    f = std::fopen(path.c_str(), "rb");
+    ASSERT_EQ(std::fseek(f, MAP_HEADER_BYTES, SEEK_SET), 0);
+    EXPECT_EQ(mapfile_read(f), body == largest ? 1 : 0) << body;
+    std::fclose(f);
+  }
+  std::filesystem::remove(path);
 }
 
 // A save that cannot be completed keeps the old map of that name; a

@@ -154,6 +154,22 @@ TEST_F(BalloonCells, AnglesTurnTheDirectionIntoTheLoudspeakersFrame) {
   EXPECT_NEAR(gain_at(0, 0, 3), power(150), 1e-5);
 }
 
+TEST_F(BalloonCells, UnevenAnglesPickTheCellOfTheHandWorkedDirection) {
+  for (int b = 0; b < 7; ++b)
+    for (int r = 0; r < 37; ++r)
+      for (int c = 0; c < 72; ++c) type->balloon[b][r][c] = uint8_t(aim_balloon_byte(r, c));
+  DrawObject* o = add_speaker(0, 0, 0, 1e6f);
+  for (const AimedCase& c : aimed_cases()) {
+    PlacedSpeaker& ps = speaker_of(o);
+    ps.horizontal_angle = float(c.horizontal * kPi / 180);
+    ps.vertical_angle = float(c.vertical * kPi / 180);
+    ps.rotation_angle = float(c.rotation * kPi / 180);
+    // The distance is the target's: a turn keeps it.
+    EXPECT_NEAR(gain_at(c.target.x, c.target.y, c.target.z) / power(c.byte), 1.0, 1e-3)
+        << c.horizontal << " " << c.vertical << " " << c.rotation;
+  }
+}
+
 TEST_F(PointResponse, UnservedBandHoldsPlaceholderSlotsOnly) {
   add_flat_type();
   DrawObject* o = add_speaker(0, 0, 0, 1e6f);

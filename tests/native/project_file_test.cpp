@@ -12,6 +12,7 @@
 #include "acoustics/coverage.h"
 #include "project/map_file.h"
 #include "acoustics/room_check.h"
+#include "acoustics/model_input.h"
 #include "acoustics/rt60.h"
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
@@ -28,6 +29,7 @@
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
+#include "tests/native/damaged_map.h"
 #include "tests/native/run_folder.h"
 
 namespace {
@@ -450,6 +452,39 @@ struct Damage {
   uint32_t value;
 };
 
+// Each damage of the hand-built project that makes it a file to refuse.
+const Damage DAMAGES[] = {
+    {"bad signature", 0, 4, 0x4F524F46},
+    {"layer beyond the table", FIRST_CHUNK + 32, 4, 32},
+    {"huge node count", FIRST_CHUNK + 36, 4, 0x40000000},
+    {"more nodes than an object holds", FIRST_CHUNK + 36, 4, MAX_OBJECT_NODES + 1},
+    {"more elements than the file holds", FIRST_CHUNK + 40, 4, 5000},
+    {"huge aux size", FIRST_CHUNK + 44, 4, 0xFFFFFFF0},
+    {"element names a missing node", FIRST_CHUNK + 48 + 48 + 8 + 2, 2, 4},
+    {"material beyond the table", FIRST_CHUNK + 48 + 48 + 4 + 2, 2, 200},
+    {"colour beyond the palette", AUX_CHUNK + 28, 4, 64},
+    {"negative type count", SPEAKER_COUNT, 2, 0xFFFF},
+    {"too many types", SPEAKER_COUNT, 2, 501},
+    {"types beyond the file", SPEAKER_COUNT, 2, 2},
+    {"negative material count", MATERIAL_COUNT, 2, 0x8000},
+    {"too many materials", MATERIAL_COUNT, 2, 201},
+    {"material count 32767", MATERIAL_COUNT, 2, 32767},
+    {"materials beyond the file", MATERIAL_COUNT, 2, 3},
+    {"absorption beyond 1", MATERIAL_COUNT + 2 + 256 + 112, 4, 0x40000000},
+    // The list seems to end with the first chunk: what follows would be
+    // read as the tables, losing the rest of the drawing, the title block,
+    // the types and the materials.
+    {"list ends after the first chunk", FIRST_CHUNK + 4, 4, 0},
+    {"list ends before the title block", AUX_CHUNK + 4, 4, 0},
+};
+
+std::vector<uint8_t> damaged(const Damage& d) {
+  std::vector<uint8_t> f = hand_built_project();
+  if (d.width == 2) le_put_u16(&f[d.offset], static_cast<uint16_t>(d.value));
+  else le_put_u32(&f[d.offset], d.value);
+  return f;
+}
+
 }  // namespace
 
 TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheOpenProjectStays) {
@@ -478,35 +513,7 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheOpenProjectStays) {
   for (size_t cut = 0; cut < good.size(); cut += (cut >= FIRST_CHUNK && cut < 1200) ? 1 : 23)
     ASSERT_TRUE(refused(std::vector<uint8_t>(good.begin(), good.begin() + cut))) << "cut at " << cut;
 
-  const Damage damages[] = {
-      {"bad signature", 0, 4, 0x4F524F46},
-      {"layer beyond the table", FIRST_CHUNK + 32, 4, 32},
-      {"huge node count", FIRST_CHUNK + 36, 4, 0x40000000},
-      {"more nodes than an object holds", FIRST_CHUNK + 36, 4, MAX_OBJECT_NODES + 1},
-      {"more elements than the file holds", FIRST_CHUNK + 40, 4, 5000},
-      {"huge aux size", FIRST_CHUNK + 44, 4, 0xFFFFFFF0},
-      {"element names a missing node", FIRST_CHUNK + 48 + 48 + 8 + 2, 2, 4},
-      {"material beyond the table", FIRST_CHUNK + 48 + 48 + 4 + 2, 2, 200},
-      {"colour beyond the palette", AUX_CHUNK + 28, 4, 64},
-      {"negative type count", SPEAKER_COUNT, 2, 0xFFFF},
-      {"too many types", SPEAKER_COUNT, 2, 501},
-      {"types beyond the file", SPEAKER_COUNT, 2, 2},
-      {"negative material count", MATERIAL_COUNT, 2, 0x8000},
-      {"too many materials", MATERIAL_COUNT, 2, 201},
-      {"materials beyond the file", MATERIAL_COUNT, 2, 3},
-      {"absorption beyond 1", MATERIAL_COUNT + 2 + 256 + 112, 4, 0x40000000},
-      // The list seems to end with the first chunk: what follows would be
-      // read as the tables, losing the rest of the drawing, the title block,
-      // the types and the materials.
-      {"list ends after the first chunk", FIRST_CHUNK + 4, 4, 0},
-      {"list ends before the title block", AUX_CHUNK + 4, 4, 0},
-  };
-  for (const Damage& d : damages) {
-    std::vector<uint8_t> f = good;
-    if (d.width == 2) le_put_u16(&f[d.offset], static_cast<uint16_t>(d.value));
-    else le_put_u32(&f[d.offset], d.value);
-    EXPECT_TRUE(refused(f)) << d.what;
-  }
+  for (const Damage& d : DAMAGES) EXPECT_TRUE(refused(damaged(d))) << d.what;
   // A chunk chain that never ends runs into the end of the file.
   std::vector<uint8_t> endless = good;
   le_put_u32(&endless[1178 + 4], 1);
@@ -517,6 +524,28 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheOpenProjectStays) {
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Kann Datei nicht finden");
   EXPECT_EQ(live_bytes(), live);
+}
+
+// A level map that cannot be read costs only the map: the room, the
+// loudspeakers and the materials open, the map is invalid and nothing is said.
+TEST_F(ProjectFile, ADamagedLevelMapLeavesTheProjectOpenWithoutIt) {
+  const std::string path = temp_path("KARTE_KAPUTT.OPR");
+  for (const damaged_map::Damage& d : damaged_map::CASES) {
+    SCOPED_TRACE(d.what);
+    write_all(path, damaged_map::behind(hand_built_project(), d));
+    g_coverage_valid = d.width == -1 ? 0 : 1;  // a map of the project open before goes too
+    g_messages.clear();
+    ASSERT_EQ(proj_load(path.c_str()), 1);
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(g_coverage_valid, d.width == -1 ? 1 : 0);
+    EXPECT_EQ(obj_count(), 6);
+    EXPECT_EQ(obj_count_speaker(), 1);
+    ASSERT_EQ(g_speaker_types.count, 1);
+    EXPECT_STREQ(g_speaker_types.records[0]->type_name, "BOX12");
+    EXPECT_EQ(g_material_table.count, 2);
+    EXPECT_STREQ(g_title_block.rows[0].text, "Stadthalle");
+    EXPECT_EQ(std::string(g_project_path).size(), path.size());
+  }
 }
 
 // A file without materials still gives its faces the default material.
@@ -625,6 +654,52 @@ TEST_F(ProjectFile, MergeTakesVisibleRoomAndAuxObjectsOnly) {
   EXPECT_EQ(obj_count(), 3);  // nothing of a damaged file is taken
 }
 
+// A refused insert leaves the drawing, its layers, the view and the
+// modified flag as they were: every file that Open refuses is refused, with
+// the same word, and so are a cut file and a missing one.
+TEST_F(ProjectFile, RefusedInsertLeavesTheDrawingAndItsLayersAsTheyWere) {
+  const std::string open = temp_path("OFFEN.OPR");
+  write_all(open, hand_built_project());
+  ASSERT_EQ(proj_load(open.c_str()), 1);
+  g_layers[LAYER_AUX].visible = 0;
+  g_layers[LAYER_ROOM].visible = 0;
+  g_view.kind = VIEW_3D;
+  const std::vector<uint8_t> live = live_bytes();
+  auto layer_bytes = [] {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(g_layers);
+    return std::vector<uint8_t>(p, p + sizeof g_layers);
+  };
+  const std::vector<uint8_t> layers = layer_bytes();
+
+  struct Refused {
+    std::string what;
+    std::vector<uint8_t> file;  // empty: no file at all
+    const char* message;
+  };
+  const char* invalid = "Ung\xFCltige Datei, kann nicht geladen werden !";
+  std::vector<Refused> cases;
+  for (const Damage& d : DAMAGES) cases.push_back({d.what, damaged(d), invalid});
+  const std::vector<uint8_t> good = hand_built_project();
+  cases.push_back({"cut in the auxiliary chunk", std::vector<uint8_t>(good.begin(), good.begin() + AUX_CHUNK + 60), invalid});
+  cases.push_back({"cut in the materials", std::vector<uint8_t>(good.begin(), good.end() - 100), invalid});
+  cases.push_back({"missing", {}, "Kann Datei nicht finden"});
+  for (int modified : {0, 1}) {
+    g_modified = modified;
+    for (const Refused& c : cases) {
+      const std::string path = temp_path("EINFUEGEN.OPR");
+      std::remove(path.c_str());
+      if (!c.file.empty()) write_all(path, c.file);
+      g_messages.clear();
+      for (int layer : {LAYER_AUX, LAYER_ROOM}) EXPECT_EQ(proj_merge_objects(path.c_str(), layer), 0) << c.what;
+      EXPECT_EQ(g_messages, std::vector<std::string>(2, c.message)) << c.what;
+      EXPECT_EQ(live_bytes(), live) << c.what;
+      EXPECT_EQ(layer_bytes(), layers) << c.what;
+      EXPECT_EQ(g_view.kind, VIEW_3D) << c.what;
+      EXPECT_EQ(g_modified, modified) << c.what;
+    }
+  }
+}
+
 TEST_F(ProjectFile, SampleProjectOpensWithItsHallListenersAndLoudspeakers) {
   const char* generated = std::getenv("ORV_GENERATED");
   ASSERT_NE(generated, nullptr);
@@ -684,20 +759,24 @@ TEST_F(ProjectFile, SampleProjectIsAClosedRoomWithItsMeasuredTimes) {
   ASSERT_NE(generated, nullptr);
   ASSERT_EQ(proj_load((std::string(generated) + "/BEISPIEL.OPR").c_str()), 1);
 
+  Rt60Input room = model_rt60_input();
+  room.method = RT60_SABINE;
   Rt60Result sabine;
-  rt60_calculate(RT60_SABINE, sabine);
+  rt60_calculate(room, sabine);
   EXPECT_NEAR(sabine.volume, 20 * 12 * 7, 1e-3);
   EXPECT_NEAR(sabine.surface, 2 * (20 * 12 + 20 * 7 + 12 * 7), 1e-3);
   Rt60Closure closure;
-  rt60_check_closure(closure);
+  rt60_check_closure(room, closure);
   EXPECT_LT(closure.error, 1e-3);
   for (int p = 0; p < 3; ++p) EXPECT_LT(std::fabs(closure.net[p]), 1e-3) << p;
-  for (int b = 0; b < RT60_BANDS; ++b) EXPECT_GT(sabine.time[b], 0.3) << b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_GT(sabine.time[b], 0.3) << b;
 
-  const double measured[RT60_BANDS] = {2.0, 1.2, 0.85, 0.75, 0.7, 0.65, 0.55};
-  for (int b = 0; b < RT60_BANDS; ++b) EXPECT_NEAR(g_rt60_measured[b], measured[b], 1e-6) << b;
+  const double measured[OCTAVE_BANDS] = {2.0, 1.2, 0.85, 0.75, 0.7, 0.65, 0.55};
+  for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_NEAR(g_rt60_measured[b], measured[b], 1e-6) << b;
+  room = model_rt60_input();
+  room.method = RT60_MEASURED;
   Rt60Result from_measured;
-  rt60_calculate(RT60_MEASURED, from_measured);
+  rt60_calculate(room, from_measured);
   EXPECT_EQ(from_measured.unrealistic, 0);
 
   g_messages.clear();

@@ -13,6 +13,7 @@
 #include "acoustics/refl_calc.h"
 #include "acoustics/refl_search.h"
 #include "framework/le_bytes.h"
+#include "tests/native/run_folder.h"
 
 using namespace acoustic_model;
 
@@ -34,7 +35,7 @@ class ReflPaths : public ::testing::Test {
     g_refl_mean_free_path = 0.0;
   }
   void TearDown() override { clear_model(); }
-  static std::string temp(const char* name) { return ::testing::TempDir() + name; }
+  static std::string temp(const char* name) { return run_folder::file(name); }
 };
 
 PathRecord make_path(std::initializer_list<PathEntry> entries) {
@@ -284,30 +285,46 @@ TEST_F(ReflPaths, BalloonGainFollowsTheAimedAxis) {
   EXPECT_NEAR(gain[0], 1.0, 1e-3);
 }
 
-TEST_F(ReflPaths, PointCalculationWithoutAuralisationSaysSo) {
+TEST_F(ReflPaths, BalloonGainAtUnevenAnglesIsThatOfTheHandWorkedDirection) {
+  DrawObject* o = add_speaker(0, 0, 0, 2e6f);
+  SpeakerRecord* type = add_flat_type();
+  for (int r = 0; r < 37; ++r)
+    for (int c = 0; c < 72; ++c) type->balloon[0][r][c] = uint8_t(aim_balloon_byte(r, c));
+  for (const AimedCase& c : aimed_cases()) {
+    PlacedSpeaker& ps = speaker_of(o);
+    ps.horizontal_angle = float(c.horizontal * 3.14159265358979 / 180);
+    ps.vertical_angle = float(c.vertical * 3.14159265358979 / 180);
+    ps.rotation_angle = float(c.rotation * 3.14159265358979 / 180);
+    cov_build_active_speakers();
+    double gain[7];
+    refl_balloon_gain(c.target, g_active_speakers[0], gain);
+    EXPECT_NEAR(gain[0] / std::pow(10.0, (c.byte - 225) / 50.0), 1.0, 1e-3)
+        << c.horizontal << " " << c.vertical << " " << c.rotation;
+  }
+}
+
+// The paths reach the auralisation with the grid point's Ld-Lr and are gone
+// afterwards, with the spool file.
+TEST_F(ReflPaths, PointCalculationHandsItsPathsToTheAuralisationThenRemovesThem) {
   set_materials(0.3f);
   add_floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
   add_speaker(2, 2, 3, 2e6f);
   cov_build_active_speakers();
-  refl_point_result_hook = nullptr;
-  std::string name = temp("RF5.TMP");
-  EXPECT_EQ(refl_calculate_at_point({10, 10, 1.2f}, 3.0f, name.c_str()), 2u);  // direct and floor
-  ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "Hinweis|Diese Funktion ist noch nicht verfügbar.");
-  EXPECT_EQ(refl_count_paths(), 0u);
-  EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);
   static uint32_t seen;
   static float ratio;
+  ReflPointResultHook installed = refl_point_result_hook;
   refl_point_result_hook = [](float dr) {
     seen = refl_count_paths();
     ratio = dr;
   };
-  g_messages.clear();
-  refl_calculate_at_point({10, 10, 1.2f}, 3.0f, name.c_str());
+  std::string name = temp("RF5.TMP");
+  EXPECT_EQ(refl_calculate_at_point({10, 10, 1.2f}, 3.0f, name.c_str()), 2u);  // direct and floor
   EXPECT_EQ(seen, 2u);
   EXPECT_EQ(ratio, 3.0f);
   EXPECT_TRUE(g_messages.empty());
-  refl_point_result_hook = nullptr;
+  EXPECT_EQ(refl_count_paths(), 0u);
+  EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);
+  refl_point_result_hook = installed;
 }
 
 }  // namespace

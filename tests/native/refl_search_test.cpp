@@ -226,6 +226,76 @@ TEST_F(ReflSearch, FastPathsWriteTheSameImagePathsAsThePlainLoop) {
   }
 }
 
+// A box 9 x 7 x 4 m turned about two axes: every face leans, none is
+// parallel to an axis, so each face's box is larger than the face.
+WorldPoint turned(float x, float y, float z) {
+  const float c1 = std::cos(0.35f), s1 = std::sin(0.35f), c2 = std::cos(0.2f), s2 = std::sin(0.2f);
+  float x1 = c1 * x - s1 * y, y1 = s1 * x + c1 * y;
+  return WorldPoint{x1 + 20.0f, c2 * y1 - s2 * z + 20.0f, s2 * y1 + c2 * z + 5.0f};
+}
+
+void build_turned_box() {
+  WorldPoint p[8];
+  for (int i = 0; i < 8; ++i) p[i] = turned(i & 1 ? 9 : 0, i & 2 ? 7 : 0, i & 4 ? 4 : 0);
+  const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {1, 5, 7, 3}, {3, 7, 6, 2}, {2, 6, 4, 0}};
+  for (const auto& q : quads) add_polygon(LAYER_ROOM, {p[q[0]], p[q[1]], p[q[2]], p[q[3]]}, 1);
+}
+
+// A box whose walls are tiles and triangles, the loudspeaker 2 cm in front
+// of a wall and the receiver near a corner.
+void build_tiled_corner_room() {
+  const float X = 8, Y = 6, Z = 3;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      float x0 = X * i / 2, x1 = X * (i + 1) / 2, y0 = Y * j / 2, y1 = Y * (j + 1) / 2;
+      add_polygon(LAYER_ROOM, {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, 1);
+      add_polygon(LAYER_ROOM, {{x0, y0, Z}, {x0, y1, Z}, {x1, y1, Z}}, 1);
+      add_polygon(LAYER_ROOM, {{x0, y0, Z}, {x1, y1, Z}, {x1, y0, Z}}, 1);
+    }
+  for (int i = 0; i < 2; ++i) {
+    float x0 = X * i / 2, x1 = X * (i + 1) / 2;
+    add_polygon(LAYER_ROOM, {{x0, 0, 0}, {x0, 0, Z}, {x1, 0, Z}, {x1, 0, 0}}, 1);
+    add_polygon(LAYER_ROOM, {{x0, Y, 0}, {x1, Y, 0}, {x1, Y, Z}}, 1);
+    add_polygon(LAYER_ROOM, {{x0, Y, 0}, {x1, Y, Z}, {x0, Y, Z}}, 1);
+  }
+  add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, Y, 0}, {0, Y, Z}, {0, 0, Z}}, 1);
+  add_polygon(LAYER_ROOM, {{X, 0, 0}, {X, 0, Z}, {X, Y, Z}, {X, Y, 0}}, 1);
+  add_polygon(LAYER_ROOM, {{3, 2, 1.5f}, {4.5f, 2, 1.5f}, {4.5f, 3.2f, 2.2f}, {3, 3.2f, 2.2f}}, 1);  // hanging panel
+  add_polygon(LAYER_ROOM, {{3, 2, 1.5f}, {3, 3.2f, 2.2f}, {4.5f, 3.2f, 2.2f}, {4.5f, 2, 1.5f}}, 1);  // its back
+}
+
+// The fast search passes over branches no path can reach; it must still
+// find every path of the plain loop, in the same order, up to order 4.
+TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
+  struct Room {
+    const char* name;
+    void (*build)();
+    WorldPoint speaker, receiver;
+  };
+  const Room rooms[] = {
+      {"irregular", [] { build_irregular_room(0); }, {4.0f, 10.0f, 3.0f}, {18.3f, 11.7f, 1.6f}},
+      {"turned box", build_turned_box, turned(3, 5, 2), turned(7.2f, 1.5f, 1.2f)},
+      {"tiled corner", build_tiled_corner_room, {7.98f, 1.3f, 1.1f}, {0.4f, 5.5f, 1.2f}},
+      // Mirror images of each other in the seam x = 4: reflections on the seams.
+      {"seams", build_tiled_corner_room, {2.0f, 3.0f, 1.0f}, {6.0f, 3.0f, 1.0f}},
+  };
+  for (const Room& room : rooms) {
+    clear_model();
+    set_materials(0.2f);
+    room.build();
+    add_speaker(room.speaker.x, room.speaker.y, room.speaker.z, 1e6f);
+    g_refl_run_settings = ReflRunSettings{1, 0};
+    std::vector<uint8_t> plain = search(room.receiver, 4);
+    std::vector<Path> paths = decode(plain);
+    ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), [](const Path& p) { return p.reflections == 4; }))
+        << room.name;
+    for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}}) {
+      g_refl_run_settings = s;
+      EXPECT_EQ(search(room.receiver, 4), plain) << room.name << ", threads " << s.threads;
+    }
+  }
+}
+
 TEST_F(ReflSearch, FastPathsWriteTheSameRayPathsAsThePlainLoop) {
   build_irregular_room(2);
   WorldPoint r{12.5f, 8.2f, 1.4f};

@@ -61,7 +61,12 @@ inline void scripted_wait() {
   g_click_flag = 1;
 }
 
-inline int answer_line(const char*, char* buffer, int max_length, int) {
+inline std::vector<std::string> g_asked;  // the caption of every one-line entry opened
+inline void (*g_on_ask)() = nullptr;       // runs as each one-line entry opens
+
+inline int answer_line(const char* caption, char* buffer, int max_length, int) {
+  g_asked.push_back(caption);
+  if (g_on_ask) g_on_ask();
   if (g_lines.empty() || g_lines.front().empty()) {
     if (!g_lines.empty()) g_lines.pop_front();
     return 0;

@@ -47,7 +47,7 @@ Bytes clear_record(const char* name, uint8_t balloon_value, uint32_t shape_size,
   std::strcpy(rec->manufacturer, "Test");
   std::snprintf(rec->description, sizeof rec->description, "Typ %s", name);
   rec->format = 2;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     rec->rated_power[b] = 100.0f;
     rec->sensitivity[b] = 90.0f + b;
   }
@@ -362,7 +362,7 @@ TEST_F(SpeakerDbTest, SampleDatabaseLoads) {
     EXPECT_STREQ(g_sdb_index.names[i], names[i]);
     ASSERT_EQ(sdb_load_type(i, names[i]), 1) << names[i];
     const SpeakerRecord* r = g_speaker_types.records[i];
-    for (int b = 0; b < SPK_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       EXPECT_EQ(r->balloon[b][0][0], 225) << names[i] << b;  // on axis: 0 dB
       EXPECT_GT(r->rated_power[b], 0.0f);
       EXPECT_GE(r->q_factor[b], 10);
@@ -497,4 +497,104 @@ TEST_F(SpeakerDbTest, FilesLargerThanTheirFormatAllowsAreRefused) {
   std::filesystem::remove(huge_drawing);
 }
 
+// A file of exactly the largest size is read, not refused as too large.
+TEST_F(SpeakerDbTest, FilesOfExactlyTheLargestSizeAreRead) {
+  std::string db = temp_path("limit.OSB");
+  write_file(db, v140_two_records());
+  std::filesystem::resize_file(db, static_cast<uintmax_t>(SDB_MAX_FILE_BYTES));
+  g_messages.clear();
+  EXPECT_EQ(sdb_open_path(db.c_str()), 1);
+  for (const std::string& m : g_messages) EXPECT_EQ(m.find("zu gro\xDF"), std::string::npos) << m;
+  std::filesystem::remove(db);
+
+  std::string drawing = temp_path("limit.tcf");
+  Bytes head(32 + 384, 0);
+  std::memcpy(head.data(), "TEVRAN 1.0     ", 15);
+  write_file(drawing, head);
+  std::filesystem::resize_file(drawing, LEGACY_DRAWING_MAX_BYTES);
+  g_messages.clear();
+  FILE* file = std::fopen(drawing.c_str(), "rb");
+  EXPECT_NE(legacy_insert_drawing_block(file), nullptr);  // read: an empty block
+  std::fclose(file);
+  for (const std::string& m : g_messages) EXPECT_EQ(m.find("zu gro\xDF"), std::string::npos) << m;
+  std::filesystem::remove(drawing);
+}
+
 }  // namespace
+
+// Every partly read database says what it left out, in one notice, and
+// offers the types it could read; an intact one says nothing.
+TEST_F(SpeakerDbTest, PartlyReadDatabasesSayWhatWasSkipped) {
+  const std::string skipped_records = "Besch\xE4" "digte Datens\xE4tze der Lautsprecherdatenbank \xFC" "bersprungen: ";
+  const std::string skipped_shapes =
+      "Besch\xE4" "digte 3D-Formen der Lautsprecherdatenbank \xFC" "bersprungen (Standardsymbol verwendet): ";
+  const std::string cut_record = "Unvollst\xE4ndiger letzter Datensatz der Lautsprecherdatenbank \xFC" "bersprungen: ";
+  const std::string extra_bytes = "Daten hinter dem letzten Datensatz der Lautsprecherdatenbank \xFC" "bersprungen: ";
+
+  auto v140_with_shape = [](const Bytes& shape) {
+    Bytes file = db_header(SDB_ID_V140, 2);
+    append(file, scrambled_record("ALPHA", 200, uint32_t(shape.size())));
+    append(file, shape);
+    append(file, scrambled_record("BETA", 180, 0));
+    return file;
+  };
+  auto v130 = [](int records) {
+    Bytes file = db_header(SDB_ID_V130, 0);
+    for (int i = 0; i < records; ++i) append(file, scrambled_record(i ? "BETA" : "ALPHA", 190, 0));
+    return file;
+  };
+  auto v11 = [](int records) {
+    Bytes file = db_header(SDB_ID_V11, 0);
+    for (int i = 0; i < records; ++i) {
+      Bytes rec(SPK_V11_RECORD_SIZE, 0);
+      std::memcpy(&rec[21], i ? "BETA" : "ALPHA", i ? 4 : 5);
+      append(file, rec);
+    }
+    return file;
+  };
+  auto cut = [](Bytes file, size_t bytes) { return Bytes(file.begin(), file.end() - long(bytes)); };
+  auto more = [](Bytes file, size_t bytes) { return file.resize(file.size() + bytes, 0x5A), file; };
+  Bytes open_chain = two_chunk_shape();
+  const size_t second_chunk = object_chunk(square_nodes(0), square_elements(), true).size();
+  open_chain[second_chunk + 4] = 1;  // the last chunk says more follow
+  Bytes third_damaged = v140_two_records();
+  third_damaged[30] = 3;
+  Bytes unreadable = scrambled_record("GAMMA", 1, 0);
+  unreadable[30] ^= 0x55;
+  append(third_damaged, unreadable);
+
+  struct Case {
+    const char* what;
+    Bytes file;
+    int entries;
+    std::string notice;  // empty: none
+  } cases[] = {
+      {"intact V140", v140_two_records(), 2, ""},
+      {"V140 shape naming a node outside its chunk",
+       v140_with_shape(object_chunk(square_nodes(0), {{0, 0}, {1, 9}}, false)), 2, skipped_shapes + "1"},
+      {"V140 shape whose last chunk says more follow", v140_with_shape(open_chain), 2, skipped_shapes + "1"},
+      {"V140 shape shorter than its record says", v140_with_shape(more(two_chunk_shape(), 12)), 2, skipped_shapes + "1"},
+      {"V140 bytes behind the last record", more(v140_two_records(), 100), 2, extra_bytes + "100 Bytes"},
+      {"V140 damaged last record, nothing behind it", third_damaged, 2, skipped_records + "1"},
+      {"V130 last record cut", cut(v130(3), 100), 2, cut_record + std::to_string(SPK_RECORD_SIZE - 100) + " Bytes"},
+      {"V130 bytes behind the last record", more(v130(2), 7), 2, cut_record + "7 Bytes"},
+      {"V1.1 last record cut", cut(v11(2), 18000), 1, cut_record + "344 Bytes"},
+      {"V1.1 bytes behind the last record", more(v11(2), 3), 2, cut_record + "3 Bytes"},
+  };
+  for (const Case& c : cases) {
+    g_messages.clear();
+    std::string path = temp_path("partly.OSB");
+    write_file(path, c.file);
+    ASSERT_EQ(sdb_open_path(path.c_str()), 1) << c.what;
+    EXPECT_EQ(g_sdb_index.count, c.entries) << c.what;
+    EXPECT_STREQ(g_sdb_index.names[0], "ALPHA") << c.what;
+    EXPECT_EQ(g_messages, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice}) << c.what;
+    // The types it offers load; a damaged shape gives the default symbol.
+    spk_free_type_table();
+    obj_free_all();
+    ASSERT_EQ(sdb_load_type(0, "ALPHA"), 1) << c.what;
+    if (c.notice == skipped_shapes + "1") {
+      EXPECT_EQ(g_speaker_types.records[0]->symbol, g_default_speaker_symbol) << c.what;
+    }
+  }
+}

@@ -81,7 +81,7 @@ class SpeakerMenu : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       SpeakerRecord* r = spk_record_alloc();
       std::snprintf(r->type_name, sizeof r->type_name, "T%d", i);
-      for (int b = 0; b < SPK_BANDS; ++b) r->rated_power[b] = 100.0f, r->sensitivity[b] = 90.0f;
+      for (int b = 0; b < OCTAVE_BANDS; ++b) r->rated_power[b] = 100.0f, r->sensitivity[b] = 90.0f;
       g_speaker_types.records[i] = r;
     }
     g_speaker_types.count = 2;
@@ -107,6 +107,7 @@ class SpeakerMenu : public ::testing::Test {
   }
   void TearDown() override {
     g_running_command = 0;
+    g_on_ask = nullptr;
     view_reset_host();
     edit_reset_host();
     ui_reset_seams();
@@ -186,6 +187,72 @@ TEST_F(SpeakerMenu, TypedDelayGoesToEverySelectedLoudspeaker) {
   }
 }
 
+namespace {
+// Where the loudspeakers stand and point, and their delays.
+std::vector<float> speaker_state() {
+  std::vector<float> out;
+  for (DrawObject* o = g_obj_head; o; o = o->next)
+    if (const PlacedSpeaker* ps = spk_placed_of(o))
+      out.insert(out.end(), {ps->position[0], ps->position[1], ps->position[2], ps->horizontal_angle,
+                             ps->vertical_angle, ps->delay_ms});
+  return out;
+}
+std::vector<std::vector<float>> g_states_at_ask;
+void note_state() { g_states_at_ask.push_back(speaker_state()); }
+}  // namespace
+
+// A typed delay or array angle that is no number is refused with
+// "Ungültige Eingabe !" and asked for again, the loudspeakers untouched
+// meanwhile; the next number typed is applied, and Cancel instead changes
+// nothing.
+TEST_F(SpeakerMenu, TypedNumbersThatAreNoNumbersAreRefusedAndAskedForAgain) {
+  struct Case {
+    void (*command)();
+    const char* caption;
+    const char* valid;
+    bool (*applied)();
+  } cases[] = {
+      {spk_cmd_set_delay, "Verzögerungszeit [ms]:", "12,5", [] { return speakers()[0]->delay_ms == 12.5f; }},
+      {spk_cmd_rotate_array, "Drehwinkel (Grad) : ", "90",  // (2, 0) about the origin
+       [] {
+         const float* p = speakers()[0]->position;
+         return std::fabs(p[0]) < 1e-5f && std::fabs(p[1] - 2) < 1e-5f;
+       }},
+      {spk_cmd_tilt_array, "Drehwinkel (Grad) : ", "10",
+       [] { return std::fabs(speakers()[0]->vertical_angle - 10 * 3.141592654 / 180) < 1e-5; }},
+  };
+  g_on_ask = note_state;
+  for (const Case& c : cases) {
+    for (const char* typed : {"abc", "x1", "-", ","}) {
+      for (bool cancel : {false, true}) {
+        SCOPED_TRACE(std::string(c.caption) + " " + typed + (cancel ? " Cancel" : ""));
+        obj_free_all();
+        place(2, 0);
+        const std::vector<float> start = speaker_state();
+        g_modified = 0;
+        g_boxes.clear();
+        g_asked.clear();
+        g_states_at_ask.clear();
+        std::vector<Event> base;
+        if (c.command != spk_cmd_set_delay) base.push_back(click(0, 0));
+        run(c.command, base, {typed, cancel ? "" : c.valid});
+        EXPECT_EQ(g_boxes, std::vector<std::string>{"Ungültige Eingabe !"});
+        EXPECT_EQ(g_asked, (std::vector<std::string>{c.caption, c.caption}));
+        ASSERT_EQ(g_states_at_ask.size(), 2u);
+        EXPECT_EQ(g_states_at_ask[1], start);
+        EXPECT_TRUE(none_selected());
+        if (cancel) {
+          EXPECT_EQ(speaker_state(), start);
+          EXPECT_EQ(g_modified, 0);
+        } else {
+          EXPECT_TRUE(c.applied());
+          EXPECT_EQ(g_modified, 1);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SpeakerMenu, TimeAlignmentToAClickedReferenceAndStopChangesNothing) {
   DrawObject* near = place(0, 0);
   DrawObject* far = place(0, 6);
@@ -202,7 +269,7 @@ TEST_F(SpeakerMenu, TimeAlignmentToAClickedReferenceAndStopChangesNothing) {
 TEST_F(SpeakerMenu, EqualiserForSeveralAsksOnceThenOneForAllOrEachInTurn) {
   DrawObject* a = place(0, 0);
   DrawObject* b = place(2, 0);
-  for (int band = 0; band < SPK_BANDS; ++band) spk_placed_of(a)->eq_gain[band] = spk_placed_of(b)->eq_gain[band] = -20;
+  for (int band = 0; band < OCTAVE_BANDS; ++band) spk_placed_of(a)->eq_gain[band] = spk_placed_of(b)->eq_gain[band] = -20;
   spk_placed_of(a)->eq_gain[2] = -10;
 
   g_box_answers = {UI_IDCANCEL};
@@ -215,12 +282,12 @@ TEST_F(SpeakerMenu, EqualiserForSeveralAsksOnceThenOneForAllOrEachInTurn) {
   std::vector<double> shown;
   g_box_answers = {UI_IDYES};
   g_band_dialogs = {[&](double* values) {
-    shown.assign(values, values + SPK_BANDS);
+    shown.assign(values, values + OCTAVE_BANDS);
     values[2] += 3;
     return 1;
   }};
   run(spk_cmd_equalizer, {});
-  ASSERT_EQ(shown.size(), size_t(SPK_BANDS));
+  ASSERT_EQ(shown.size(), size_t(OCTAVE_BANDS));
   EXPECT_DOUBLE_EQ(shown[2], -10.0);
   EXPECT_DOUBLE_EQ(shown[0], -20.0);
   EXPECT_FLOAT_EQ(spk_placed_of(a)->eq_gain[2], -7.0f);

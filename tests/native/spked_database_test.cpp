@@ -35,7 +35,7 @@ SpeakerRecord make_record(const char* name, uint8_t fill) {
   std::snprintf(r.manufacturer, sizeof r.manufacturer, "Hersteller %s", name);
   r.format = SPK_RECORD_FORMAT;
   r.kind = 1;
-  for (int b = 0; b < SPK_BANDS; ++b) r.sensitivity[b] = 90.0f + b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) r.sensitivity[b] = 90.0f + b;
   std::memset(r.balloon, fill, sizeof r.balloon);
   return r;
 }
@@ -233,13 +233,14 @@ void put_u16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_
 void put_u32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
 void put_f32(Bytes& b, float f) { uint32_t u; std::memcpy(&u, &f, 4); put_u32(b, u); }
 
-Bytes v130_file(const std::vector<SpeakerRecord>& records, bool damage_first) {
+// The records whose names start with "BAD" fail their checksums.
+Bytes v130_file(const std::vector<SpeakerRecord>& records) {
   Bytes f(32, 0);
   std::memcpy(f.data(), SDB_ID_V130, 29);
   for (size_t i = 0; i < records.size(); ++i) {
     Bytes image(19160);
     sdb_encode_record_to(records[i], image.data());
-    if (damage_first && i == 0) image[1000] ^= 0xFF;
+    if (std::strncmp(records[i].type_name, "BAD", 3) == 0) image[1000] ^= 0xFF;
     f.insert(f.end(), image.begin(), image.end());
   }
   return f;
@@ -268,14 +269,23 @@ void write_file(const std::string& path, const Bytes& data) {
   std::fclose(f);
 }
 
-TEST_F(EditorDatabase, ConvertsThePreviousVersionWithItsSideDrawings) {
+size_t files_in(const fs::path& dir) { return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator{})); }
+
+TEST_F(EditorDatabase, ConvertsThePreviousVersionWithItsSideDrawingsAndKeepsTheOldFile) {
   std::string file = path("OLD.OSB");
-  write_file(file, v130_file({make_record("BAD", 1), make_record("BOX  ", 50), make_record("HORN", 60)}, true));
+  Bytes old = v130_file({make_record("BOX  ", 50), make_record("HORN", 60)});
+  write_file(file, old);
   write_file(path("BOX.TCF"), tevran_drawing());
-  ASSERT_TRUE(spked_convert_v130_database(file.c_str()));
-  EXPECT_EQ(g_messages, std::vector<std::string>{"Datensatz kann nicht gelesen werden"});
+  Bytes converted;
+  ASSERT_EQ(spked_convert_v130_database(file.c_str(), converted), SPKED_CONVERT_REPLACED);
+  EXPECT_TRUE(g_messages.empty());
+  Bytes backup, now;
+  ASSERT_TRUE(le_read_file(path("OLD_old.OSB").c_str(), backup, 1 << 20));
+  EXPECT_EQ(backup, old);
+  ASSERT_TRUE(le_read_file(file.c_str(), now, 1 << 20));
+  EXPECT_EQ(now, converted);
   EXPECT_FALSE(fs::exists(path("BOX.TCF")));
-  EXPECT_FALSE(fs::exists(file + ".tmp"));
+  EXPECT_EQ(files_in(dir_), 2u);  // no temporary file left
   ASSERT_EQ(spked_read_database(file.c_str(), false), SPKED_READ_OK);
   ASSERT_EQ(g_spked_table.count, 2);
   SpeakerRecord r;
@@ -290,18 +300,46 @@ TEST_F(EditorDatabase, ConvertsThePreviousVersionWithItsSideDrawings) {
   EXPECT_EQ(spked_record_drawing(1), nullptr);
 }
 
-TEST_F(EditorDatabase, AConversionWithoutGoodRecordsChangesNothing) {
-  std::string file = path("OLD.OSB");
-  Bytes old = v130_file({make_record("BOX", 50)}, true);
-  write_file(file, old);
-  write_file(path("BOX.TCF"), tevran_drawing());
-  EXPECT_FALSE(spked_convert_v130_database(file.c_str()));
-  Bytes now;
-  ASSERT_TRUE(le_read_file(file.c_str(), now, 1 << 20));
-  EXPECT_EQ(now, old);
-  EXPECT_TRUE(fs::exists(path("BOX.TCF")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
-  EXPECT_FALSE(spked_convert_v130_database(path("absent.osb").c_str()));
+// Records that cannot be read are counted in one message; the file and its
+// side drawings stay as they were, the readable records come back as bytes.
+TEST_F(EditorDatabase, AConversionWithUnreadableRecordsLeavesTheFileAsItWas) {
+  struct Case {
+    std::vector<const char*> names;
+    int result, readable;
+    const char* said;
+  } cases[] = {
+      {{"BAD1", "BOX", "HORN"}, SPKED_CONVERT_KEPT, 2,
+       "1 Datensatz kann nicht gelesen werden.\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet."},
+      {{"BOX", "BAD1", "BAD2"}, SPKED_CONVERT_KEPT, 1,
+       "2 Datensätze können nicht gelesen werden.\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet."},
+      {{"BAD1"}, SPKED_CONVERT_NONE, 0, "1 Datensatz kann nicht gelesen werden.\nDie Datei bleibt unverändert."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    fs::path dir = run_folder::fresh("unreadable");
+    std::string file = (dir / "OLD.OSB").string();
+    std::vector<SpeakerRecord> records;
+    for (const char* name : c.names) records.push_back(make_record(name, 50));
+    Bytes old = v130_file(records);
+    write_file(file, old);
+    write_file((dir / "BOX.TCF").string(), tevran_drawing());
+    g_messages.clear();
+    Bytes converted;
+    EXPECT_EQ(spked_convert_v130_database(file.c_str(), converted), c.result);
+    EXPECT_EQ(g_messages, std::vector<std::string>{c.said});
+    Bytes now;
+    ASSERT_TRUE(le_read_file(file.c_str(), now, 1 << 20));
+    EXPECT_EQ(now, old);
+    EXPECT_EQ(files_in(dir), 2u);  // the side drawing stays, no backup, no temporary file
+    spked_clear_table();
+    if (c.readable) {
+      ASSERT_EQ(spked_read_database_bytes(converted.data(), converted.size(), true), SPKED_READ_OK);
+      EXPECT_NE(spked_record_drawing(0), nullptr);  // the box's side drawing
+    }
+    EXPECT_EQ(g_spked_table.count, c.readable);
+  }
+  Bytes converted;
+  EXPECT_EQ(spked_convert_v130_database(path("absent.osb").c_str(), converted), SPKED_CONVERT_NONE);
 }
 
 // ---- table operations ----

@@ -67,6 +67,30 @@ TEST_F(Metrics, DiffuseFieldWithoutNoiseFollowsTheClosedFormMtf) {
   EXPECT_NEAR(sti_band(0, 0), 58.822, 1e-3);
 }
 
+// Each band its own reverberation time, so that every band's weight counts:
+// STI = sum alpha_b MTI_b - sum beta_b sqrt(MTI_b-1 MTI_b), with the male
+// speech weights of the standard.
+TEST_F(Metrics, UnequalBandsFollowTheWeightedSum) {
+  const double alpha[7] = {0.085, 0.127, 0.230, 0.233, 0.309, 0.224, 0.173};
+  const double beta[7] = {0.0, 0.085, 0.078, 0.065, 0.011, 0.047, 0.095};
+  const double times[3][7] = {{0.3, 0.6, 0.9, 1.2, 1.5, 1.8, 2.1},
+                              {2.4, 0.2, 1.6, 0.4, 3.0, 0.25, 1.1},
+                              {0.5, 0.5, 0.5, 0.5, 0.2, 2.5, 0.5}};
+  for (const auto& t : times) {
+    double mti[7], want = 0;
+    for (int b = 0; b < 7; ++b) {
+      g_reverb_energy[b] = 1e4;
+      g_reverb_time[b] = t[b];
+      mti[b] = diffuse_mti(t[b]);
+      want += alpha[b] * mti[b];
+      EXPECT_NEAR(sti_band(0, b), mti[b] * 100, 1e-6) << b;
+    }
+    for (int b = 1; b < 7; ++b) want -= beta[b] * std::sqrt(mti[b - 1] * mti[b]);
+    float none[7] = {};
+    EXPECT_NEAR(sti_all_bands(none), want * 100, 1e-6) << t[0];
+  }
+}
+
 TEST_F(Metrics, PerfectChannelTransmitsFully) {
   set_field(1.0, 0.0);  // no room: every modulation index is exactly 1
   testing::internal::CaptureStdout();

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cad/drawing_window_win.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
 #include "tests/osb_win/osb_harness.h"
+#include "tests/native/run_folder.h"
 #include "tests/win32/window_bitmap.h"
 #include "speaker_editor/record_table.h"
 #include "speakers/speaker_codec.h"
@@ -159,6 +161,93 @@ TEST(OsbEditor, DrawingModeSwapsMenusAndKeepsTheDrawingWithTheRecord) {
   EXPECT_EQ(seen.back_first, 6001u);
   EXPECT_TRUE(seen.back_hidden);
   DeleteFileA(copy.c_str());
+}
+
+std::vector<char> file_bytes(const std::string& path) {
+  std::vector<char> data;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return data;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.insert(data.end(), buffer, buffer + n);
+  std::fclose(f);
+  return data;
+}
+
+// A database of the previous version; the records named "BAD" fail their checks.
+std::vector<char> older_database(std::vector<const char*> names) {
+  std::vector<char> file(32, 0);
+  std::memcpy(file.data(), SDB_ID_V130, std::strlen(SDB_ID_V130));
+  std::vector<uint8_t> image(SPK_RECORD_SIZE);
+  for (const char* name : names) {
+    SpeakerRecord r{};
+    std::snprintf(r.type_name, sizeof r.type_name, "%s", name);
+    r.format = SPK_RECORD_FORMAT;
+    r.kind = 1;
+    std::memset(r.balloon, 200, sizeof r.balloon);
+    sdb_encode_record_to(r, image.data());
+    if (std::strcmp(name, "BAD") == 0) image[1000] ^= 0xFF;
+    file.insert(file.end(), image.begin(), image.end());
+  }
+  return file;
+}
+
+// Opening a database of the previous version converts it and keeps the old
+// file beside it; when a record cannot be read, the message counts them, the
+// file stays as it was and the readable records are open as a change.
+TEST(OsbEditor, OpeningAnOlderDatabaseKeepsTheOldFile) {
+  const char* const NOTICE = "Datenbank wird in V2.30-Format konvertiert";
+  struct Case {
+    std::vector<const char*> names;
+    std::vector<std::string> said;
+    bool replaced;
+    int count;
+  } cases[] = {
+      {{"BOX", "HORN"}, {NOTICE}, true, 2},
+      {{"BOX", "BAD", "HORN"},
+       {NOTICE, "1 Datensatz kann nicht gelesen werden.\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet."},
+       false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.size());
+    const std::string folder = run_folder::fresh("osb_older").string();
+    const std::string file = folder + "\\ALT.OSB", backup = folder + "\\ALT_old.OSB";
+    const std::vector<char> old = older_database(c.names);
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(old.data(), 1, old.size(), f);
+    std::fclose(f);
+    answer_password("x");
+    int count = -1, modified = -1;
+    std::string caption;
+    int code = run({
+        [&] {
+          g_boxes.clear();
+          answer_file_dialog(file);
+          post_command(6002);
+        },
+        [&] {
+          count = g_spked_table.count;
+          modified = g_spked_modified;
+          caption = window_text(win_main_window());
+        },
+    });
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> said;
+    for (const Box& b : g_boxes) said.push_back(b.text);
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(caption, "OSB V2.90 > " + file);
+    EXPECT_EQ(modified, c.replaced ? 0 : 1);
+    const std::vector<char> now = file_bytes(file);
+    if (c.replaced) {
+      EXPECT_EQ(file_bytes(backup), old);
+      ASSERT_GE(now.size(), 32u);
+      EXPECT_STREQ(std::string(now.data(), 30).c_str(), SDB_ID_V140);
+    } else {
+      EXPECT_EQ(now, old);
+      EXPECT_EQ(GetFileAttributesA(backup.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+  }
 }
 
 // The start-up picture stands centred on the main window (the drawing

@@ -1,7 +1,8 @@
 // The viewer OV in the test process: its title, a read-only copy of the
 // sample project opened through the open dialog, the panel's views, the
-// read-only face list, the unit choice in its own history file, and the
-// project file's bytes untouched.
+// read-only face list, the unit choice in its own history file, a ray file
+// of the design program in the echogram, the reflections played at a
+// right-clicked point of a stored map, and the opened files' bytes untouched.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,21 +11,32 @@
 #include <string>
 #include <vector>
 
+#include "acoustics/audio_cmd_win.h"
 #include "acoustics/cov_window_win.h"
 #include "acoustics/coverage.h"
+#include "acoustics/echogram.h"
+#include "acoustics/etc_window_win.h"
+#include "acoustics/face_table.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
+#include "acoustics/refl_assign.h"
+#include "acoustics/refl_calc.h"
+#include "acoustics/refl_search.h"
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/le_bytes.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
 #include "project/coverage_grid.h"
 #include "project/map_file.h"
 #include "project/project_file.h"
 #include "speakers/speaker_model.h"
+#include "tests/native/damaged_map.h"
+#include "tests/native/run_folder.h"
+#include "tests/win32/dry_recording.h"
 #include "tests/win32/program_harness.h"
 #include "tests/win32/window_bitmap.h"
 #include "viewer/viewer_history.h"
@@ -209,35 +221,74 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
 namespace {
 
 constexpr const char* RAY_NAME = "OV_READONLY_RAYS.ORF";
+constexpr const char* MAP_PROJECT_NAME = "OV_MAP_PROJECT.OPR";
 
-// A direct path from each placed loudspeaker to one receiver point.
-int add_direct_paths(const WorldPoint& receiver) {
-  int n = 0;
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
-    if (o->layer != LAYER_SPEAKER || o->aux_size < sizeof(PlacedSpeaker)) continue;
-    const PlacedSpeaker* ps = static_cast<const PlacedSpeaker*>(o->aux);
-    DrawObject* path = rpath_create(2);
-    if (!path) return n;
-    path->nodes[0] = WorldPoint{ps->position[0], ps->position[1], ps->position[2]};
-    path->nodes[1] = receiver;
-    rpath_set_tag(path, 0, 65534);
-    rpath_set_tag(path, 1, 65535);
-    obj_insert_before(path, g_obj_head);
-    ++n;
+bool box_seen_containing(const char* text) {
+  for (const harness::Box& box : harness::g_boxes)
+    if (box.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string text_of(HWND control) { return control ? harness::window_text(control) : std::string("(none)"); }
+
+// What the echogram window writes for each band: Ld-Lr, RT 60 and Alcons
+// as its figures show them.
+std::vector<std::string> echogram_figures(const EchogramBuffer& e) {
+  std::vector<std::string> rows;
+  for (int b = 0; b < ETC_BANDS; ++b) {
+    char row[96];
+    std::snprintf(row, sizeof row, "%d: Ld-Lr %1.1f dB, RT 60 %1.1f s, Alcons %1.1f %%", b,
+                  double(etc_direct_reverberant(e, b)), double(e.decay_time[b]), double(etc_alcons(e, b)));
+    rows.push_back(row);
   }
-  return n;
+  return rows;
+}
+
+// "Rays berechnen" of the design program at (12, 6, 1.2) with order 2 on
+// the opened sample project, its result display's figures, then its ray
+// file saved as its save offer writes it.
+std::vector<std::string> design_program_rays(const std::string& ray_file, uint32_t* paths) {
+  refl_build_face_table();
+  refl_sort_face_table();
+  spk_link_balloons();
+  EXPECT_GT(cov_build_active_speakers(), 0);
+  g_refl_mean_free_path = 0.0;
+  std::string spool = in_start_folder("RFVIEWER.TMP");
+  EXPECT_GT(refl_calculate_rays(WorldPoint{12, 6, 1.21f}, 2, spool.c_str()), 20);
+  refl_read_path_spool(spool.c_str());
+  EchogramBuffer* e = etc_buffer();
+  EXPECT_TRUE(e);
+  if (!e) return {};
+  etc_clear(*e);
+  *paths = refl_assign_paths();
+  refl_sort_paths_by_time();
+  etc_build_echogram(*e);
+  std::vector<std::string> figures = echogram_figures(*e);
+  EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", g_refl_mean_free_path));
+  refl_remove_paths();
+  return figures;
 }
 
 struct RaySeen {
-  int written_paths = 0;
-  uint32_t shown_paths = 0, left_paths = 1;
-  std::string prompt;
+  uint32_t calculated = 0, shown_paths = 0, left_paths = 1;
+  std::vector<std::string> design_figures, viewer_figures;
+  std::vector<std::string> browser_buttons, echogram_buttons;
+  bool profile_button = true;
+  int band = -1;
+  bool clipboard_bitmap = false;
 };
 RaySeen g_rays;
 
+bool browser_open() { return etc_window() && !etc_is_echogram(); }
+bool echogram_open() { return etc_window() && etc_is_echogram(); }
+
 }  // namespace
 
-TEST(Viewer, OpensAReadOnlyRayFileAndShowsItsPaths) {
+// A ray file of the design program, read only, ends in the same result
+// display: the path browser with its buttons, then the echogram with the
+// same figures the design program showed after its calculation, its band
+// buttons and "RTA" but no "APF", and a copy on the clipboard.
+TEST(Viewer, ShowsARayFileOfTheDesignProgramWithItsEchogram) {
   std::string rays = in_start_folder(RAY_NAME);
   SetFileAttributesA(rays.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(rays.c_str());
@@ -246,34 +297,178 @@ TEST(Viewer, OpensAReadOnlyRayFileAndShowsItsPaths) {
   int code = harness::run_program(VIEWER, {
       [&] {
         ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
-        g_rays.written_paths = add_direct_paths(WorldPoint{12, 6, 1.2f});
-        ASSERT_TRUE(rayfile_write(rays.c_str(), "Strahlen", 10.0));
-        refl_remove_paths();
+        g_rays.design_figures = design_program_rays(rays, &g_rays.calculated);
         ASSERT_TRUE(SetFileAttributesA(rays.c_str(), FILE_ATTRIBUTE_READONLY));
         before = bytes_of(rays);
         PostMessageA(win_main_window(), WM_COMMAND, 5021, 0);
       },
       when([] { return open_dialog() != nullptr; }, [] { type_file_name(open_dialog(), RAY_NAME); }),
-      when([] { return std::strstr(view_prompt_text(), "Pfade") != nullptr; },
+      when(browser_open,
            [] {
-             g_rays.prompt = view_prompt_text();
              g_rays.shown_paths = refl_count_paths();
-             PostMessageA(win_main_window(), WM_KEYDOWN, VK_RETURN, 0);
+             for (int id : {ETC_ID_LEAVE, ETC_ID_MODE, ETC_ID_PRINT, ETC_ID_COPY})
+               g_rays.browser_buttons.push_back(text_of(etc_control(id)));
+             PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_MODE, 0);
            }),
-      when([] { return std::strstr(view_prompt_text(), "Pfade") == nullptr; },
-           [] { g_rays.left_paths = refl_count_paths(); }),
+      when(echogram_open,
+           [] {
+             for (int id = ETC_ID_BAND_FIRST; id < ETC_ID_BAND_FIRST + ETC_BANDS; ++id)
+               g_rays.echogram_buttons.push_back(text_of(etc_control(id)));
+             g_rays.echogram_buttons.push_back(text_of(etc_control(ETC_ID_AURALISE)));
+             g_rays.echogram_buttons.push_back(text_of(etc_control(ETC_ID_MODE)));
+             g_rays.profile_button = etc_control(ETC_ID_SAVE_PROFILE) != nullptr;
+             if (EchogramBuffer* e = etc_buffer()) g_rays.viewer_figures = echogram_figures(*e);
+             SendMessageA(win_main_window(), WM_COMMAND, ETC_ID_BAND_FIRST + 3, 0);
+             if (OpenClipboard(nullptr)) {
+               EmptyClipboard();
+               CloseClipboard();
+             }
+             PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_COPY, 0);
+           }),
+      when([] { return IsClipboardFormatAvailable(CF_BITMAP) != 0; },
+           [] {
+             g_rays.clipboard_bitmap = true;
+             g_rays.band = etc_band();
+             PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0);
+           }),
+      when([] { return etc_window() == nullptr; }, [] { g_rays.left_paths = refl_count_paths(); }),
   });
   EXPECT_EQ(code, 0);
   bool described = false;
-  for (const harness::Box& box : harness::g_boxes) described = described || box.text == "Strahlen";
+  for (const harness::Box& box : harness::g_boxes) described = described || box.text == "Platz 12";
   EXPECT_TRUE(described);
-  EXPECT_EQ(g_rays.written_paths, 3);
-  EXPECT_EQ(g_rays.shown_paths, 3u) << g_rays.prompt;
+  EXPECT_FALSE(box_seen_containing("noch nicht verf"));
+  EXPECT_GT(g_rays.calculated, 20u);
+  EXPECT_EQ(g_rays.shown_paths, g_rays.calculated);
+  EXPECT_EQ(g_rays.browser_buttons, (std::vector<std::string>{"<-", "ETC", "DRUCK", "KOPIE"}));
+  EXPECT_EQ(g_rays.echogram_buttons,
+            (std::vector<std::string>{"125", "250", "500", " 1k", " 2k", " 4k", " 8k", "\xF8", "RTA", "RAY"}));
+  EXPECT_FALSE(g_rays.profile_button);
+  ASSERT_EQ(g_rays.design_figures.size(), size_t(ETC_BANDS));
+  EXPECT_EQ(g_rays.viewer_figures, g_rays.design_figures);
+  EXPECT_TRUE(g_rays.clipboard_bitmap);
+  EXPECT_EQ(g_rays.band, 3);
   EXPECT_EQ(g_rays.left_paths, 0u);
   EXPECT_EQ(bytes_of(rays), before);
   EXPECT_GT(before.size(), 0u);
   SetFileAttributesA(rays.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(rays.c_str());
+}
+
+namespace {
+
+struct PointSeen {
+  bool map_window = false;
+  std::string heading;
+  AudioPlaybackReport playback{};
+  std::string input;
+  uint32_t left_paths = 1;
+  bool window_after = false;
+};
+PointSeen g_point;
+
+POINT pixel_of(const GridPoint& p) {
+  return POINT{static_cast<LONG>(g_view.screen_centre_x + (p.x - g_view.centre_x) * g_view.scale),
+               static_cast<LONG>(g_view.screen_centre_y - (p.y - g_view.centre_y) * g_view.scale)};
+}
+
+}  // namespace
+
+// A project saved with its level map, opened read only: "Pegel + Zeit"
+// shows the map under the viewer's name, and a right click on a grid point
+// computes the reflections there and plays the recording the user picks
+// through them, as the design program does; the project and the recording
+// keep their bytes.
+TEST(Viewer, RightClickOnAStoredMapPlaysTheReflectionsThere) {
+  std::string project = in_start_folder(MAP_PROJECT_NAME);
+  SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(project.c_str());
+  std::string recording = write_dry_recording("ov_point_dry.wav", 20, 3000);
+  ASSERT_FALSE(recording.empty());
+  std::vector<char> project_before, recording_before = bytes_of(recording);
+  g_point = PointSeen{};
+  int code = harness::run_program(VIEWER, {
+      [&] {
+        // The design program's saved project with its level map.
+        ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
+        ASSERT_GT(cov_build_active_speakers(), 0);
+        ASSERT_EQ(cov_build_grid(), 1);
+        ASSERT_EQ(cov_calculate_grid(), 1);
+        ASSERT_EQ(proj_save_to(project.c_str()), 1);
+        ASSERT_TRUE(SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_READONLY));
+        project_before = bytes_of(project);
+        viewer_new_project();
+        PostMessageA(win_main_window(), WM_COMMAND, 101, 0);
+      },
+      when([] { return open_dialog() != nullptr; }, [] { type_file_name(open_dialog(), MAP_PROJECT_NAME); }),
+      when([] { return !open_dialog() && g_coverage_valid == 1; },
+           [] { PostMessageA(win_main_window(), WM_COMMAND, 5101, 0); }),
+      when([] { return cov_window() != nullptr; },
+           [&] {
+             g_point.map_window = true;
+             g_point.heading = view_program_heading();
+             // No recording chosen yet: the right click asks for one.
+             harness::answer_file_dialog(recording);
+             POINT at = pixel_of(g_coverage_grid.points[g_coverage_grid.point_count / 3]);
+             PostMessageA(cov_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+           }),
+      when([] { return audio_last_playback().blocks_queued > 0 && refl_count_paths() == 0; },
+           [] {
+             g_point.playback = audio_last_playback();
+             g_point.input = audio_input_path();
+             g_point.left_paths = refl_count_paths();
+             g_point.window_after = cov_window() != nullptr;
+             SendMessageA(cov_control(COV_ID_CLOSE), BM_CLICK, 0, 0);
+           }),
+  });
+  EXPECT_EQ(code, 0);
+  for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << "message: " << box.text;
+  EXPECT_TRUE(g_point.map_window);
+  EXPECT_EQ(g_point.heading, "Orvante Viewer ");
+  EXPECT_EQ(g_point.input, recording);
+  EXPECT_EQ(g_point.playback.device_opened, 1);
+  EXPECT_GT(g_point.playback.blocks_queued, 0u);
+  EXPECT_EQ(g_point.left_paths, 0u);
+  EXPECT_TRUE(g_point.window_after);
+  EXPECT_GT(project_before.size(), 1000u);
+  EXPECT_EQ(bytes_of(project), project_before);
+  EXPECT_EQ(bytes_of(recording), recording_before);
+  SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(project.c_str());
+  std::remove(recording.c_str());
+}
+
+// A project whose level map cannot be read opens with its room and
+// loudspeakers, without the map and without a word; an intact map opens.
+TEST(Viewer, OpensAProjectWhoseLevelMapCannotBeRead) {
+  const std::string sample = in_start_folder("BEISPIEL.OPR");
+  std::vector<uint8_t> plain;
+  ASSERT_TRUE(le_read_file(sample.c_str(), plain, 1 << 24));
+  const std::string path = run_folder::fresh("ov_map").string() + "\\KARTE.OPR";
+  for (const damaged_map::Damage& d : damaged_map::CASES) {
+    SCOPED_TRACE(d.what);
+    const std::vector<uint8_t> file = damaged_map::behind(plain, d);
+    ASSERT_EQ(le_write_file_safely(path.c_str(), file.data(), file.size(), nullptr, 0), LE_SAVED);
+    std::string title;
+    int objects = -1, map_valid = -1, sample_objects = -2;
+    int code = harness::run_program(VIEWER, {
+        [] { PostMessageA(win_main_window(), WM_COMMAND, 101, 0); },
+        when([] { return open_dialog() != nullptr; }, [&] { type_file_name(open_dialog(), path.c_str()); }),
+        when([] { return !open_dialog() && g_obj_head != nullptr; },
+             [&] {
+               title = harness::window_text(win_main_window());
+               objects = obj_count();
+               map_valid = g_coverage_valid;
+               proj_load(sample.c_str());
+               sample_objects = obj_count();
+             }),
+    });
+    EXPECT_EQ(code, 0);
+    for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << "unexpected message: " << box.text;
+    EXPECT_NE(title.find("KARTE.OPR"), std::string::npos) << title;
+    EXPECT_EQ(objects, sample_objects);
+    EXPECT_EQ(map_valid, d.width == -1 ? 1 : 0);
+  }
 }
 
 // A command waiting for input greys the six menus but leaves "Hilfe"; STOP

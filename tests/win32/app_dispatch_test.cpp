@@ -3,15 +3,20 @@
 #include "app_harness.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "design/app_commands_win.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
@@ -239,3 +244,80 @@ TEST(AppDispatch, HelpWithoutItsFileSaysSo) {
 }
 
 }  // namespace
+
+// "Datei einfügen" and "Raum importieren" take the layer they put objects
+// on only when something was inserted: a refused file leaves the layers,
+// the current layer and the modified flag as they were. An inserted drawing
+// shows on its layer, which becomes the current one.
+TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
+  const std::string refused = run_folder::file("KEIN_PROJEKT.OPR");
+  FILE* f = std::fopen(refused.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("KEIN PROJEKT, NUR TEXT                                                                                  ", f);
+  std::fclose(f);
+  const char* generated = std::getenv("ORV_GENERATED");
+  ASSERT_NE(generated, nullptr);
+  char sample[MAX_PATH];  // the file dialog takes a Windows path only
+  GetFullPathNameA((std::string(generated) + "/BEISPIEL.OPR").c_str(), MAX_PATH, sample, nullptr);
+
+  struct Before {
+    std::vector<LayerEntry> layers;
+    int current_layer, modified;
+  };
+  auto now = [] { return Before{std::vector<LayerEntry>(g_layers, g_layers + LAYER_COUNT), g_view.current_layer, g_modified}; };
+  auto same = [](const Before& a, const Before& b) {
+    return a.current_layer == b.current_layer && a.modified == b.modified &&
+           std::memcmp(a.layers.data(), b.layers.data(), sizeof g_layers) == 0;
+  };
+  struct Refusal {
+    int command;
+    bool unchanged = false;
+    size_t boxes = 0;
+    std::string said;
+  } refusals[] = {{4206, false, 0, ""}, {2206, false, 0, ""}};
+  int objects_before = 0, inserted_on_aux = 0;
+  bool aux_shown = false;
+  int current_after_insert = -1;
+  Before before;
+  std::vector<std::function<void()>> steps;
+  for (Refusal& r : refusals) {
+    steps.push_back([&] {
+      g_layers[LAYER_AUX].visible = 0;
+      g_layers[LAYER_ROOM].visible = 0;
+      g_view.current_layer = 1;
+      g_modified = 1;
+      before = now();
+      harness::g_boxes.clear();
+      harness::answer_file_dialog(refused);
+      PostMessageA(main_window(), WM_COMMAND, r.command, 0);
+    });
+    steps.push_back(harness::when([] { return g_running_command == 0 && !harness::g_boxes.empty(); }, [&] {
+      r.unchanged = same(now(), before);
+      r.boxes = harness::g_boxes.size();
+      r.said = harness::g_boxes[0].text;
+    }));
+  }
+  steps.push_back([&] {
+    objects_before = obj_count();
+    harness::answer_file_dialog(sample);
+    PostMessageA(main_window(), WM_COMMAND, 4206, 0);
+  });
+  steps.push_back(harness::when([&] { return g_running_command == 4206 && obj_count() > objects_before; }, [&] {
+    for (const DrawObject* o = g_obj_head; o; o = o->next) inserted_on_aux += o->layer == LAYER_AUX;
+    aux_shown = g_layers[LAYER_AUX].visible == 1;
+    current_after_insert = g_view.current_layer;
+    PostMessageA(main_window(), WM_COMMAND, 20999, 0);  // STOP at "Basispunkt :"
+  }));
+  steps.push_back(harness::when([] { return g_running_command == 0; }, [] {}));
+  int code = harness::run(steps);
+  EXPECT_EQ(code, 0);
+  for (const Refusal& r : refusals) {
+    EXPECT_TRUE(r.unchanged) << r.command;
+    EXPECT_EQ(r.boxes, 1u) << r.command;
+    EXPECT_EQ(r.said, "Ung\xFCltige Datei, kann nicht geladen werden !") << r.command;
+  }
+  EXPECT_GT(inserted_on_aux, 0);
+  EXPECT_TRUE(aux_shown);
+  EXPECT_EQ(current_after_insert, int(LAYER_AUX));
+  std::remove(refused.c_str());
+}

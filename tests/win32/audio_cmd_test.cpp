@@ -1,14 +1,15 @@
 // The auralisation commands in the running design program: a generated
-// recording processed offline into the output file through the system's
-// RIFF functions (the native core's samples to within 1 LSB), the guard
-// against writing over the input, and the real-time playback on the null
-// sound device that scripts/setup configures.
+// recording processed offline into the output file (the native core's
+// samples to within 1 LSB), a full disk that keeps the old output, the
+// guard against writing over the input, and the real-time playback on the
+// null sound device that scripts/setup configures.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,12 @@
 #include "app_harness.h"
 #include "framework/le_bytes.h"
 #include "framework/progress_win.h"
+#include "tests/native/full_volume.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
-std::string temp(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + name;
-}
+std::string temp(const char* name) { return run_folder::file(name); }
 
 std::vector<int16_t> chirp(size_t n, double rate) {
   std::vector<int16_t> x(n);
@@ -92,7 +91,7 @@ TEST(AudioCommand, OfflineProcessingGivesTheCoreSamples) {
     audio_set_profile_path(profile_path.c_str());
     EXPECT_EQ(std::string(audio_output_path()), temp("aural_profile.WAV"));
     SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PROCESS, 0);
-    read_status = audio_mmio_read(audio_output_path(), format, output);
+    read_status = wav_read_file(audio_output_path(), format, output);
     PlaySoundA(nullptr, nullptr, 0);
   }});
   EXPECT_EQ(code, 0);
@@ -153,6 +152,51 @@ TEST(AudioCommand, CancelledRunLeavesAValidShorterFile) {
   std::remove(input.c_str());
   std::remove(profile_path.c_str());
   std::remove(temp("aural_long.WAV").c_str());
+}
+
+namespace {
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+// A full disk: the user is told, the old output stays whole and nothing
+// is played; no half-written file is left beside it.
+TEST(AudioCommand, FullDiskKeepsTheOldOutputAndSaysSo) {
+  std::string volume = full_volume::folder();
+  if (volume.empty()) GTEST_SKIP() << "no small volume to fill (scripts/full-volume could not mount one)";
+  std::string profile_path = volume + "PROF.OAP";
+  std::string output = volume + "PROF.WAV";
+  std::string filler = volume + "FILLER";
+  ASSERT_TRUE(profile_write_file(profile_path.c_str(), small_profile()));
+  ByteWriter old;
+  std::vector<int16_t> before = chirp(1000, 22050);
+  wav_encode(wav_mono16(22050), before.data(), before.size(), old);
+  write_bytes(output, old.buffer());
+  ASSERT_TRUE(full_volume::fill(filler));
+  std::string input = temp("aural_full_in.wav");
+  ByteWriter wav;
+  std::vector<int16_t> x = chirp(22050, 22050);  // 1 s: 44 KB, more than the volume holds
+  wav_encode(wav_mono16(22050), x.data(), x.size(), wav);
+  write_bytes(input, wav.buffer());
+
+  std::string played_before, played_after;
+  int code = harness::run({[&] {
+    ASSERT_TRUE(audio_set_input_wav(input.c_str()));
+    audio_set_profile_path(profile_path.c_str());
+    played_before = audio_last_played_file();
+    SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PROCESS, 0);
+    played_after = audio_last_played_file();
+  }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(harness::g_boxes.size(), 1u);
+  EXPECT_EQ(harness::g_boxes[0].text, WAV_MSG_CANNOT_WRITE);
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(le_read_file(output.c_str(), after, 1 << 20));
+  EXPECT_EQ(after, old.buffer());
+  EXPECT_FALSE(exists(output + ".tmp"));
+  EXPECT_EQ(played_after, played_before);
+  for (const std::string& path : {filler, output, profile_path, input}) std::remove(path.c_str());
 }
 
 // A profile named like the recording would have the output overwrite it.

@@ -15,6 +15,7 @@
 #include "app_harness.h"
 #include "cad/obj_store.h"
 #include "framework/print_win.h"
+#include "framework/ui_seam_win.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
 #include "materials/material.h"
@@ -285,4 +286,96 @@ TEST(FaceList, EveryFieldShowsItsWholeNumber) {
   EXPECT_EQ(code, 0);
   EXPECT_GE(g_rows_looked_at, 3 * 14);
   for (const std::string& cut : g_cut) ADD_FAILURE() << cut;
+}
+
+namespace {
+
+// Whether a lies above b among the top-level windows.
+bool is_above(HWND a, HWND b) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == a) return true;
+    if (w == b) return false;
+  }
+  return false;
+}
+
+struct InFront {
+  int button;
+  bool database_loaded;  // else "Jetzt laden ?" in the program's own box, and the file dialog
+  bool chosen = false, foreground = false, above_main = false, still_open = false;
+};
+std::vector<InFront> g_in_front;
+
+// A click of the left button in the middle of the control, as the pointer gives it.
+void click_on(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+// Chooses the first record of the open absorber selection that is not the
+// preset one, and OK.
+void choose_another_material() {
+  HWND select = own_dialog::find(SELECT_TITLE);
+  HWND list = GetDlgItem(select, 101);
+  int preset = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+  SendMessageA(list, LB_SETCURSEL, preset == 0 ? 1 : 0, 0);
+  SendMessageA(select, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  click_on(GetDlgItem(select, 110));
+}
+
+}  // namespace
+
+// After each of the two material commands, with the absorber database
+// loaded or loaded on the way, the list is still the window in front: the
+// foreground window, above the main window, until "Beenden".
+TEST(FaceList, StaysInFrontOfTheMainWindowAfterEachMaterialCommand) {
+  g_in_front = {{102, true}, {103, true}, {102, false}, {103, false}};
+  std::vector<std::function<void()>> steps{[] { open_sample_and_list(); }};
+  for (size_t i = 0; i < g_in_front.size(); ++i) {
+    steps.push_back(when([] { return list_dialog() != nullptr; },
+                         [i] {
+                           if (!g_in_front[i].database_loaded) {
+                             g_absorber_db_path[0] = 0;
+                             ui_install_win32_seams();  // the question in the program's own box
+                           }
+                           press(list_dialog(), g_in_front[i].button);
+                         }));
+    if (!g_in_front[i].database_loaded) {
+      steps.push_back(when([] { return own_dialog::message_box() != nullptr; },
+                           [] { click_on(GetDlgItem(own_dialog::message_box(), IDOK)); }));
+      steps.push_back(when([] { return own_dialog::file_dialog() != nullptr; }, [] {
+        dialog_script::answer_file_dialog(own_dialog::file_dialog(), sample("BEISPIEL.OAB"));
+      }));
+    }
+    steps.push_back(when([] { return own_dialog::find(SELECT_TITLE) != nullptr; },
+                         [i] {
+                           g_in_front[i].chosen = true;
+                           choose_another_material();
+                         }));
+    steps.push_back(when([] { return !own_dialog::find(SELECT_TITLE); },
+                         [i] {
+                           HWND list = list_dialog();
+                           g_in_front[i].still_open = list && IsWindowVisible(list);
+                           g_in_front[i].foreground = list && GetForegroundWindow() == list;
+                           g_in_front[i].above_main = list && is_above(list, win_main_window());
+                         }));
+  }
+  steps.push_back([] { press(list_dialog(), 104); });
+  steps.push_back(when([] { return list_dialog() == nullptr; }, [] {}));
+  int code = harness::run(steps);
+  EXPECT_EQ(code, 0);
+  for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << "message: " << box.text;
+  for (const InFront& f : g_in_front) {
+    SCOPED_TRACE(std::to_string(f.button) + (f.database_loaded ? "" : " loading the database"));
+    EXPECT_TRUE(f.chosen);
+    EXPECT_TRUE(f.still_open);
+    EXPECT_TRUE(f.foreground);
+    EXPECT_TRUE(f.above_main);
+  }
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -90,6 +91,20 @@ inline void CALLBACK run_next_step(HWND, UINT, UINT_PTR timer, DWORD) {
 
 // Runs the program through the steps, the message boxes answered in turn
 // by answers, and returns its exit code.
+// The test program's own folder (the build folder, beside the sample
+// files) is the program's start-up folder wherever the test was started
+// from, also after a run whose file dialogs moved the current folder: what
+// the program writes there (its history file) never lands in the sources.
+inline void enter_program_folder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return;
+  char* cut = std::strrchr(path, '\\');
+  if (!cut) return;
+  *cut = 0;
+  SetCurrentDirectoryA(path);
+}
+
 inline int run_program(const Program& program, std::vector<std::function<void()>> steps,
                        std::vector<int> answers = {}) {
   detail::g_program = program;
@@ -97,10 +112,12 @@ inline int run_program(const Program& program, std::vector<std::function<void()>
   g_next_step = 0;
   g_boxes.clear();
   g_answers = std::move(answers);
+  enter_program_folder();
   UINT_PTR answering = SetTimer(nullptr, 0, 30, detail::answer_dialog);
   SetTimer(nullptr, 0, 50, detail::run_next_step);
   int code = program.entry(GetModuleHandleA(nullptr));
   KillTimer(nullptr, answering);
+  enter_program_folder();
   g_dialog_answer = nullptr;
   ui_reset_seams();
   return code;

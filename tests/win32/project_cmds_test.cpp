@@ -16,9 +16,13 @@
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "materials/material.h"
+#include "project/coverage_grid.h"
 #include "project/model_reset.h"
 #include "speakers/speaker_model.h"
+#include "framework/win_frame_win.h"
+#include "tests/native/damaged_map.h"
 #include "tests/native/run_folder.h"
+#include "tests/win32/app_harness.h"
 #include "tests/win32/dialog_script.h"
 
 namespace {
@@ -154,4 +158,43 @@ TEST_F(ProjectCommands, OpeningADamagedFileKeepsTheOpenProject) {
   EXPECT_EQ(obj_count(), 1);
   EXPECT_EQ(g_modified, 1);
   EXPECT_STREQ(g_project_path, "PROJEKT1.OPR");
+}
+
+// Opened from the menu, a project whose level map cannot be read comes with
+// its room and loudspeakers, without the map and without a word; an intact
+// map opens with it.
+TEST(ProjectOpen, AProjectWhoseLevelMapCannotBeReadOpensWithoutIt) {
+  std::vector<uint8_t> plain;
+  harness::enter_program_folder();
+  char sample[MAX_PATH];
+  GetFullPathNameA("BEISPIEL.OPR", sizeof sample, sample, nullptr);
+  ASSERT_TRUE(le_read_file(sample, plain, PROJECT_MAX_FILE_BYTES));
+  const std::string path = run_folder::fresh("design_map").string() + "\\KARTE.OPR";
+  for (const damaged_map::Damage& d : damaged_map::CASES) {
+    SCOPED_TRACE(d.what);
+    const std::vector<uint8_t> file = damaged_map::behind(plain, d);
+    ASSERT_EQ(le_write_file_safely(path.c_str(), file.data(), file.size(), nullptr, 0), LE_SAVED);
+    std::string title;
+    int objects = -1, map_valid = -1, sample_objects = -2;
+    int code = harness::run({
+        [&] {
+          harness::answer_file_dialog(path);
+          PostMessageA(win_main_window(), WM_COMMAND, 101, 0);
+        },
+        harness::when([] { return harness::window_text(win_main_window()).find("KARTE.OPR") != std::string::npos; },
+                      [&] {
+                        title = harness::window_text(win_main_window());
+                        objects = obj_count();
+                        map_valid = g_coverage_valid;
+                        proj_load(sample);  // the same project without a map: what should have come
+                        sample_objects = obj_count();
+                      }),
+    });
+    EXPECT_EQ(code, 0);
+    for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << "unexpected message: " << box.text;
+    EXPECT_NE(title.find("KARTE.OPR"), std::string::npos) << title;
+    EXPECT_GT(objects, 0);
+    EXPECT_EQ(objects, sample_objects);
+    EXPECT_EQ(map_valid, d.width == -1 ? 1 : 0);
+  }
 }

@@ -43,7 +43,7 @@ int selected_row() { return int(SendDlgItemMessageA(panel(), ID_LIST, LB_GETCURS
 
 void fill(const std::vector<std::pair<const char*, const char*>>& records) {
   absed_new_database();
-  const float alpha[MATERIAL_BANDS] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  const float alpha[OCTAVE_BANDS] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
   for (const auto& [name, category] : records)
     ASSERT_TRUE(absed_store_record(g_absed_table.count, name, "", category, alpha));
   g_absed_modified = false;

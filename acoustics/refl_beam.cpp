@@ -1,0 +1,169 @@
+#include "acoustics/refl_beam.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acoustics/face_table.h"
+
+namespace {
+
+// An image closer to its face than this gives no beam worth its rounding.
+constexpr double NEAREST_APEX = 1e-3;
+
+double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+double largest_coordinate(const double p[3]) {
+  return std::max(std::fabs(p[0]), std::max(std::fabs(p[1]), std::fabs(p[2])));
+}
+
+// Rounding allowance of single-precision coordinates of this size, far above
+// the few units in the last place a hit or an image carries.
+double rounding_of(double coordinate) { return 2e-5 * (coordinate + 10.0); }
+
+void set_box(ReflWindow& w) {
+  for (int k = 0; k < 3; ++k) {
+    w.box[2 * k] = w.box[2 * k + 1] = w.v[0][k];
+    for (int i = 1; i < w.count; ++i) {
+      w.box[2 * k] = std::min(w.box[2 * k], w.v[i][k]);
+      w.box[2 * k + 1] = std::max(w.box[2 * k + 1], w.v[i][k]);
+    }
+  }
+}
+
+// The largest value of n . q over the box.
+double box_max(const double n[3], const double box[6]) {
+  double s = 0.0;
+  for (int k = 0; k < 3; ++k) s += n[k] * (n[k] > 0.0 ? box[2 * k + 1] : box[2 * k]);
+  return s;
+}
+
+// Farthest distance from p to a point of the box.
+double farthest(const double p[3], const double box[6]) {
+  double s = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    double d = std::max(std::fabs(box[2 * k] - p[k]), std::fabs(box[2 * k + 1] - p[k]));
+    s += d * d;
+  }
+  return std::sqrt(s);
+}
+
+// Keeps the part of `in` where value(point) >= 0 for a linear value.
+template <typename Value>
+int clip_polygon(const double (*in)[3], int count, double (*out)[3], int capacity, Value value) {
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const double* a = in[i];
+    const double* b = in[(i + 1) % count];
+    double va = value(a), vb = value(b);
+    if (va >= 0.0) {
+      if (n == capacity) return -1;
+      std::copy(a, a + 3, out[n++]);
+    }
+    if ((va >= 0.0) != (vb >= 0.0)) {
+      if (n == capacity) return -1;
+      double t = va / (va - vb);
+      for (int k = 0; k < 3; ++k) out[n][k] = a[k] + t * (b[k] - a[k]);
+      ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+void refl_face_window(const FaceEntry& f, ReflWindow* w) {
+  const double n[3] = {f.nx, f.ny, f.nz};
+  const double box[6] = {f.x_min, f.x_max, f.y_min, f.y_max, f.z_min, f.z_max};
+  int a = int(f.dominant_axis), p = (a + 1) % 3, q = (a + 2) % 3;
+  double size = std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]), std::fabs(box[3]),
+                          std::fabs(box[4]), std::fabs(box[5])});
+  double widen = rounding_of(size);
+  const double ps[2] = {box[2 * p] - widen, box[2 * p + 1] + widen};
+  const double qs[2] = {box[2 * q] - widen, box[2 * q + 1] + widen};
+  const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  w->count = 4;
+  for (int i = 0; i < 4; ++i) {
+    double* v = w->v[i];
+    v[p] = ps[corner[i][0]];
+    v[q] = qs[corner[i][1]];
+    v[a] = -(n[p] * v[p] + n[q] * v[q] + double(f.d)) / n[a];
+  }
+  set_box(*w);
+  // The hit's coordinate along the projection axis carries the rounding.
+  w->box[2 * a] -= widen;
+  w->box[2 * a + 1] += widen;
+}
+
+void refl_make_beam(const double apex[3], const ReflWindow& w, const FaceEntry& f, ReflBeam* b) {
+  b->bounded = false;
+  const double n[3] = {f.nx, f.ny, f.nz};
+  double length = std::sqrt(dot(n, n));
+  if (!(length > 0.0) || w.count < 3) return;
+  double behind = -(dot(n, apex) + double(f.d)) / length;
+  if (!(behind > NEAREST_APEX)) return;
+  std::copy(apex, apex + 3, b->apex);
+  double rounding = rounding_of(std::max(largest_coordinate(apex), largest_coordinate(w.box)));
+  b->slack = 0.01 + rounding;
+  b->spread = 1e-4 + 4.0 * rounding / behind;
+  for (int k = 0; k < 3; ++k) b->front_n[k] = n[k] / length;
+  b->front_c = double(f.d) / length;
+  b->front_slack = b->slack;
+  double centre[3] = {0, 0, 0};
+  for (int i = 0; i < w.count; ++i)
+    for (int k = 0; k < 3; ++k) centre[k] += w.v[i][k] / w.count;
+  const double inward[3] = {centre[0] - apex[0], centre[1] - apex[1], centre[2] - apex[2]};
+  b->planes = 0;
+  for (int i = 0; i < w.count; ++i) {
+    const double* p = w.v[i];
+    const double* q = w.v[(i + 1) % w.count];
+    const double u[3] = {p[0] - apex[0], p[1] - apex[1], p[2] - apex[2]};
+    const double v[3] = {q[0] - apex[0], q[1] - apex[1], q[2] - apex[2]};
+    double s[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double size = std::sqrt(dot(s, s));
+    // A side too short to set a direction is left out: the beam only widens.
+    if (!(size > 1e-12 * (dot(u, u) + dot(v, v)))) continue;
+    for (double& c : s) c /= size;
+    double side = dot(s, inward);
+    if (side < 0.0) {
+      for (double& c : s) c = -c;
+      side = -side;
+    }
+    if (!(side > 0.0)) continue;
+    std::copy(s, s + 3, b->n[b->planes]);
+    b->c[b->planes] = -dot(s, apex);
+    ++b->planes;
+  }
+  b->bounded = true;
+}
+
+bool refl_beam_may_reach(const ReflBeam& b, const double box[6]) {
+  if (!b.bounded) return true;
+  if (box_max(b.front_n, box) + b.front_c + b.front_slack < 0.0) return false;
+  double allowance = b.slack + b.spread * farthest(b.apex, box);
+  for (int i = 0; i < b.planes; ++i)
+    if (box_max(b.n[i], box) + b.c[i] + allowance < 0.0) return false;
+  return true;
+}
+
+void refl_clip_window(const ReflBeam& b, const ReflWindow& w, ReflWindow* out) {
+  *out = w;
+  if (!b.bounded) return;
+  double allowance = b.slack + b.spread * farthest(b.apex, w.box);
+  double buffer[2][REFL_WINDOW_MAX_VERTICES][3];
+  const double(*in)[3] = w.v;
+  int count = w.count, turn = 0;
+  auto cut = [&](const double n[3], double c, double extra) {
+    count = clip_polygon(in, count, buffer[turn], REFL_WINDOW_MAX_VERTICES,
+                         [&](const double* p) { return dot(n, p) + c + extra; });
+    in = buffer[turn];
+    turn ^= 1;
+    return count > 0;
+  };
+  bool any = cut(b.front_n, b.front_c, b.front_slack);
+  for (int i = 0; any && i < b.planes; ++i) any = cut(b.n[i], b.c[i], allowance);
+  if (count < 0) return;  // too many vertices: the whole window stays
+  out->count = std::max(count, 0);
+  if (out->count == 0) return;
+  for (int i = 0; i < out->count; ++i) std::copy(in[i], in[i] + 3, out->v[i]);
+  set_box(*out);
+}

@@ -1,0 +1,55 @@
+// Beams of the image-source search: which faces a path through a chain of
+// faces can still reach, so that whole branches of the search are passed
+// over without changing what it finds.
+//
+// A path reflected at faces f1 .. fm meets fm at a point the line from the
+// image of fm toward the next point crosses. Its window on fm is the part of
+// the face those points can lie in: the whole face for the first
+// reflection, and for each later one the face cut by the beam of the face
+// before it. The beam is the set of rays from the image through the window,
+// ahead of the face; a face whose points all lie outside it cannot be the
+// next reflection, nor can anything behind it.
+//
+// The search accepts a hit by its rounded coordinates inside the face's box
+// on the two axes of its projection, so a window starts as the face's plane
+// over that box, not as the polygon. Every test leans toward keeping: the
+// window is widened, and the beam by a distance and an angle that grow with
+// the size of the coordinates and with how close the image lies to its face,
+// far beyond what single-precision rounding can move a hit.
+#pragma once
+
+struct FaceEntry;
+
+constexpr int REFL_WINDOW_MAX_VERTICES = 48;
+
+struct ReflWindow {
+  int count = 0;  // vertices; 0: nothing can be reached
+  double v[REFL_WINDOW_MAX_VERTICES][3];
+  double box[6];  // x min, x max, y min, y max, z min, z max of the vertices
+};
+
+struct ReflBeam {
+  bool bounded = false;  // false: every face may be reached
+  double apex[3];
+  double slack = 0.0;    // distance any point may lie outside
+  double spread = 0.0;   // and more, per metre from the apex
+  int planes = 0;        // sides: n . q + c >= 0 inside (n unit)
+  double n[REFL_WINDOW_MAX_VERTICES][3];
+  double c[REFL_WINDOW_MAX_VERTICES];
+  double front_n[3], front_c, front_slack;  // the face's plane: reachable points lie in front
+};
+
+// The face's plane over its box on the two axes of its projection, widened.
+void refl_face_window(const FaceEntry& face, ReflWindow* window);
+
+// The beam from `apex` (the image behind `face`) through `window` on it;
+// unbounded where the image lies almost on the face's plane or the window
+// is degenerate.
+void refl_make_beam(const double apex[3], const ReflWindow& window, const FaceEntry& face, ReflBeam* beam);
+
+// False only when no point of the box can lie in the beam.
+bool refl_beam_may_reach(const ReflBeam& beam, const double box[6]);
+
+// The part of `window` inside the beam; count 0 when none. An unbounded
+// beam, or a cut with too many vertices, leaves the window whole.
+void refl_clip_window(const ReflBeam& beam, const ReflWindow& window, ReflWindow* out);
