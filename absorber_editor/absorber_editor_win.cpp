@@ -354,6 +354,10 @@ void absed_destroy_record_dialog() {
 INT_PTR CALLBACK absed_record_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     g_panel = dialog;
+    // The fields take no more than the record keeps: nothing typed is cut off unseen.
+    SendDlgItemMessageA(dialog, ID_NAME, EM_LIMITTEXT, MATERIAL_NAME_CHARS, 0);
+    SendDlgItemMessageA(dialog, ID_DESCRIPTION, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
+    SendDlgItemMessageA(dialog, ID_CATEGORY, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
     refresh_panel();
     return TRUE;
   }
