@@ -10,6 +10,7 @@
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "framework/le_bytes.h"
+#include "materials/octave_bands.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ ProfileImpulse impulse_of(const DrawObject* p, const EchogramBuffer& e, float am
 
 void set_band_trailer(AudioProfile& out, const FreqResponse& r) {
   out.trailer_count = 1;
-  for (int b = 0; b < 7; ++b) out.trailers[0][b] = float(r.magnitude[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) out.trailers[0][b] = float(r.magnitude[b]);
 }
 
 bool usable(float v) { return std::isfinite(v) && v >= 0.0f; }
@@ -45,7 +46,7 @@ void etc_compute_frequency_response(FreqResponse& r) {
   double re[21] = {}, im[21] = {};
   for_each_path([&](DrawObject* p) {
     double t = rpath_time_ms(p) * 0.001;  // the phase needs seconds
-    for (int b = 0; b < 7; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       double v = rpath_level(p, b);
       for (int j = 0; j < 3; ++j) {
         int k = 3 * b + j;
@@ -56,7 +57,7 @@ void etc_compute_frequency_response(FreqResponse& r) {
     }
   });
   double largest = 0.0;
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double m = 0.0;
     for (int j = 0; j < 3; ++j) m += std::hypot(re[3 * b + j], im[3 * b + j]);
     r.magnitude[b] = m / 3.0;
@@ -67,10 +68,10 @@ void etc_compute_frequency_response(FreqResponse& r) {
     m = largest > 0.0 ? m / largest : 0.0;
     sum += m;
   }
-  for (int b = 0; b < 7; ++b) r.weight[b] = sum > 0.0 ? r.magnitude[b] / sum : 0.0;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) r.weight[b] = sum > 0.0 ? r.magnitude[b] / sum : 0.0;
   for_each_path([&](DrawObject* p) {
     double level = 0.0;
-    for (int b = 0; b < 7; ++b) level += rpath_level(p, b) * r.weight[b];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) level += rpath_level(p, b) * r.weight[b];
     r.largest = std::max(r.largest, level);
   });
 }
@@ -82,7 +83,7 @@ void profile_build_user(const EchogramBuffer& e, AudioProfile& out) {
   out.impulses.clear();
   for_each_path([&](DrawObject* p) {
     float strongest = 0.0f;
-    for (int b = 0; b < 7; ++b) strongest = std::max(strongest, rpath_level(p, b));
+    for (int b = 0; b < OCTAVE_BANDS; ++b) strongest = std::max(strongest, rpath_level(p, b));
     out.impulses.push_back(impulse_of(p, e, float(strongest / reference)));
   });
   set_band_trailer(out, r);
@@ -96,12 +97,12 @@ void profile_build_temp(const EchogramBuffer& e, AudioProfile& out) {
   out.impulses.clear();
   for_each_path([&](DrawObject* p) {
     double level = 0.0;
-    for (int b = 0; b < 7; ++b) level += rpath_level(p, b) * r.weight[b];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) level += rpath_level(p, b) * r.weight[b];
     out.impulses.push_back(impulse_of(p, e, r.largest > 0.0 ? float(level / r.largest) : 0.0f));
   });
   set_band_trailer(out, r);
   out.trailer_count = 3;
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     out.trailers[1][b] = e.decay_time[b];
     out.trailers[2][b] = float(std::pow(10.0, (e.reverberant[b] - e.early[b]) / 10.0));
   }
@@ -153,7 +154,7 @@ bool profile_decode(const uint8_t* data, size_t size, AudioProfile& out) {
   size_t trailers = std::min<size_t>(records - count, PROFILE_MAX_TRAILERS);
   out.trailer_count = int(trailers);
   for (size_t t = 0; t < trailers; ++t, r += PROFILE_RECORD_BYTES)
-    for (int b = 0; b < 7; ++b) out.trailers[t][b] = le_get_f32(r + 4 + 4 * b);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) out.trailers[t][b] = le_get_f32(r + 4 + 4 * b);
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "materials/octave_bands.h"
+
 struct EchogramBuffer;
 class ByteWriter;
 
@@ -37,8 +39,8 @@ struct AudioProfile {
 
 // The band response of the path set from phasor sums at 21 frequencies.
 struct FreqResponse {
-  double magnitude[7];  // largest 1.0
-  double weight[7];     // sum 1
+  double magnitude[OCTAVE_BANDS];  // largest 1.0
+  double weight[OCTAVE_BANDS];     // sum 1
   double largest;       // the largest weighted path level
 };
 void etc_compute_frequency_response(FreqResponse& r);

@@ -9,8 +9,9 @@
 #include "acoustics/refl_assign.h"
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
+#include "materials/octave_bands.h"
 
-const float ETC_BAND_WEIGHT[7] = {0.01f, 0.042f, 0.129f, 0.2f, 0.312f, 0.25f, 0.057f};
+const float ETC_BAND_WEIGHT[OCTAVE_BANDS] = {0.01f, 0.042f, 0.129f, 0.2f, 0.312f, 0.25f, 0.057f};
 
 namespace {
 
@@ -30,18 +31,18 @@ void find_extremes(EchogramBuffer& e) {
     float t = rpath_time_ms(p);
     e.min_time = std::min(e.min_time, t);
     e.max_time = std::max(e.max_time, t);
-    for (int b = 0; b < 7; ++b) max_level = std::max(max_level, rpath_level(p, b));
+    for (int b = 0; b < OCTAVE_BANDS; ++b) max_level = std::max(max_level, rpath_level(p, b));
   });
   e.bin_width = std::fabs(e.max_time - e.min_time) / ETC_BINS;
   e.max_level_db = float(db_of(max_level));
 }
 
 void add_arrivals(EchogramBuffer& e) {
-  double early[7] = {};
+  double early[OCTAVE_BANDS] = {};
   for_each_path([&](DrawObject* p) {
     float t = rpath_time_ms(p);
     int bin = etc_bin_of(e, t);
-    for (int b = 0; b < 7; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       float v = rpath_level(p, b);
       float level = float(db_of(v));
       e.bins[b][bin] += std::fabs(v);
@@ -50,17 +51,17 @@ void add_arrivals(EchogramBuffer& e) {
       if (t < e.first_arrival[b] + 35.0f) early[b] += v;
     }
   });
-  for (int b = 0; b < 7; ++b) e.early[b] = float(early[b]);  // linear until the field is known
+  for (int b = 0; b < OCTAVE_BANDS; ++b) e.early[b] = float(early[b]);  // linear until the field is known
 }
 
 void summarise_bands(EchogramBuffer& e) {
   float first = ETC_NO_TIME, peaks = 0.0f;
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     first = std::min(first, e.first_arrival[b]);
     peaks += e.peak_5ms[b];
   }
-  e.first_arrival[7] = first;
-  e.peak_5ms[7] = std::max(peaks / 7.0f, 1.0f);
+  e.first_arrival[OCTAVE_BANDS] = first;
+  e.peak_5ms[OCTAVE_BANDS] = std::max(peaks / 7.0f, 1.0f);
 }
 
 void copy_decay(EchogramBuffer& e) {
@@ -76,7 +77,7 @@ void copy_decay(EchogramBuffer& e) {
 // a path set louder than that leaves none (never a negative energy).
 void derive_levels(EchogramBuffer& e, const EtcField& field) {
   double early_sum = 0.0, reverberant_sum = 0.0;
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double early = e.early[b];
     double reverberant = 1.0;
     if (e.mean_free_path <= 1.0f || field.volume <= 0.0) {
@@ -89,8 +90,8 @@ void derive_levels(EchogramBuffer& e, const EtcField& field) {
     early_sum += early * ETC_BAND_WEIGHT[b];
     e.early[b] = float(db_of(early));
   }
-  e.early[7] = float(db_of(early_sum));
-  e.reverberant[7] = float(db_of(reverberant_sum));
+  e.early[OCTAVE_BANDS] = float(db_of(early_sum));
+  e.reverberant[OCTAVE_BANDS] = float(db_of(reverberant_sum));
 }
 
 }  // namespace
@@ -119,8 +120,8 @@ void etc_build_from_paths(EchogramBuffer& e, const EtcField& field) {
   derive_levels(e, field);
   for (int i = 0; i < ETC_BINS; ++i) {
     float sum = 0.0f;
-    for (int b = 0; b < 7; ++b) sum += e.bins[b][i];
-    e.bins[7][i] = sum / 7.0f;
+    for (int b = 0; b < OCTAVE_BANDS; ++b) sum += e.bins[b][i];
+    e.bins[OCTAVE_BANDS][i] = sum / 7.0f;
   }
 }
 
@@ -128,14 +129,14 @@ void etc_build_echogram(EchogramBuffer& e) {
   cov_compute_reverberant_field();
   EtcField field{};
   field.volume = g_reverb_volume;
-  for (int b = 0; b < 7; ++b) field.power[b] = g_power_rss[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) field.power[b] = g_power_rss[b];
   etc_build_from_paths(e, field);
 }
 
 float etc_path_level_db(const DrawObject* path, int band) {
-  if (band >= 0 && band < 7) return float(db_of(rpath_level(path, band)));
+  if (band >= 0 && band < OCTAVE_BANDS) return float(db_of(rpath_level(path, band)));
   double sum = 0.0;
-  for (int b = 0; b < 7; ++b) sum += rpath_level(path, b);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) sum += rpath_level(path, b);
   return float(db_of(sum / 7.0));
 }
 

@@ -13,7 +13,7 @@ struct DrawObject;
 constexpr int ETC_BANDS = OCTAVE_BANDS + 1;  // seven octaves, then all bands
 constexpr int ETC_BINS = 1024;
 constexpr float ETC_NO_TIME = 1.0e6f;
-extern const float ETC_BAND_WEIGHT[7];
+extern const float ETC_BAND_WEIGHT[OCTAVE_BANDS];
 
 struct EchogramBuffer {
   float min_time;  // ms
@@ -39,7 +39,7 @@ void etc_clear(EchogramBuffer& e);
 // The room's reverberant field as the echogram needs it.
 struct EtcField {
   double volume;
-  double power[7];  // total radiated power per band
+  double power[OCTAVE_BANDS];  // total radiated power per band
 };
 
 // Fills the buffer from the ray-path objects in list order, with the decay

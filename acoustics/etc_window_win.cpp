@@ -450,7 +450,7 @@ void auralise_point(float direct_reverberant) {
     return;
   }
   etc_build_echogram(*e);
-  for (int b = 0; b < 7; ++b) e->reverberant[b] = e->early[b] - direct_reverberant;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) e->reverberant[b] = e->early[b] - direct_reverberant;
   profile_write_temp_and_play();
 }
 

@@ -14,6 +14,7 @@
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "materials/material.h"
+#include "materials/octave_bands.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 #include "framework/ui_seam.h"
@@ -31,10 +32,10 @@ constexpr float NEAR_FIELD = 0.01f;
 
 struct PowerOfByte {
   double power[256];
-  double log_air[7];
+  double log_air[OCTAVE_BANDS];
   PowerOfByte() {
     for (int b = 0; b < 256; ++b) power[b] = spk_balloon_byte_to_power(b);
-    for (int b = 0; b < 7; ++b) log_air[b] = std::log(RESP_AIR_FACTOR[b]);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) log_air[b] = std::log(RESP_AIR_FACTOR[b]);
   }
 };
 const PowerOfByte& tables() {
@@ -69,16 +70,16 @@ bool faces_known(const DrawObject* o) {
 
 // The arrival block of one path from source a; the absorption of every
 // reflecting face goes into the sums.
-void fill_path(DrawObject* o, int a, double absorption_sum[7], double* reflections) {
+void fill_path(DrawObject* o, int a, double absorption_sum[OCTAVE_BANDS], double* reflections) {
   const ActiveSpeaker& sp = g_active_speakers[a];
   const PlacedSpeaker& ps = *sp.speaker;
   rpath_set_tag(o, 0, uint16_t(a));
   double length = path_length(o);
   rpath_set_time_ms(o, float(ps.delay_ms + 1000.0 * length / SPEED_OF_SOUND));
-  double gain[7];
+  double gain[OCTAVE_BANDS];
   refl_balloon_gain(o->nodes[1], sp, gain);
   double spreading = length <= NEAR_FIELD ? 100.0 : 1.0 / (length * length);
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double value = acm_exp(length * tables().log_air[b]) * ps.intensity[b] * spreading;
     for (uint32_t i = 1; i + 1 < o->node_count; ++i) {
       double alpha = g_material_table.records[refl_face_material(g_face_table[rpath_tag(o, i)])].absorption[b];
@@ -93,7 +94,7 @@ void fill_path(DrawObject* o, int a, double absorption_sum[7], double* reflectio
 
 // Mean absorption and decay times from the sums; the mean free path M
 // must be above 0.1 to give band values.
-void derive_decay(const double absorption_sum[7], double reflections) {
+void derive_decay(const double absorption_sum[OCTAVE_BANDS], double reflections) {
   double m = g_refl_mean_free_path;
   if (m <= 0.1) {
     g_refl_decay.mean_free_path = 0.1f;
@@ -105,7 +106,7 @@ void derive_decay(const double absorption_sum[7], double reflections) {
   g_refl_decay.reflection_rate = float(SPEED_OF_SOUND / m);
   g_refl_decay.band_values = 1;
   double all_alpha = 0.0, all_t = 0.0;
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double alpha = reflections > 0.0 ? absorption_sum[b] / reflections : 0.0;
     alpha = std::clamp(alpha, 0.01, 0.999);
     g_refl_decay.mean_absorption[b] = float(alpha);
@@ -114,8 +115,8 @@ void derive_decay(const double absorption_sum[7], double reflections) {
     g_refl_decay.decay_time[b] = float(t);
     all_t += t;
   }
-  g_refl_decay.mean_absorption[7] = float(all_alpha / 7.0);
-  g_refl_decay.decay_time[7] = float(all_t / 7.0);
+  g_refl_decay.mean_absorption[OCTAVE_BANDS] = float(all_alpha / 7.0);
+  g_refl_decay.decay_time[OCTAVE_BANDS] = float(all_t / 7.0);
 }
 
 void report(uint32_t assigned, uint32_t unassigned) {
@@ -145,7 +146,7 @@ int refl_find_source_at(const WorldPoint& p) {
 // The point in the loudspeaker's own frame (horizontal angle, then
 // vertical, then rotation, each only when set), then the four balloon
 // cells around its direction, bilinearly.
-void refl_balloon_gain(const WorldPoint& q, const ActiveSpeaker& sp, double gain[7]) {
+void refl_balloon_gain(const WorldPoint& q, const ActiveSpeaker& sp, double gain[OCTAVE_BANDS]) {
   const float* p = sp.speaker->position;
   double x = q.x, y = q.y, z = q.z;
   if (sp.horizontal_flag) turn(x, y, p[0], p[1], sp.sin_horizontal, sp.cos_horizontal);
@@ -176,7 +177,7 @@ void refl_balloon_gain(const WorldPoint& q, const ActiveSpeaker& sp, double gain
     col2 = col < 71 ? col + 1 : 0;
   }
   const double* power = tables().power;
-  for (int band = 0; band < 7; ++band) {
+  for (int band = 0; band < OCTAVE_BANDS; ++band) {
     if (!(sp.band_mask & (1u << band)) || !sp.balloon) {
       gain[band] = 1.0;
       continue;
@@ -199,7 +200,7 @@ uint32_t refl_assign_paths() {
   spk_link_balloons();
   cov_build_active_speakers();
   g_refl_decay = ReflDecay{};
-  double absorption_sum[7] = {}, reflections = 0.0;
+  double absorption_sum[OCTAVE_BANDS] = {}, reflections = 0.0;
   uint32_t assigned = 0, unassigned = 0;
   for (DrawObject* o = g_obj_head; o;) {
     DrawObject* next = o->next;

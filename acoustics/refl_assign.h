@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cad/cad_state.h"  // WorldPoint
+#include "materials/octave_bands.h"
 
 struct ActiveSpeaker;
 
@@ -15,7 +16,7 @@ struct ReflDecay {
   float mean_absorption[8];
   float mean_free_path;   // metres; 0.1 when it could not be found
   float reflection_rate;  // 343 / mean free path, per second
-  float decay_time[8];    // seconds; [7] the mean of the seven
+  float decay_time[OCTAVE_BANDS + 1];    // seconds; [7] the mean of the seven
   int band_values;        // 0: the mean free path was not usable, the band values stay 0
   uint32_t assigned;      // paths kept
   uint32_t unassigned;    // paths no loudspeaker claimed (deleted)
@@ -23,7 +24,7 @@ struct ReflDecay {
 extern ReflDecay g_refl_decay;
 
 int refl_find_source_at(const WorldPoint& point);
-void refl_balloon_gain(const WorldPoint& point, const ActiveSpeaker& speaker, double gain[7]);
+void refl_balloon_gain(const WorldPoint& point, const ActiveSpeaker& speaker, double gain[OCTAVE_BANDS]);
 // Decay time of one band: 6 ln 10 M / (343 (-ln(1 - alpha) - M ln air)).
 double refl_decay_time(double mean_absorption, double mean_free_path, double air_per_metre);
 

@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+#include "materials/octave_bands.h"
+
 constexpr int RT60_WINDOW_ID = 10003;
 constexpr int RT60_ID_CLOSE = 20030;
 constexpr int RT60_ID_PRINT = 20031;
@@ -15,7 +17,7 @@ constexpr int RT60_ID_METHOD_FIRST = 20040;  // "Sa", "Ey", "Fi", "M"
 // Edits the seven measured times in place and returns 1 when the user
 // accepted them. The design program installs its band dialog; without one
 // (the viewer) the stored times are taken as they are.
-using Rt60EditHook = int (*)(double times[7]);
+using Rt60EditHook = int (*)(double times[OCTAVE_BANDS]);
 void rt60_set_edit_hook(Rt60EditHook hook);
 
 // 1 when the measured times may be used (after an accepted edit).

@@ -9,6 +9,7 @@
 #include "acoustics/speaker_aim.h"
 #include "cad/obj_store.h"
 #include "framework/units.h"
+#include "materials/octave_bands.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 
@@ -119,7 +120,7 @@ float spk_list_shown_power(const PlacedSpeaker& ps, int band) {
 
 // Electrical power of the switched-on rows, and the acoustic power the
 // coverage calculation would radiate, per band.
-void spk_list_power_totals(float electrical[7], float acoustic[7]) {
+void spk_list_power_totals(float electrical[OCTAVE_BANDS], float acoustic[OCTAVE_BANDS]) {
   for (int b = 0; b < OCTAVE_BANDS; ++b) electrical[b] = acoustic[b] = 0.0f;
   for (int i = 0; i < g_spk_list_count; ++i) {
     PlacedSpeaker& ps = *g_spk_list[i];
@@ -279,7 +280,7 @@ int spk_list_row_cells(int row, int w, SpkPrintCell* cells) {
 
 // A totals line: the label, then the seven figures under the band columns;
 // with wide figures a total of 10000 or more loses its decimal place.
-int spk_list_total_cells(const char* label, const float totals[7], int wide_figures, int w, SpkPrintCell* cells) {
+int spk_list_total_cells(const char* label, const float totals[OCTAVE_BANDS], int wide_figures, int w, SpkPrintCell* cells) {
   CellRow r{cells, 0, SPK_LIST_MARGIN + 84 * w};
   r.add(0, 30 * w, 43 * w, SPK_CELL_LEFT, label);
   char t[48];

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 
+#include "materials/octave_bands.h"
+
 struct PlacedSpeaker;
 struct SpeakerHead;
 
@@ -20,7 +22,7 @@ void spk_list_free();
 int spk_compare_by_position(const void* first, const void* second);
 void spk_sort_list();
 void spk_format_list_row(char* text, size_t capacity, int row);
-void spk_list_power_totals(float electrical[7], float acoustic[7]);
+void spk_list_power_totals(float electrical[OCTAVE_BANDS], float acoustic[OCTAVE_BANDS]);
 float spk_list_shown_power(const PlacedSpeaker& ps, int band);
 
 void spk_list_reset_bands(PlacedSpeaker& ps, const SpeakerHead& head);
@@ -43,7 +45,7 @@ int spk_list_row_top(int row, int line_height);
 int spk_list_page_head_cells(int page, const char* project_name, int char_width, SpkPrintCell* cells);
 int spk_list_title_cells(int char_width, SpkPrintCell* cells);
 int spk_list_row_cells(int row, int char_width, SpkPrintCell* cells);
-int spk_list_total_cells(const char* label, const float totals[7], int wide_figures, int char_width,
+int spk_list_total_cells(const char* label, const float totals[OCTAVE_BANDS], int wide_figures, int char_width,
                          SpkPrintCell* cells);
 int spk_list_frame_right(int char_width);
 

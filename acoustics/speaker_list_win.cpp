@@ -14,6 +14,7 @@
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 #include "project/project_file.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
@@ -227,7 +228,7 @@ void print_frame(int h, int w) {
   gfx_line_to(left, top);
 }
 
-void print_totals_line(const char* label, const float totals[7], int wide, int y, int h, int w) {
+void print_totals_line(const char* label, const float totals[OCTAVE_BANDS], int wide, int y, int h, int w) {
   SpkPrintCell cells[SPK_LIST_MAX_CELLS];
   int n = spk_list_total_cells(label, totals, wide, w, cells);
   draw_cells(cells, n, y, y + h);

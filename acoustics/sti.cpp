@@ -6,20 +6,21 @@
 
 #include "acoustics/cov_export.h"
 #include "acoustics/coverage.h"
+#include "materials/octave_bands.h"
 
 namespace {
 
-constexpr double DR_WEIGHTS[7] = {0.01, 0.042, 0.129, 0.2, 0.312, 0.25, 0.057};
-constexpr double STI_ALPHA[7] = {0.085, 0.127, 0.230, 0.233, 0.309, 0.224, 0.173};
-constexpr double STI_BETA[7] = {0.0, 0.085, 0.078, 0.065, 0.011, 0.047, 0.095};  // [b]: between b-1 and b
+constexpr double DR_WEIGHTS[OCTAVE_BANDS] = {0.01, 0.042, 0.129, 0.2, 0.312, 0.25, 0.057};
+constexpr double STI_ALPHA[OCTAVE_BANDS] = {0.085, 0.127, 0.230, 0.233, 0.309, 0.224, 0.173};
+constexpr double STI_BETA[OCTAVE_BANDS] = {0.0, 0.085, 0.078, 0.065, 0.011, 0.047, 0.095};  // [b]: between b-1 and b
 constexpr double MOD_FREQ[14] = {0.63, 0.8, 1.0, 1.25, 1.6, 2.0, 2.5, 3.15, 4.0, 5.0, 6.3, 8.0, 10.0, 12.5};
 
-bool band_ok(int band) { return band >= 0 && band < 7; }
+bool band_ok(int band) { return band >= 0 && band < OCTAVE_BANDS; }
 
-double sti_from_mti(const double mti[7]) {
+double sti_from_mti(const double mti[OCTAVE_BANDS]) {
   double sti = 0.0;
-  for (int b = 0; b < 7; ++b) sti += STI_ALPHA[b] * mti[b];
-  for (int b = 1; b < 7; ++b) sti -= STI_BETA[b] * std::sqrt(mti[b - 1] * mti[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) sti += STI_ALPHA[b] * mti[b];
+  for (int b = 1; b < OCTAVE_BANDS; ++b) sti -= STI_BETA[b] * std::sqrt(mti[b - 1] * mti[b]);
   return sti * 100.0;
 }
 
@@ -28,9 +29,9 @@ double band_level(double energy, int b) { return 10.0 * std::log10(energy + g_re
 
 }  // namespace
 
-double cov_direct_level_all(const float e[7]) {
+double cov_direct_level_all(const float e[OCTAVE_BANDS]) {
   double sum = 0.001;
-  for (int b = 0; b < 7; ++b) sum += e[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) sum += e[b];
   return 10.0 * std::log10(sum);
 }
 
@@ -39,9 +40,9 @@ double cov_total_level_band(float e, int band) {
   return 10.0 * std::log10(double(e) + r + 1e-12);
 }
 
-double cov_total_level_all(const float e[7]) {
+double cov_total_level_all(const float e[OCTAVE_BANDS]) {
   double sum = 1e-12;
-  for (int b = 0; b < 7; ++b) sum += double(e[b]) + g_reverb_energy[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) sum += double(e[b]) + g_reverb_energy[b];
   return 10.0 * std::log10(sum);
 }
 
@@ -50,15 +51,15 @@ double cov_direct_reverberant_band(float e, int band) {
   return 10.0 * std::log10(e / (r + 1.0));
 }
 
-double cov_direct_reverberant_all(const float e[7]) {
+double cov_direct_reverberant_all(const float e[OCTAVE_BANDS]) {
   double sum = 1e-12;
-  for (int b = 0; b < 7; ++b) sum += DR_WEIGHTS[b] * e[b] / (g_reverb_energy[b] + 1.0);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) sum += DR_WEIGHTS[b] * e[b] / (g_reverb_energy[b] + 1.0);
   return 10.0 * std::log10(sum);
 }
 
-double cov_first_arrival_time(const float t[7]) {
+double cov_first_arrival_time(const float t[OCTAVE_BANDS]) {
   double best = 1e6;
-  for (int b = 0; b < 7; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     if (!(t[b] > best)) best = t[b];
   return best;
 }
@@ -103,14 +104,14 @@ double sti_band(float e, int band) {
 
 double sti_export_band(float e, int band) { return sti_band(e, band); }
 
-double sti_all_bands(const float e[7]) {
-  double mti[7];
-  for (int b = 0; b < 7; ++b) mti[b] = sti_band_mti(e[b], b);
+double sti_all_bands(const float e[OCTAVE_BANDS]) {
+  double mti[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) mti[b] = sti_band_mti(e[b], b);
   return sti_from_mti(mti);
 }
 
-void sti_band_values(const float e[7], double mti[7], double level[7]) {
-  for (int b = 0; b < 7; ++b) {
+void sti_band_values(const float e[OCTAVE_BANDS], double mti[OCTAVE_BANDS], double level[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     mti[b] = sti_band_mti(e[b], b);
     level[b] = band_level(e[b], b);
   }
@@ -118,8 +119,8 @@ void sti_band_values(const float e[7], double mti[7], double level[7]) {
 
 // Appends one block of seven lines "band,MTI,level" (CRLF) to the log
 // named after the project file and returns the STI x 100.
-double sti_export_all_bands(const float e[7], const char* project_path, const char* file_name, int* status) {
-  double mti[7], level[7];
+double sti_export_all_bands(const float e[OCTAVE_BANDS], const char* project_path, const char* file_name, int* status) {
+  double mti[OCTAVE_BANDS], level[OCTAVE_BANDS];
   sti_band_values(e, mti, level);
   double sti = sti_from_mti(mti);
   std::string path = std::string(project_path ? project_path : "") + (file_name ? file_name : "");

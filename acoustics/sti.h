@@ -5,20 +5,22 @@
 #pragma once
 #include <cstdint>
 
-double cov_direct_level_all(const float energy[7]);
+#include "materials/octave_bands.h"
+
+double cov_direct_level_all(const float energy[OCTAVE_BANDS]);
 double cov_total_level_band(float energy, int band);
-double cov_total_level_all(const float energy[7]);
+double cov_total_level_all(const float energy[OCTAVE_BANDS]);
 double cov_direct_reverberant_band(float energy, int band);
-double cov_direct_reverberant_all(const float energy[7]);
-double cov_first_arrival_time(const float time[7]);
+double cov_direct_reverberant_all(const float energy[OCTAVE_BANDS]);
+double cov_first_arrival_time(const float time[OCTAVE_BANDS]);
 
 double sti_modulation_index(double energy, double reverb, double reverb_time, int k);
 double sti_band_mti(double energy, int band);
 double sti_band(float energy, int band);
-double sti_all_bands(const float energy[7]);
+double sti_all_bands(const float energy[OCTAVE_BANDS]);
 double sti_export_band(float energy, int band);
 // On a failed write the result is -1.0 and *status (when given) tells why
 // (a CovExportResult); the caller tells the user.
-double sti_export_all_bands(const float energy[7], const char* project_path, const char* file_name,
+double sti_export_all_bands(const float energy[OCTAVE_BANDS], const char* project_path, const char* file_name,
                             int* status = nullptr);
-void sti_band_values(const float energy[7], double mti[7], double level[7]);
+void sti_band_values(const float energy[OCTAVE_BANDS], double mti[OCTAVE_BANDS], double level[OCTAVE_BANDS]);

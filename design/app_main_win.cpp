@@ -22,6 +22,7 @@
 #include "design/eq_rule.h"
 #include "design/history.h"
 #include "design/project_cmds_win.h"
+#include "materials/octave_bands.h"
 #include "project/map_file.h"
 #include "project/model_reset.h"
 #include "project/project_file.h"
@@ -31,7 +32,7 @@
 namespace {
 
 // The reverberation window's "M": the measured times in the band dialog.
-int edit_measured_times(double times[7]) { return opts_run_band_dialog(times, BAND_MODE_RT); }
+int edit_measured_times(double times[OCTAVE_BANDS]) { return opts_run_band_dialog(times, BAND_MODE_RT); }
 
 const ProgramStart DESIGN_PROGRAM = {
     .resource_name = "ORVANTE",

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "materials/octave_bands.h"
+
 struct DrawObject;
 struct SpeakerRecord;
 
@@ -21,7 +23,7 @@ constexpr int CLUSTER_SUMMATION_MODE = 2;  // octave band
 struct ClusterGroup {
   std::vector<DrawObject*> objects;  // the selected loudspeakers in list order
   double centre[3];
-  double band_power[7];              // summed electrical power per band
+  double band_power[OCTAVE_BANDS];              // summed electrical power per band
 };
 
 void spk_cluster_group(const std::vector<DrawObject*>& objects, ClusterGroup& group);

@@ -4,13 +4,15 @@
 // Cancel, and tests install scripted ones.
 #pragma once
 
+#include "materials/octave_bands.h"
+
 struct PlacedSpeaker;
 
 struct DesignDialogs {
   // The loudspeaker and the caller's type-name buffer (8 + 1); 1 on OK.
   int (*speaker_input)(PlacedSpeaker* ps, char* type_name);
   // Seven band values in the given mode, overwritten only on OK (1).
-  int (*band_values)(double values[7], int mode);
+  int (*band_values)(double values[OCTAVE_BANDS], int mode);
   // One record of the absorber database, the preset one first; 1 with it.
   int (*absorber_select)(int preset_index, int* database_index);
 };

@@ -2,4 +2,6 @@
 // gains in dB or reverberation times in seconds (Windows only).
 #pragma once
 
-int opts_run_band_dialog(double values[7], int mode);
+#include "materials/octave_bands.h"
+
+int opts_run_band_dialog(double values[OCTAVE_BANDS], int mode);

@@ -5,6 +5,7 @@
 #include "design/eq_dialog_win.h"
 #include "design/eq_rule.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ INT_PTR CALLBACK opts_band_dialog_proc(HWND dialog, UINT message, WPARAM wparam,
 
 // Edits seven band values (equaliser gains in dB or reverberation times in
 // s); the array is overwritten only on OK (1). 0 on cancel.
-int opts_run_band_dialog(double values[7], int mode) {
+int opts_run_band_dialog(double values[OCTAVE_BANDS], int mode) {
   g_caller_values = values;
   g_mode = mode == BAND_MODE_RT ? BAND_MODE_RT : BAND_MODE_EQ;
   INT_PTR result = win_run_dialog("EQ_DLG", GetActiveWindow(), opts_band_dialog_proc);

@@ -24,6 +24,7 @@
 #include "design/speaker_dialog.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
+#include "materials/octave_bands.h"
 #include "project/model_reset.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_db.h"
@@ -91,7 +92,7 @@ void spk_align_delays(PlacedSpeaker* const* speakers, int count, const double re
 }
 
 // Largest gain per band over the loudspeakers, and the largest of them all.
-void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxima[7], double* overall) {
+void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxima[OCTAVE_BANDS], double* overall) {
   *overall = -1000.0;
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     maxima[b] = -1000.0;
@@ -104,7 +105,7 @@ void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxi
 // Adds the same change per band to every loudspeaker's gains, but only when
 // none of them would then pass the rated power: either all change (1) or
 // none (0). The band power follows the new gains.
-int spk_apply_common_eq(PlacedSpeaker* const* speakers, int count, const double change[7]) {
+int spk_apply_common_eq(PlacedSpeaker* const* speakers, int count, const double change[OCTAVE_BANDS]) {
   for (int i = 0; i < count; ++i) {
     float gains[OCTAVE_BANDS];
     for (int b = 0; b < OCTAVE_BANDS; ++b) gains[b] = static_cast<float>(speakers[i]->eq_gain[b] + change[b]);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "materials/octave_bands.h"
+
 struct DrawObject;
 struct PlacedSpeaker;
 struct SpeakerRecord;
@@ -29,8 +31,8 @@ void spk_cmd_tilt_array();
 // Their parts.
 int spk_selected_speakers(DrawObject** out, int capacity);
 void spk_align_delays(PlacedSpeaker* const* speakers, int count, const double reference[3]);
-void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxima[7], double* overall);
-int spk_apply_common_eq(PlacedSpeaker* const* speakers, int count, const double change[7]);
+void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxima[OCTAVE_BANDS], double* overall);
+int spk_apply_common_eq(PlacedSpeaker* const* speakers, int count, const double change[OCTAVE_BANDS]);
 void spk_copy_block(DrawObject* copy, const PlacedSpeaker& source);
 int spk_mirror_position(int view_kind, const double base[3], const double m[3], float position[3]);
 void spk_prune_unused_types();

@@ -16,6 +16,7 @@
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "materials/material.h"
+#include "materials/octave_bands.h"
 #include "materials/rt60_settings.h"
 #include "project/calc_options.h"
 #include "project/coverage_grid.h"
@@ -57,7 +58,7 @@ void proj_encode_header(const ProjectHeader& h, uint8_t* out) {
   le_put_u16(out + 26, h.snap_on);
   le_put_f32(out + 28, h.node_snap_radius);
   le_put_u16(out + 32, h.node_snap_on);
-  for (int b = 0; b < 7; ++b) le_put_f32(out + 34 + 4 * b, h.measured_rt[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) le_put_f32(out + 34 + 4 * b, h.measured_rt[b]);
   le_put_f32(out + 62, h.grid_size);
   std::memcpy(out + 66, h.reserved_66, 24);
   for (int i = 0; i < 6; ++i) le_put_u16(out + 90 + 2 * i, static_cast<uint16_t>(h.calc_options[i]));
@@ -72,7 +73,7 @@ void proj_decode_header(const uint8_t* in, ProjectHeader& h) {
   h.snap_on = le_get_u16(in + 26);
   h.node_snap_radius = le_get_f32(in + 28);
   h.node_snap_on = le_get_u16(in + 32);
-  for (int b = 0; b < 7; ++b) h.measured_rt[b] = le_get_f32(in + 34 + 4 * b);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) h.measured_rt[b] = le_get_f32(in + 34 + 4 * b);
   h.grid_size = le_get_f32(in + 62);
   std::memcpy(h.reserved_66, in + 66, 24);
   for (int i = 0; i < 6; ++i) h.calc_options[i] = static_cast<int16_t>(le_get_u16(in + 90 + 2 * i));
@@ -462,7 +463,7 @@ void fill_header_from_live(ProjectHeader& h) {
   h.snap_width = g_view.snap_distance;
   h.node_snap_radius = static_cast<float>(g_view.node_snap_distance);
   h.node_snap_on = g_view.point_snap ? 1 : 0;
-  for (int b = 0; b < 7; ++b) h.measured_rt[b] = static_cast<float>(g_rt60_measured[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) h.measured_rt[b] = static_cast<float>(g_rt60_measured[b]);
   h.grid_size = g_view.grid_size;
   uint8_t options[CALC_OPTIONS_BYTES];
   opts_encode_calc_options(g_calc_options, options);
@@ -474,7 +475,7 @@ void restore_header(const ProjectHeader& h) {
   g_view.kind = h.view;
   g_view.snap_distance = h.snap_width;
   g_view.node_snap_distance = h.node_snap_radius;
-  for (int b = 0; b < 7; ++b) g_rt60_measured[b] = h.measured_rt[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) g_rt60_measured[b] = h.measured_rt[b];
   g_view.grid_size = h.grid_size;
   g_rt60_method = h.rt60_method;
   uint8_t options[CALC_OPTIONS_BYTES];

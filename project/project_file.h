@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cad/title_block.h"
+#include "materials/octave_bands.h"
 #include "project/map_file.h"
 #include "speakers/speaker_record.h"
 
@@ -41,7 +42,7 @@ struct ProjectHeader {
   uint16_t snap_on;           // written, never restored
   float node_snap_radius;
   uint16_t node_snap_on;      // written, never restored
-  float measured_rt[7];
+  float measured_rt[OCTAVE_BANDS];
   float grid_size;
   uint8_t reserved_66[24];    // passed on from the last file read
   int16_t calc_options[6];    // display mode, scale index, grid-spacing index, band, summation mode, flags

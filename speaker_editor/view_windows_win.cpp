@@ -221,7 +221,7 @@ void paint_balloon(bool full) {
 }
 
 void create_balloon_buttons() {
-  static const char* const labels[7] = {"125", "250", "500", "1k", "2k", "4k", "8k"};
+  static const char* const labels[OCTAVE_BANDS] = {"125", "250", "500", "1k", "2k", "4k", "8k"};
   g_window.buttons[0] = win_create_button("<-", 0, 24, 32, 32, ID_BACK);
   for (int i = 0; i < 7; ++i) g_window.buttons[1 + i] = win_create_button(labels[i], 0, 56 + 32 * i, 32, 32, ID_FIRST_BAND + i);
   g_window.buttons[8] = win_create_button(g_single_view ? "3D-" : "3D+", 0, 280, 32, 32, ID_MODE);
@@ -279,7 +279,7 @@ void paint_polar() {
   int s = (client_width() - 16) / 4;
   if (s < 40) return;
   int x0 = (client_width() - 4 * s) / 2;
-  for (int band = 0; band < 7; ++band) polar_panel(x0 + (band % 4) * s, 40 + (band / 4) * s, s, band);
+  for (int band = 0; band < OCTAVE_BANDS; ++band) polar_panel(x0 + (band % 4) * s, 40 + (band / 4) * s, s, band);
   int x = x0 + 3 * s + 16, y = 40 + s + 40;
   struct Legend {
     int pen;
