@@ -132,7 +132,7 @@ bool absed_store_record(int index, const char* name, const char* description, co
   copy_field(record.name, sizeof record.name, name, MATERIAL_NAME_CHARS);
   copy_field(record.description, sizeof record.description, description, MATERIAL_TEXT_CHARS);
   copy_field(record.category, sizeof record.category, category, MATERIAL_TEXT_CHARS);
-  for (int band = 0; band < MATERIAL_BANDS; ++band) record.absorption[band] = coefficients[band];
+  for (int band = 0; band < OCTAVE_BANDS; ++band) record.absorption[band] = coefficients[band];
   if (index == count) g_absed_table.count = static_cast<int16_t>(count + 1);
   g_absed_modified = true;
   return true;
@@ -181,7 +181,7 @@ void absed_print_char_size(int horz_res, int* a, int* b) {
 int absed_print_row_y(int index, int a) { return 4 * a + (index % ABSED_ROWS_PER_PAGE) * (2 * a + 8); }
 
 std::vector<AbsedPrintCell> absed_print_header_cells(int a, int b, int page, int horz_res) {
-  static const char* const band_heads[MATERIAL_BANDS] = {"125", "250", "500", "1 k", "2 k", "4 k", "8 kHz"};
+  static const char* const band_heads[OCTAVE_BANDS] = {"125", "250", "500", "1 k", "2 k", "4 k", "8 kHz"};
   std::vector<AbsedPrintCell> cells;
   const int band_top = a + 2;
   cells.push_back({0, horz_res, 0, band_top, AbsedAlign::left, ABSED_TITLE_TEXT});
@@ -192,9 +192,9 @@ std::vector<AbsedPrintCell> absed_print_header_cells(int a, int b, int page, int
   cells.push_back({6 * b, 27 * b, top, bottom, AbsedAlign::left, "Material"});
   cells.push_back({28 * b, 109 * b, top, bottom, AbsedAlign::left, "Beschreibung"});
   cells.push_back({110 * b, 150 * b, top, bottom, AbsedAlign::left, "Kategorie"});
-  for (int k = 0; k < MATERIAL_BANDS - 1; ++k)
+  for (int k = 0; k < OCTAVE_BANDS - 1; ++k)
     cells.push_back({154 * b + 7 * k * b, 159 * b + 7 * k * b, top, bottom, AbsedAlign::right, band_heads[k]});
-  cells.push_back({196 * b, 202 * b, top, bottom, AbsedAlign::right, band_heads[MATERIAL_BANDS - 1]});
+  cells.push_back({196 * b, 202 * b, top, bottom, AbsedAlign::right, band_heads[OCTAVE_BANDS - 1]});
   return cells;
 }
 
@@ -214,7 +214,7 @@ std::vector<AbsedPrintCell> absed_print_row_cells(int index, const MaterialRecor
   } else {
     cells.push_back({110 * b, 153 * b, y, y + a, AbsedAlign::left, category});
   }
-  for (int k = 0; k < MATERIAL_BANDS; ++k)
+  for (int k = 0; k < OCTAVE_BANDS; ++k)
     cells.push_back({154 * b + 7 * k * b, 159 * b + 7 * k * b, y, y + a, AbsedAlign::right,
                      coefficient_text(record.absorption[k])});
   return cells;

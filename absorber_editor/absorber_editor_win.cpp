@@ -76,7 +76,7 @@ void show_selection() {
   SetDlgItemTextA(g_panel, ID_NAME, record.name);
   SetDlgItemTextA(g_panel, ID_DESCRIPTION, record.description);
   SetDlgItemTextA(g_panel, ID_CATEGORY, record.category);
-  for (int band = 0; band < MATERIAL_BANDS; ++band) {
+  for (int band = 0; band < OCTAVE_BANDS; ++band) {
     char text[32];
     std::snprintf(text, sizeof text, "%1.2f", double(record.absorption[band]));
     SetDlgItemTextA(g_panel, ID_FIRST_COEFF + band, text);
@@ -125,8 +125,8 @@ std::string field_text(int id) {
 
 // OK in the new and edit modes: false (mode kept) when a coefficient is refused.
 bool store_fields() {
-  float coefficients[MATERIAL_BANDS];
-  for (int band = 0; band < MATERIAL_BANDS; ++band) {
+  float coefficients[OCTAVE_BANDS];
+  for (int band = 0; band < OCTAVE_BANDS; ++band) {
     char text[8] = {};
     GetDlgItemTextA(g_panel, ID_FIRST_COEFF + band, text, 5);  // at most four characters count
     if (!absed_parse_coefficient(text, &coefficients[band])) {
@@ -354,6 +354,10 @@ void absed_destroy_record_dialog() {
 INT_PTR CALLBACK absed_record_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     g_panel = dialog;
+    // The fields take no more than the record keeps: nothing typed is cut off unseen.
+    SendDlgItemMessageA(dialog, ID_NAME, EM_LIMITTEXT, MATERIAL_NAME_CHARS, 0);
+    SendDlgItemMessageA(dialog, ID_DESCRIPTION, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
+    SendDlgItemMessageA(dialog, ID_CATEGORY, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
     refresh_panel();
     return TRUE;
   }

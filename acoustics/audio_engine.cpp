@@ -19,9 +19,9 @@ void add_tap(AudioEngine& e, uint32_t delay, float gain) {
   e.taps.push_back(AudioTap{0, gain});
 }
 
-void take_trailer(const AudioProfile& p, int index, float out[AUDIO_BANDS]) {
+void take_trailer(const AudioProfile& p, int index, float out[OCTAVE_BANDS]) {
   if (p.trailer_count <= index) return;
-  for (int b = 0; b < AUDIO_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     if (std::isfinite(p.trailers[index][b])) out[b] = p.trailers[index][b];
 }
 
@@ -73,7 +73,7 @@ int audio_read_impulses(AudioEngine& e, const AudioProfile* p, bool realtime) {
   e.taps.clear();
   e.delays.clear();
   for (BandFilter& f : e.filters) f.gain = 1.0f;
-  for (int b = 0; b < AUDIO_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     e.decay_time[b] = AUDIO_DEFAULT_DECAY;
     e.late_early[b] = 0.0f;
   }
@@ -86,10 +86,10 @@ int audio_read_impulses(AudioEngine& e, const AudioProfile* p, bool realtime) {
     double delay = std::trunc(double(i.delay_ms) * 0.001 * e.fs);
     if (delay < double(AUDIO_LINE_SAMPLES) && i.amplitude >= AUDIO_MIN_AMPLITUDE) add_tap(e, uint32_t(delay), i.amplitude);
   }
-  float gains[AUDIO_BANDS];
-  for (int b = 0; b < AUDIO_BANDS; ++b) gains[b] = e.filters[b].gain;
+  float gains[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) gains[b] = e.filters[b].gain;
   take_trailer(*p, 0, gains);
-  for (int b = 0; b < AUDIO_BANDS; ++b) e.filters[b].gain = gains[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) e.filters[b].gain = gains[b];
   if (realtime) {
     take_trailer(*p, 1, e.decay_time);
     take_trailer(*p, 2, e.late_early);
@@ -123,7 +123,7 @@ void audio_thin_impulses(AudioEngine& e) {
     if (k >= 2) late += b.sum;
   }
   float ratio = 0.0f, longest = 0.0f;
-  for (int b = 0; b < AUDIO_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     ratio = std::max(ratio, e.late_early[b]);
     longest = std::max(longest, e.decay_time[b]);
   }
@@ -170,7 +170,7 @@ void audio_filter_block(AudioEngine& e, const double* sums, size_t n, int16_t* o
   size_t segment = std::min(n, AUDIO_FILTER_SEGMENT);
   if (segment == 0) return;
   size_t segments = (n + segment - 1) / segment;
-  auto rows_of = [&](size_t s) { return scratch + (s % 2) * AUDIO_BANDS * segment; };
+  auto rows_of = [&](size_t s) { return scratch + (s % 2) * OCTAVE_BANDS * segment; };
   // The section works on a copy of its own: the bands' states share cache
   // lines, and written at every sample by threads side by side they would
   // pass those lines to and fro.
@@ -189,14 +189,14 @@ void audio_filter_block(AudioEngine& e, const double* sums, size_t n, int16_t* o
     size_t j0 = length * size_t(part) / SUM_PARTS, j1 = length * size_t(part + 1) / SUM_PARTS;
     float* sum = rows;
     for (size_t j = j0; j < j1; ++j) sum[j] = 0.0f + sum[j];
-    for (int b = 1; b < AUDIO_BANDS; ++b) {
+    for (int b = 1; b < OCTAVE_BANDS; ++b) {
       const float* row = rows + size_t(b) * segment;
       for (size_t j = j0; j < j1; ++j) sum[j] += row[j];
     }
     for (size_t j = j0; j < j1; ++j) out[begin + j] = clip(sum[j]);
   };
   for (size_t round = 0; round <= segments; ++round) {
-    int bands = round < segments ? AUDIO_BANDS : 0, parts = round > 0 ? SUM_PARTS : 0;
+    int bands = round < segments ? OCTAVE_BANDS : 0, parts = round > 0 ? SUM_PARTS : 0;
     std::atomic<int> next{0};
     worker_pool_run(std::clamp(threads, 1, bands + parts), [&](int) {
       for (int t; (t = next.fetch_add(1)) < bands + parts;)
@@ -205,7 +205,7 @@ void audio_filter_block(AudioEngine& e, const double* sums, size_t n, int16_t* o
   }
 }
 
-size_t audio_filter_scratch_floats(size_t n) { return 2 * AUDIO_BANDS * std::min(n, AUDIO_FILTER_SEGMENT); }
+size_t audio_filter_scratch_floats(size_t n) { return 2 * OCTAVE_BANDS * std::min(n, AUDIO_FILTER_SEGMENT); }
 
 int16_t audio_process_sample(AudioEngine& e, int16_t x) {
   if (e.taps.empty()) return audio_filter_sum(e, 0.0f);

@@ -32,9 +32,9 @@ struct AudioEngine {
   uint32_t cursor = 0;  // how far every tap position has advanced
   std::vector<AudioTap> taps;
   std::vector<uint32_t> delays;  // samples, parallel to taps
-  BandFilter filters[AUDIO_BANDS];
-  float decay_time[AUDIO_BANDS];
-  float late_early[AUDIO_BANDS];
+  BandFilter filters[OCTAVE_BANDS];
+  float decay_time[OCTAVE_BANDS];
+  float late_early[OCTAVE_BANDS];
 };
 
 bool audio_alloc(AudioEngine& e);  // false: "Insufficient memory"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-const float AUDIO_BAND_HZ[AUDIO_BANDS] = {125, 250, 500, 1000, 2000, 4000, 8000};
+#include "materials/octave_bands.h"
 
 namespace {
 
@@ -63,13 +63,13 @@ void audio_design_biquad(BandFilter& f, double sample_rate) {
   f.na2 = float(-(d0 - d1 * k + d2 * k * k) / den);
 }
 
-void audio_init_band_filters(BandFilter filters[AUDIO_BANDS], double sample_rate) {
-  for (int b = 0; b < AUDIO_BANDS; ++b) {
+void audio_init_band_filters(BandFilter filters[OCTAVE_BANDS], double sample_rate) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     BandFilter& f = filters[b];
     f = BandFilter{};
     f.gain = 1.0f;
     f.q = 1.4f;
-    f.frequency = AUDIO_BAND_HZ[b];
+    f.frequency = float(OCTAVE_BAND_HZ[b]);
     f.response = FILTER_BAND_PASS;
     f.characteristic = FILTER_BUTTERWORTH;
     audio_design_biquad(f, sample_rate);

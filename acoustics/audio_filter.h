@@ -2,8 +2,7 @@
 // band, designed from an analog prototype by the bilinear transform.
 #pragma once
 
-constexpr int AUDIO_BANDS = 7;
-extern const float AUDIO_BAND_HZ[AUDIO_BANDS];
+#include "materials/octave_bands.h"
 
 enum : int { FILTER_LOW_PASS = 1, FILTER_HIGH_PASS = 2, FILTER_BAND_PASS = 3, FILTER_NOTCH = 4, FILTER_ALL_PASS = 5 };
 enum : int {
@@ -30,5 +29,5 @@ constexpr double AUDIO_BAND_LIMIT = 0.45;
 void audio_design_biquad(BandFilter& f, double sample_rate);
 // Every band band-pass, Butterworth, Q 1.4 at its centre; bands the sample
 // rate cannot carry get no coefficients. Gains 1.0, states cleared.
-void audio_init_band_filters(BandFilter filters[AUDIO_BANDS], double sample_rate);
+void audio_init_band_filters(BandFilter filters[OCTAVE_BANDS], double sample_rate);
 bool audio_band_left_out(double frequency, double sample_rate);

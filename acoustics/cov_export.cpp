@@ -71,8 +71,8 @@ int cov_export_write(const char* path, const double* mti, const double* level, u
   }
   bool ok = true;
   for (uint32_t p = 0; p < point_count && ok; ++p) {
-    for (int b = 0; b < COV_EXPORT_BANDS && ok; ++b) {
-      size_t k = static_cast<size_t>(p) * COV_EXPORT_BANDS + b;
+    for (int b = 0; b < OCTAVE_BANDS && ok; ++b) {
+      size_t k = static_cast<size_t>(p) * OCTAVE_BANDS + b;
       ok = std::fprintf(file, "%d,%f,%.1f\r\n", b, mti[k], level[k]) > 0;
     }
   }
@@ -98,7 +98,7 @@ void cov_export_report(int result, const char* path) {
 // completely written is never reported as a finished export.
 int cov_export_sti(int band, const char* project_path, const char* file_name, const double* mti,
                    const double* level, uint32_t point_count) {
-  if (band >= 0 && band < COV_EXPORT_BANDS) {
+  if (band >= 0 && band < OCTAVE_BANDS) {
     ui_message_box(MSG_ONE_BAND, CAPTION, UI_MB_OK);
     return COV_EXPORT_ONE_BAND;
   }

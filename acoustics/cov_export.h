@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <ctime>
 
+#include "materials/octave_bands.h"
+
 extern const char COV_EXPORT_NAME_FORMAT[];         // "_RV_Exp_%Y%m%d_%H%M%S.csv"
 extern const char COV_SINGLE_POINTS_NAME_FORMAT[];  // "_SinglePoints_RV_Exp_%Y%m%d_%H%M%S.csv"
 constexpr size_t COV_EXPORT_NAME_CHARS = 64;
-constexpr int COV_EXPORT_BANDS = 7;
 
 enum CovExportResult { COV_EXPORT_DONE = 0, COV_EXPORT_ONE_BAND, COV_EXPORT_OPEN_FAILED, COV_EXPORT_WRITE_FAILED };
 

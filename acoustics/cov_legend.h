@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 
+#include "framework/palette.h"
+
 // Display modes (2 is not used).
 constexpr int COV_MODE_LD = 0, COV_MODE_LT = 1, COV_MODE_TIME = 3, COV_MODE_STI = 4,
               COV_MODE_STI_EXPORT = 5, COV_MODE_LD_LR = 6;
@@ -11,8 +13,8 @@ constexpr int COV_MODE_BUTTONS = 6;
 constexpr int COV_SCALE_AUTO = -1;
 constexpr int COV_SCALE_BUTTONS = 4;  // "Auto" and the three fixed scales
 constexpr int COV_LEGEND_ROWS = 20;
-constexpr int COV_COLOUR_TOP = 63;
-constexpr int COV_COLOUR_BOTTOM = 37;
+constexpr int COV_COLOUR_TOP = PALETTE_RAMP_LAST;
+constexpr int COV_COLOUR_BOTTOM = PALETTE_RAMP_FIRST;
 constexpr double COV_STI_TOP_LIMIT = 95.0;
 
 // Legend range and step as the map uses them (whole numbers); a scale of a

@@ -25,7 +25,7 @@ double band_value(int mode, int band, float energy, float time) {
 
 // The mode's value for one band (0..6) or all bands together (7).
 double cov_point_value(int mode, int band, const GridPoint& point) {
-  if (band >= 0 && band < COV_BANDS) return band_value(mode, band, point.energy[band], point.time[band]);
+  if (band >= 0 && band < OCTAVE_BANDS) return band_value(mode, band, point.energy[band], point.time[band]);
   switch (mode) {
     case COV_MODE_LD: return cov_direct_level_all(point.energy);
     case COV_MODE_LT: return cov_total_level_all(point.energy);
@@ -43,8 +43,8 @@ namespace {
 bool band_reached(const GridPoint& p, int b) { return p.energy[b] > 1.0f; }
 
 bool direct_sound_reached(int band, const GridPoint& p) {
-  if (band >= 0 && band < COV_BANDS) return band_reached(p, band);
-  for (int b = 0; b < COV_BANDS; ++b)
+  if (band >= 0 && band < OCTAVE_BANDS) return band_reached(p, band);
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     if (band_reached(p, b)) return true;
   return false;
 }

@@ -28,6 +28,7 @@
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 #include "project/calc_options.h"
 #include "project/map_file.h"
 #include "project/project_file.h"
@@ -55,9 +56,6 @@ constexpr int COLOUR_BLACK = 0;
 constexpr int COLOUR_WHITE = 30;
 constexpr int16_t SHAPE_ZOOM_BOX = 3;  // cursor of the interactive zoom
 constexpr const char* MSG_NO_WINDOW = "Berechnungsfenster kann nicht erzeugt werden";
-const char* const BAND_LABELS[8] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k", "\xF8"};
-const char* const BAND_ROW_LABELS[7] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k"};
-constexpr double BAND_HZ[7] = {125, 250, 500, 1000, 2000, 4000, 8000};
 
 struct CovWindowState {
   HWND window;
@@ -82,7 +80,7 @@ int16_t& display_mode() { return g_calc_options.display_mode; }
 int16_t& scale_index() { return g_calc_options.scale_index; }
 int16_t& band_index() { return g_calc_options.band; }
 
-bool is_all_bands() { return band_index() < 0 || band_index() >= COV_BANDS; }
+bool is_all_bands() { return band_index() < 0 || band_index() >= OCTAVE_BANDS; }
 
 bool model_has_room_surfaces() {
   for (const DrawObject* o = g_obj_head; o; o = o->next)
@@ -145,7 +143,7 @@ void create_buttons(int top_margin, int left_margin) {
   int y_bottom = main_client_height() - 22;
   g_cov.close_button = make_button("<-", 0, top_margin, BUTTON_SIZE, BUTTON_SIZE, COV_ID_CLOSE);
   for (int i = 0; i < 8; ++i) {
-    const char* label = g_band_speaker_counts[i] ? BAND_LABELS[i] : "";
+    const char* label = g_band_speaker_counts[i] ? octave_band_button_label(i) : "";
     g_cov.band_buttons[i] = make_button(label, 0, top_margin + BUTTON_SIZE + BUTTON_SIZE * i, BUTTON_SIZE,
                                         BUTTON_SIZE, COV_ID_BAND_FIRST + i);
   }
@@ -294,7 +292,7 @@ void draw_panel_texts(int width, int height) {
     panel_line(x, y + 14, "8000 Hz");
   } else {
     panel_line(x, y, cov_summation_label(g_calc_options.summation_mode));
-    std::snprintf(text, sizeof text, "%4.0f Hz", BAND_HZ[band_index()]);
+    std::snprintf(text, sizeof text, "%4.0f Hz", double(OCTAVE_BAND_HZ[band_index()]));
     panel_line(x, y + 14, text);
   }
   y += 32;
@@ -306,8 +304,8 @@ void draw_panel_texts(int width, int height) {
   }
   if (mode == COV_MODE_LT || mode == COV_MODE_STI || mode == COV_MODE_STI_EXPORT || mode == COV_MODE_LD_LR) {
     if (is_all_bands()) {
-      for (int b = 0; b < COV_BANDS; ++b, y += 14) {
-        std::snprintf(text, sizeof text, "%s %2.1lf s", BAND_ROW_LABELS[b], g_reverb_time[b]);
+      for (int b = 0; b < OCTAVE_BANDS; ++b, y += 14) {
+        std::snprintf(text, sizeof text, "%s %2.1lf s", OCTAVE_BAND_LABELS[b], g_reverb_time[b]);
         panel_line(x, y, text);
       }
     } else {
@@ -350,7 +348,7 @@ std::vector<double> shown_values(int mode, int band, uint32_t count) {
 // The whole window content; in the export mode the STI export too.
 void draw_map(bool allow_export) {
   uint32_t count = grid_point_count();
-  size_t cells = (count ? count : 1) * static_cast<size_t>(COV_BANDS);
+  size_t cells = (count ? count : 1) * static_cast<size_t>(OCTAVE_BANDS);
   double* mti = static_cast<double*>(std::malloc(cells * sizeof(double)));
   double* level = static_cast<double*>(std::malloc(cells * sizeof(double)));
   if (!mti || !level) {
@@ -361,7 +359,7 @@ void draw_map(bool allow_export) {
   }
   g_cov.drawing = 1;
   g_cov.log_failure_told = 0;
-  if (band_index() < 0 || band_index() > COV_BANDS) band_index() = COV_ALL_BANDS;
+  if (band_index() < 0 || band_index() > OCTAVE_BANDS) band_index() = COV_ALL_BANDS;
   DrawWindow* previous = gfx_select_window(&g_cov.record);
   measure_window();
   layout_view();
@@ -379,7 +377,7 @@ void draw_map(bool allow_export) {
   for (uint32_t i = 0; i < count; ++i) {
     const GridPoint& p = g_coverage_grid.points[i];
     draw_cell(p, cov_colour_index(scale, values[i]));
-    if (collect) sti_band_values(p.energy, mti + i * COV_BANDS, level + i * COV_BANDS);
+    if (collect) sti_band_values(p.energy, mti + i * OCTAVE_BANDS, level + i * OCTAVE_BANDS);
   }
   gfx_select_null_pen(0);
   draw_speakers();
@@ -465,7 +463,7 @@ void act_on_control(int id) {
 void check_display_state() {
   if (cov_mode_button_of(display_mode(), g_cov.mode_button_count) < 0) display_mode() = COV_MODE_LD;
   if (scale_index() < COV_SCALE_AUTO || scale_index() > 2) scale_index() = COV_SCALE_AUTO;
-  if (band_index() < 0 || band_index() > COV_BANDS) band_index() = COV_ALL_BANDS;
+  if (band_index() < 0 || band_index() > OCTAVE_BANDS) band_index() = COV_ALL_BANDS;
 }
 
 bool open_window() {

@@ -8,19 +8,21 @@
 #include <vector>
 
 #include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
 #include "acoustics/ray_geom.h"
 #include "acoustics/rt60.h"
+#include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 #include "framework/worker_pool.h"
 #include "project/calc_options.h"
 #include "speakers/speaker_model.h"
 
-double g_power_abs[COV_BANDS] = {};
-double g_power_rss[COV_BANDS] = {};
-double g_reverb_energy[COV_BANDS] = {};
-double g_reverb_time[COV_BANDS] = {};
+double g_power_abs[OCTAVE_BANDS] = {};
+double g_power_rss[OCTAVE_BANDS] = {};
+double g_reverb_energy[OCTAVE_BANDS] = {};
+double g_reverb_time[OCTAVE_BANDS] = {};
 double g_reverb_volume = 0.0;
 CovRunSettings g_cov_run_settings = {0, 1};
 
@@ -39,7 +41,7 @@ uint32_t first_start_element(const DrawObject* o) {
 
 // Per band: the point's energy and its first-arrival time in ms.
 void store_point(GridPoint& gp, const ArrivalBuffer& buffer) {
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     float e = buffer.bands[b].summed;
     gp.energy[b] = e > 1.0f ? e : 1.0f;
     gp.time[b] = e <= 1.0f ? NO_TIME_MS : buffer.bands[b].first_time * 1000.0f;
@@ -48,7 +50,7 @@ void store_point(GridPoint& gp, const ArrivalBuffer& buffer) {
 
 void update_extremes(const GridPoint& gp) {
   CoverageGrid& g = g_coverage_grid;
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     if (gp.energy[b] < g.min_energy[b]) g.min_energy[b] = gp.energy[b];
     if (!(gp.energy[b] > 1.0f)) continue;
     if (gp.energy[b] >= g.max_energy[b]) g.max_energy[b] = gp.energy[b];
@@ -204,7 +206,7 @@ int cov_build_listener_areas() {
     uint32_t start = first_start_element(o);
     if (start >= o->element_count) continue;
     double n[3];
-    refl_polygon_normal(o, start, n);
+    cad_polygon_normal(o, start, n);
     if (std::fabs(n[2]) < 0.001) continue;
     ListenerArea& area = g_listener_areas[kept];
     area.area = o;
@@ -231,7 +233,7 @@ double cov_total_listener_area() {
         o->elements[0].code != EL_START)
       continue;
     double n[3];
-    refl_polygon_normal(o, 0, n);
+    cad_polygon_normal(o, 0, n);
     total += std::fabs(n[2]) / 2.0;
   }
   return total;
@@ -316,7 +318,7 @@ int cov_build_grid() {
 
 void cov_reset_grid_extremes() {
   CoverageGrid& g = g_coverage_grid;
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     g.min_energy[b] = 1e20f;
     g.max_energy[b] = 1.0f;
     g.min_time[b] = NO_TIME_MS;
@@ -345,14 +347,14 @@ int cov_calculate_grid() {
 
 // Acoustic power per band of the switched-on loudspeakers; powers add.
 void cov_sum_speaker_power() {
-  for (int b = 0; b < COV_BANDS; ++b) g_power_abs[b] = g_power_rss[b] = 0.0;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) g_power_abs[b] = g_power_rss[b] = 0.0;
   for (DrawObject* o = g_obj_head; o; o = o->next) {
     PlacedSpeaker* ps = spk_placed_of(o);
     if (!ps || !(ps->switched_on & 1)) continue;
     const SpeakerRecord* type = ps->type_index < g_speaker_types.count && ps->type_index < MAX_SPEAKER_TYPES
                                     ? g_speaker_types.records[ps->type_index]
                                     : nullptr;
-    for (int b = 0; b < COV_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       double q = type ? type->q_factor[b] : 10.0;
       double w = ps->intensity[b] * 12.566370616 / (q / 10.0 + 1e-6);
       g_power_abs[b] += std::fabs(w);
@@ -366,9 +368,9 @@ void cov_sum_speaker_power() {
 void cov_compute_reverberant_field() {
   cov_sum_speaker_power();
   Rt60Result rt{};
-  rt60_calculate(g_rt60_method, rt);
+  rt60_calculate(model_rt60_input(), rt);
   g_reverb_volume = rt.volume;
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     g_reverb_time[b] = rt.time[b] > 0.01 ? rt.time[b] : 0.01;
     if (rt.volume <= 1.0)
       g_reverb_energy[b] = 1.0;

@@ -8,10 +8,10 @@
 #include "project/coverage_grid.h"
 
 // Reverberant field, recomputed on demand.
-extern double g_power_abs[COV_BANDS];
-extern double g_power_rss[COV_BANDS];
-extern double g_reverb_energy[COV_BANDS];
-extern double g_reverb_time[COV_BANDS];  // the reverberation times it was computed with
+extern double g_power_abs[OCTAVE_BANDS];
+extern double g_power_rss[OCTAVE_BANDS];
+extern double g_reverb_energy[OCTAVE_BANDS];
+extern double g_reverb_time[OCTAVE_BANDS];  // the reverberation times it was computed with
 extern double g_reverb_volume;
 
 // How a run spreads its work: worker threads (0 = one per processor) and the

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "materials/octave_bands.h"
+
 struct DrawObject;
 
-constexpr int ETC_BANDS = 8;  // seven octaves, then all bands
+constexpr int ETC_BANDS = OCTAVE_BANDS + 1;  // seven octaves, then all bands
 constexpr int ETC_BINS = 1024;
 constexpr float ETC_NO_TIME = 1.0e6f;
 extern const float ETC_BAND_WEIGHT[7];

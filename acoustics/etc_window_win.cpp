@@ -26,6 +26,7 @@
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 #include "project/calc_options.h"
 #include "project/coverage_grid.h"
 #include "project/project_file.h"
@@ -50,8 +51,6 @@ constexpr int ATTR_HIDDEN = 128;
 constexpr const char* MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden";
 constexpr const char* MSG_NO_BROWSER = "Kann Ray-Fenster nicht erzeugen";
 constexpr const char* MSG_NO_ECHOGRAM = "Kann ETC-Fenster nicht erzeugen";
-const char* const BAND_LABELS[ETC_BANDS] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k", "ø"};
-const char* const BAND_NAMES[ETC_BANDS] = {"125 Hz", "250 Hz", "500 Hz", "1000 Hz", "2000 Hz", "4000 Hz", "8000 Hz", "125 Hz - 8 kHz"};
 
 struct Marker {
   int shown;
@@ -124,7 +123,7 @@ void destroy_common_controls() {
 
 void create_echogram_buttons() {
   for (int i = 0; i < ETC_BANDS; ++i)
-    g_etc.band_buttons[i] = win_create_button(BAND_LABELS[i], 0, 24 + 32 + 32 * i, SIDE, SIDE, ETC_ID_BAND_FIRST + i);
+    g_etc.band_buttons[i] = win_create_button(octave_band_button_label(i), 0, 24 + 32 + 32 * i, SIDE, SIDE, ETC_ID_BAND_FIRST + i);
   g_etc.auralise_button = win_create_button("RTA", 0, 24 + 320, SIDE, SIDE, ETC_ID_AURALISE);
   if (g_profile_save == ETC_WITH_PROFILE_SAVE)
     g_etc.profile_button = win_create_button("APF", 0, 24 + 352, SIDE, SIDE, ETC_ID_SAVE_PROFILE);
@@ -267,7 +266,10 @@ void draw_values(const EchogramBuffer& e, const Plot& p) {
   gfx_set_text_style("Arial", TEXT_HEIGHT, 0, 0, COLOUR_BLACK, COLOUR_WHITE, TRANSPARENT);
   gfx_draw_text(centre - 300, p.top - 58, centre + 300, p.top - 40, project_name(), DT_SINGLELINE | DT_NOCLIP | DT_CENTER);
   text_at(centre - 112, p.top - 38, "Impulsantwort");
-  text_at(centre, p.top - 38, BAND_NAMES[b]);
+  if (b < OCTAVE_BANDS)
+    format_at(centre, p.top - 38, "%.0f Hz", double(OCTAVE_BAND_HZ[b]));
+  else
+    text_at(centre, p.top - 38, "125 Hz - 8 kHz");
   if (g_view.comment[0])
     gfx_draw_text(0, p.height - 16, p.right + 16, p.height, g_view.comment, DT_SINGLELINE | DT_NOCLIP | DT_CENTER);
 }

@@ -29,7 +29,7 @@ std::string with_unit(const char* pattern, double value) { return format(pattern
 FaceBlockTexts block_texts(const AbsorptionSum& sum, const char* band_pattern, const char* area_pattern,
                            double total_area) {
   FaceBlockTexts t;
-  for (int b = 0; b < FACE_LIST_BANDS; ++b) t.band[b] = format(band_pattern, sum.band[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) t.band[b] = format(band_pattern, sum.band[b]);
   t.area = with_unit(area_pattern, sum.area);
   t.share = format("%3.1f", mat_share_percent(sum.area, total_area)) + "%";
   return t;
@@ -39,13 +39,13 @@ AbsorptionSum face_absorption(const FaceEntry& face) {
   AbsorptionSum s{};
   s.area = mat_face_area(face);
   const float* alpha = coefficients(refl_face_material(face));
-  for (int b = 0; b < FACE_LIST_BANDS; ++b) s.band[b] = s.area * alpha[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) s.band[b] = s.area * alpha[b];
   return s;
 }
 
 void add(AbsorptionSum& to, const AbsorptionSum& s) {
   to.area += s.area;
-  for (int b = 0; b < FACE_LIST_BANDS; ++b) to.band[b] += s.band[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) to.band[b] += s.band[b];
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ FaceBlockTexts mat_room_texts() {
 namespace {
 
 constexpr int LIST_X = 100;
-const char* const BAND_TITLES[FACE_LIST_BANDS] = {"Sa 125", "Sa 250", "Sa 500", "Sa 1 k", "Sa 2 k", "Sa 4 k", "Sa 8 k"};
+const char* const BAND_TITLES[OCTAVE_BANDS] = {"Sa 125", "Sa 250", "Sa 500", "Sa 1 k", "Sa 2 k", "Sa 4 k", "Sa 8 k"};
 const char* const BOX_TITLES[6] = {"Xmin", "Xmax", "Ymin", "Ymax", "Zmin", "Zmax"};
 
 // Column positions from x = 100, in character widths b.
@@ -133,7 +133,7 @@ struct Columns {
   int material() const { return share() + 9 * b; }
   int box(int i) const { return material() + 13 * b + 7 * b * i; }
   int band(int i) const { return box(5) + 9 * b + 8 * b * i; }
-  int right_edge() const { return band(FACE_LIST_BANDS - 1) + 8 * b; }
+  int right_edge() const { return band(OCTAVE_BANDS - 1) + 8 * b; }
 };
 
 struct Printer {
@@ -159,7 +159,7 @@ struct Printer {
     title(c.share(), 9 * b, FACE_PRINT_CENTRE, "Anteil");
     title(c.material(), 10 * b, FACE_PRINT_CENTRE, "Material");
     for (int i = 0; i < 6; ++i) title(c.box(i), 6 * b, FACE_PRINT_CENTRE, BOX_TITLES[i]);
-    for (int i = 0; i < FACE_LIST_BANDS; ++i) title(c.band(i), 7 * b, FACE_PRINT_CENTRE, BAND_TITLES[i]);
+    for (int i = 0; i < OCTAVE_BANDS; ++i) title(c.band(i), 7 * b, FACE_PRINT_CENTRE, BAND_TITLES[i]);
     int left = LIST_X - b, right = c.right_edge();
     int above = 2 * a - a / 2, below = 3 * a + 1 + a / 2;
     int bottom = FACE_PRINT_ROWS_PER_PAGE * (a + 4) + 4 * a + a / 2;
@@ -185,7 +185,7 @@ struct Printer {
     for (int i = 0; i < 6; ++i)
       text(page, c.box(i), y, 6 * b, FACE_PRINT_RIGHT, format("%4.1f", units_to_display(box[i], UNIT_LENGTH)));
     AbsorptionSum s = face_absorption(f);
-    for (int i = 0; i < FACE_LIST_BANDS; ++i) text(page, c.band(i), y, 7 * b, FACE_PRINT_RIGHT, format("%4.1f", s.band[i]));
+    for (int i = 0; i < OCTAVE_BANDS; ++i) text(page, c.band(i), y, 7 * b, FACE_PRINT_RIGHT, format("%4.1f", s.band[i]));
   }
 
   void totals(int page, int y) {
@@ -195,7 +195,7 @@ struct Printer {
     text(page, c.area(), y, 9 * b, FACE_PRINT_RIGHT, format("%7.1f", total.area));
     text(page, c.area(), y, 13 * b, FACE_PRINT_RIGHT, mat_area_unit());
     text(page, c.box(0), y, 14 * b, FACE_PRINT_LEFT, "Sabine Total");
-    for (int i = 0; i < FACE_LIST_BANDS; ++i)
+    for (int i = 0; i < OCTAVE_BANDS; ++i)
       text(page, c.band(i), y, 7 * b, FACE_PRINT_RIGHT, format("%4.1f", total.band[i]));
   }
 };

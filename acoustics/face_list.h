@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "cad/cad_state.h"  // WorldPoint
+#include "materials/octave_bands.h"
 
 struct FaceEntry;
-
-constexpr int FACE_LIST_BANDS = 7;
 
 // A total area and per band the sum of area x absorption coefficient.
 struct AbsorptionSum {
   double area;
-  double band[FACE_LIST_BANDS];
+  double band[OCTAVE_BANDS];
 };
 
 // The face table sorted for the list: larger faces first, equal ones lower
@@ -35,7 +34,7 @@ void mat_face_marker_points(const FaceEntry& face, WorldPoint* centre, WorldPoin
 
 // The texts of the list's fields.
 struct FaceBlockTexts {
-  std::string band[FACE_LIST_BANDS];
+  std::string band[OCTAVE_BANDS];
   std::string area, share;
 };
 FaceBlockTexts mat_face_texts(int entry);              // 201-209

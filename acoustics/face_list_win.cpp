@@ -33,7 +33,7 @@ DrawObject* g_marker = nullptr;
 void set_text(HWND dialog, int id, const std::string& text) { SetDlgItemTextA(dialog, id, text.c_str()); }
 
 void show_block(HWND dialog, int first_id, int area_id, int share_id, const FaceBlockTexts& t) {
-  for (int b = 0; b < FACE_LIST_BANDS; ++b) set_text(dialog, first_id + b, t.band[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) set_text(dialog, first_id + b, t.band[b]);
   set_text(dialog, area_id, t.area);
   if (share_id) set_text(dialog, share_id, t.share);
 }

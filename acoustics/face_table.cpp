@@ -6,6 +6,7 @@
 
 #include "acoustics/face_bvh.h"
 #include "acoustics/ray_geom.h"
+#include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 #include "materials/material.h"
@@ -245,7 +246,7 @@ int refl_build_face_table() {
     for (uint32_t i = 0; i < o->element_count; ++i) {
       if (o->elements[i].code != EL_START || !node_ok(o, o->elements[i].value)) continue;
       double n[3];
-      refl_polygon_normal(o, i, n);
+      cad_polygon_normal(o, i, n);
       if (std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) < 0.01) continue;
       if (g_face_count >= MAX_FACES) {
         g_face_count = 0;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "acoustics/coverage.h"
 #include "acoustics/face_table.h"
@@ -14,9 +13,10 @@
 
 namespace {
 
-// Most tables live in their owners' modules; start-up still takes one work
-// block per table so that a machine short of memory stops at once with the
-// start-up message instead of failing later in the middle of a command.
+// The tables live in their owners' modules. Start-up still asks for a block
+// the size of each, in table order, so that a machine short of memory stops
+// at once with the start-up message instead of failing later in the middle
+// of a command; the block is given back at once, nothing reads it.
 struct TableSpec {
   const char* name;
   size_t bytes;
@@ -33,11 +33,11 @@ void leave_as_is() {}
 
 const TableSpec TABLES[] = {
     {"SpeakerTypeTable", 2002, true, clear_speaker_types},
-    {"project MaterialTable", 51202, true, clear_project_materials},
+    {"project MaterialTable", MATERIAL_TABLE_BYTES, true, clear_project_materials},
     {"CoverageGrid", 4480116, true, clear_coverage},
     {"active loudspeakers", 180002, false, leave_as_is},
     {"ArrivalBuffer", 114772, false, leave_as_is},
-    {"absorber MaterialTable", 51202, true, clear_absorber_db},
+    {"absorber MaterialTable", MATERIAL_TABLE_BYTES, true, clear_absorber_db},
     {"SpeakerDbIndex", 9346, true, clear_sdb_index},
     {"face table", 1152000, false, leave_as_is},
     {"picked points", 200, false, leave_as_is},
@@ -46,14 +46,6 @@ constexpr int TABLE_COUNT = sizeof TABLES / sizeof TABLES[0];
 
 void* default_allocator(size_t bytes) { return std::malloc(bytes); }
 TableAllocator g_allocator = default_allocator;
-void* g_blocks[TABLE_COUNT] = {};
-
-void free_from(int last) {
-  for (int i = last; i >= 0; --i) {
-    std::free(g_blocks[i]);
-    g_blocks[i] = nullptr;
-  }
-}
 
 }  // namespace
 
@@ -63,9 +55,9 @@ void app_set_table_allocator(TableAllocator allocator) {
 
 int app_alloc_model_tables() {
   for (int i = 0; i < TABLE_COUNT; ++i) {
-    g_blocks[i] = g_allocator(TABLES[i].bytes);
-    if (!g_blocks[i]) {
-      free_from(i - 1);
+    void* block = g_allocator(TABLES[i].bytes);
+    std::free(block);
+    if (!block) {
       ui_message_box("Nicht genügend Speicher zum Start", nullptr, UI_MB_OK);
       return 0;
     }
@@ -74,11 +66,4 @@ int app_alloc_model_tables() {
   return 1;
 }
 
-// Tables 9 down to 1, the database index last of all.
-void app_free_model_tables() {
-  spk_free_type_table();
-  for (int i : {8, 7, 5, 4, 3, 2, 1, 0}) {
-    std::free(g_blocks[i]);
-    g_blocks[i] = nullptr;
-  }
-}
+void app_free_model_tables() { spk_free_type_table(); }

@@ -23,8 +23,8 @@ namespace {
 
 constexpr float SPEED_OF_SOUND = 343.0f;
 constexpr float SUM_WINDOW_S = 0.036f;
-constexpr double OMEGA[RESP_BANDS] = {785.4, 1570.8, 3141.6, 6283.2, 12566.4, 25132.7, 50265.5};
-constexpr double AIR_FACTOR[RESP_BANDS] = {1.0, 0.99997, 0.9999, 0.9995, 0.998, 0.991, 0.965};
+constexpr double OMEGA[OCTAVE_BANDS] = {785.4, 1570.8, 3141.6, 6283.2, 12566.4, 25132.7, 50265.5};
+constexpr double AIR_FACTOR[OCTAVE_BANDS] = {1.0, 0.99997, 0.9999, 0.9995, 0.998, 0.991, 0.965};
 constexpr float REFLECTION_MARGIN = 144.0f;
 constexpr float OPEN_WINDOW = 1e8f;
 constexpr float PRECEDENCE = 17.782f;
@@ -43,7 +43,7 @@ struct PowerTable {
   float log2_air[BAND_SLOTS] = {};
   PowerTable() {
     for (int b = 0; b < 256; ++b) power[b] = float(std::pow(10.0, ((b - 225) / 5.0) / 10.0));
-    for (int b = 0; b < RESP_BANDS; ++b) log2_air[b] = float(std::log2(AIR_FACTOR[b]));
+    for (int b = 0; b < OCTAVE_BANDS; ++b) log2_air[b] = float(std::log2(AIR_FACTOR[b]));
   }
 };
 const PowerTable g_tables;
@@ -51,7 +51,7 @@ const PowerTable g_tables;
 // Every loudspeaker has a balloon to read; one without a loaded type
 // radiates evenly (every byte 225 = 0 dB).
 struct FlatBalloon {
-  uint8_t bytes[RESP_BANDS * 37 * 72];
+  uint8_t bytes[OCTAVE_BANDS * 37 * 72];
   FlatBalloon() {
     for (uint8_t& b : bytes) b = 225;
   }
@@ -193,7 +193,7 @@ bool path_clear_tree(const Segment& s, int face, int nearest_mode) {
 }
 
 void reset_point(RespContext& c) {
-  for (int b = 0; b < RESP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     c.buffer->bands[b].first_time = RESP_NO_ARRIVAL_TIME;
     c.buffer->bands[b].first_index = 0;
     c.threshold[b] = 1.0f;
@@ -205,7 +205,7 @@ void reset_point(RespContext& c) {
 void set_reflection_weights(RespContext& c, int face) {
   int m = refl_face_material(g_face_table[face]);
   const float* alpha = g_material_table.records[m].absorption;
-  for (int b = 0; b < RESP_BANDS; ++b) c.weights[b] = 1.0f - alpha[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) c.weights[b] = 1.0f - alpha[b];
 }
 
 // The run's cells of the loudspeaker's balloon, or null (then its bytes are
@@ -223,15 +223,13 @@ const float* gain_cells(const RespContext& c, const ActiveSpeaker& sp) {
 void append_cells(std::vector<float>& gains, const uint8_t* balloon) {
   for (int r = 0; r < BALLOON_ROWS; ++r)
     for (int col = 0; col < BALLOON_COLUMNS; ++col) {
-      for (int b = 0; b < RESP_BANDS; ++b)
+      for (int b = 0; b < OCTAVE_BANDS; ++b)
         gains.push_back(g_tables.power[balloon[b * BALLOON_BAND_BYTES + r * BALLOON_COLUMNS + col]]);
       gains.push_back(0.0f);
     }
 }
 
 }  // namespace
-
-float resp_byte_to_power(uint8_t byte) { return g_tables.power[byte]; }
 
 // One set of cells per distinct balloon of the active table.
 void resp_prepare_run(RespRunTables& t) {
@@ -364,7 +362,7 @@ void resp_add_arrival(RespContext& c, const ActiveSpeaker& sp, const WorldPoint&
   } else {
     const uint8_t* balloon = sp.balloon ? sp.balloon : g_flat_balloon.bytes;
     const float* p = g_tables.power;
-    for (int b = 0; b < RESP_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       const uint8_t* rows = balloon + b * BALLOON_BAND_BYTES;
       gain[b] = w00 * p[rows[i * 72 + j]] + w01 * p[rows[i * 72 + j2]] + w10 * p[rows[i2 * 72 + j]] +
                 w11 * p[rows[i2 * 72 + j2]];
@@ -378,7 +376,7 @@ void resp_add_arrival(RespContext& c, const ActiveSpeaker& sp, const WorldPoint&
     std::memcpy(air + half, &y, sizeof y);
   }
   uint32_t n = c.count;
-  for (int b = 0; b < RESP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     ArrivalBand& band = c.buffer->bands[b];
     if (!(sp.band_mask & (1u << b))) {
       band.amplitudes[n] = PLACEHOLDER_AMPLITUDE;
@@ -432,15 +430,15 @@ namespace {
 // frequencies double from 125 Hz to 2 kHz and the two top bands lie
 // 0.1 rad/s below the doubled values, so one angle and one small correction
 // give all seven.
-void band_phases(double t, double factor, double c[RESP_BANDS], double s[RESP_BANDS]) {
+void band_phases(double t, double factor, double c[OCTAVE_BANDS], double s[OCTAVE_BANDS]) {
   acm_sin_cos(OMEGA[0] * factor * t, &s[0], &c[0]);
-  for (int b = 1; b < RESP_BANDS; ++b) {
+  for (int b = 1; b < OCTAVE_BANDS; ++b) {
     c[b] = c[b - 1] * c[b - 1] - s[b - 1] * s[b - 1];
     s[b] = 2.0 * s[b - 1] * c[b - 1];
   }
   double cd, sd;
   acm_sin_cos(0.1 * factor * t, &sd, &cd);
-  for (int b = 5; b < RESP_BANDS; ++b) {
+  for (int b = 5; b < OCTAVE_BANDS; ++b) {
     double cb = c[b], sb = s[b];
     c[b] = cb * cd + sb * sd;
     s[b] = sb * cd - cb * sd;
@@ -454,34 +452,34 @@ void band_phases(double t, double factor, double c[RESP_BANDS], double s[RESP_BA
 // is the squared magnitude; the octave-band mode averages three frequencies.
 // Placeholders of unserved bands only hold their slot and are never summed.
 void resp_sum_band_arrivals(RespContext& c) {
-  float limit[RESP_BANDS];
-  for (int b = 0; b < RESP_BANDS; ++b) limit[b] = c.buffer->bands[b].first_time + SUM_WINDOW_S;
+  float limit[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) limit[b] = c.buffer->bands[b].first_time + SUM_WINDOW_S;
   auto counts = [&](int b, uint32_t n) {
     float t = c.buffer->bands[b].times[n];
     return t < limit[b] && t < RESP_NO_ARRIVAL_TIME;
   };
-  double sum[RESP_BANDS] = {};
+  double sum[OCTAVE_BANDS] = {};
   if (c.summation_mode == 1) {
-    for (int b = 0; b < RESP_BANDS; ++b)
+    for (int b = 0; b < OCTAVE_BANDS; ++b)
       for (uint32_t n = 0; n < c.count; ++n)
         if (counts(b, n)) sum[b] += std::fabs(c.buffer->bands[b].amplitudes[n]);
   } else if (c.summation_mode == 2 || c.summation_mode == 3) {
     const double factors[3] = {1.0, 0.8, 1.25};
     int phasors = c.summation_mode == 2 ? 3 : 1;
-    float re[3][RESP_BANDS] = {}, im[3][RESP_BANDS] = {};
+    float re[3][OCTAVE_BANDS] = {}, im[3][OCTAVE_BANDS] = {};
     for (uint32_t n = 0; n < c.count; ++n) {
-      bool used[RESP_BANDS];
+      bool used[OCTAVE_BANDS];
       float t = 0.0f;
       bool any = false;
-      for (int b = 0; b < RESP_BANDS; ++b) {
+      for (int b = 0; b < OCTAVE_BANDS; ++b) {
         used[b] = counts(b, n);
         if (used[b]) t = c.buffer->bands[b].times[n], any = true;
       }
       if (!any) continue;
       for (int k = 0; k < phasors; ++k) {
-        double cs[RESP_BANDS], sn[RESP_BANDS];
+        double cs[OCTAVE_BANDS], sn[OCTAVE_BANDS];
         band_phases(t, factors[k], cs, sn);
-        for (int b = 0; b < RESP_BANDS; ++b) {
+        for (int b = 0; b < OCTAVE_BANDS; ++b) {
           if (!used[b]) continue;
           float a = c.buffer->bands[b].amplitudes[n];
           double pressure = a < 0.0f ? -std::sqrt(double(-a)) : std::sqrt(double(a));
@@ -490,12 +488,12 @@ void resp_sum_band_arrivals(RespContext& c) {
         }
       }
     }
-    for (int b = 0; b < RESP_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       for (int k = 0; k < phasors; ++k) sum[b] += double(re[k][b]) * re[k][b] + double(im[k][b]) * im[k][b];
       sum[b] /= phasors;
     }
   }
-  for (int b = 0; b < RESP_BANDS; ++b) c.buffer->bands[b].summed = float(1.0 + sum[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) c.buffer->bands[b].summed = float(1.0 + sum[b]);
 }
 
 namespace {

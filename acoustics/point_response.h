@@ -9,11 +9,11 @@
 
 #include "cad/cad_state.h"  // WorldPoint
 #include "framework/cache_line.h"
+#include "materials/octave_bands.h"
 
 struct ActiveSpeaker;
 struct GridPoint;
 
-constexpr int RESP_BANDS = 7;
 constexpr int MAX_ARRIVALS = 2048;
 constexpr float RESP_NO_ARRIVAL_TIME = 10000.0f;
 
@@ -33,7 +33,7 @@ struct ArrivalBand {
 // build's heap packs them 12 bytes apart, and the line between two buffers
 // passing to and fro cost the threads up to half their speed.
 struct alignas(CACHE_LINE_BYTES) ArrivalBuffer {
-  ArrivalBand bands[RESP_BANDS];
+  ArrivalBand bands[OCTAVE_BANDS];
 };
 
 // Tables a coverage run builds once and its threads share: every balloon as
@@ -52,9 +52,9 @@ struct RespContext {
   ArrivalBuffer* buffer;
   uint32_t count;                  // arrivals of the current point
   uint32_t dropped;                // arrivals that found the buffer full
-  float threshold[RESP_BANDS];     // first-arrival thresholds
+  float threshold[OCTAVE_BANDS];     // first-arrival thresholds
   float window;                    // reflection window of the current loudspeaker
-  float weights[RESP_BANDS];       // reflection weights of the current face
+  float weights[OCTAVE_BANDS];       // reflection weights of the current face
   float last_distance_sq;          // squared source distance of the last arrival
   uint32_t flags;                  // RESP_SHADOWING | RESP_FIRST_REFLECTION
   int summation_mode;              // 1, 2, 3
@@ -104,4 +104,3 @@ void resp_set_region(RespContext& context, const float box[6]);
 void resp_set_region_of(RespContext& context, const GridPoint* points, uint32_t count);
 void resp_begin_point(RespContext& context, const WorldPoint& point);
 void resp_speaker_arrivals(RespContext& context, const ActiveSpeaker& speaker, const WorldPoint& point);
-float resp_byte_to_power(uint8_t byte);

@@ -16,20 +16,6 @@ constexpr size_t OFFSET_DESCRIPTION = 32;
 constexpr size_t OFFSET_MEAN_FREE_PATH = 112;
 constexpr uint32_t PALETTE_COLOURS = 64;
 
-void put_f64(ByteWriter& out, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  out.u32(uint32_t(bits));
-  out.u32(uint32_t(bits >> 32));
-}
-
-double get_f64(const uint8_t* p) {
-  uint64_t bits = uint64_t(le_get_u32(p)) | (uint64_t(le_get_u32(p + 4)) << 32);
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
-
 // The record header of a ray path as this program writes it, nothing else.
 bool header_valid(const ObjChunkHeader& h) {
   return h.kind == RAYPATH_KIND && h.layer == RAYPATH_LAYER && h.node_count >= RAYPATH_MIN_NODES &&
@@ -43,7 +29,7 @@ bool finite(float v) { return std::isfinite(v); }
 // reflection count of its nodes, finite nodes, and a polyline over them.
 bool body_valid(const DrawObject* o) {
   if (!finite(rpath_time_ms(o))) return false;
-  for (int b = 0; b < RAY_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     if (!finite(rpath_level(o, b))) return false;
   if (rpath_reflections(o) != o->node_count - 2) return false;
   for (uint32_t i = 0; i < o->node_count; ++i)
@@ -87,7 +73,7 @@ void rayfile_encode(const char* description, double mean_free_path, ByteWriter& 
   if (n > size_t(RAYFILE_DESCRIPTION_CHARS)) n = RAYFILE_DESCRIPTION_CHARS;
   if (n) std::memcpy(header + OFFSET_DESCRIPTION, description, n);
   out.bytes(header, OFFSET_MEAN_FREE_PATH);
-  put_f64(out, mean_free_path);
+  out.f64(mean_free_path);
   out.zeros(RAYFILE_HEADER_BYTES - OFFSET_MEAN_FREE_PATH - 8);
   const DrawObject* last = nullptr;
   for (const DrawObject* o = g_obj_head; o; o = o->next)
@@ -114,7 +100,7 @@ RayFileResult rayfile_decode_header(const uint8_t* data, size_t size, RayFileCon
     return RAYFILE_NOT_RAY_FILE;
   std::memcpy(out.description, data + OFFSET_DESCRIPTION, RAYFILE_DESCRIPTION_BYTES);
   out.description[RAYFILE_DESCRIPTION_CHARS] = 0;
-  out.mean_free_path = get_f64(data + OFFSET_MEAN_FREE_PATH);
+  out.mean_free_path = le_get_f64(data + OFFSET_MEAN_FREE_PATH);
   return std::isfinite(out.mean_free_path) ? RAYFILE_OK : RAYFILE_DAMAGED;
 }
 

@@ -59,32 +59,6 @@ bool node_valid(const DrawObject* o, uint16_t index) { return index < o->node_co
 
 }  // namespace
 
-// Newell vector of the polygon that starts at `start_element`, in double:
-// twice its area along its normal, the direction following the node order.
-void refl_polygon_normal(const DrawObject* o, uint32_t start, double n[3]) {
-  n[0] = n[1] = n[2] = 0.0;
-  if (start >= o->element_count || !node_valid(o, o->elements[start].value)) return;
-  const WorldPoint& first = o->nodes[o->elements[start].value];
-  const WorldPoint* prev = &first;
-  auto add_edge = [&](const WorldPoint& i, const WorldPoint& j) {
-    n[0] += (double(i.y) - j.y) * (double(i.z) + j.z);
-    n[1] += (double(i.z) - j.z) * (double(i.x) + j.x);
-    n[2] += (double(i.x) - j.x) * (double(i.y) + j.y);
-  };
-  for (uint32_t k = start + 1; k < o->element_count; ++k) {
-    const ElementCode& e = o->elements[k];
-    if (e.code == EL_START) return;
-    if ((e.code != EL_LINE && e.code != EL_CLOSE) || !node_valid(o, e.value)) continue;
-    const WorldPoint& node = o->nodes[e.value];
-    add_edge(*prev, node);
-    prev = &node;
-    if (e.code == EL_CLOSE) {
-      add_edge(node, first);
-      return;
-    }
-  }
-}
-
 // Minima start high and maxima low so that the first node sets both; a
 // second start ends the walk, a close ends it after its node.
 void refl_face_bounds(const DrawObject* object, uint32_t start_element, float box[6]) {

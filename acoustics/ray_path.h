@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "materials/octave_bands.h"
+
 struct DrawObject;
 
 constexpr uint16_t PATH_TAG_SOURCE = 65534;
@@ -16,7 +18,6 @@ constexpr int PATH_MAX_ENTRIES = 50;
 constexpr int PATH_HEAD_BYTES = 14;
 constexpr int PATH_ENTRY_BYTES = 14;
 constexpr int PATH_SPOOL_BYTES = 64000;
-constexpr int RAY_BANDS = 7;
 
 // One point of a reflection path: the face it reflects on (its index in the
 // sorted face table), or the source or receiver tag. 14 bytes packed in the

@@ -22,7 +22,6 @@
 
 constexpr int ROOM_CHECK_MAX_MARKS = 5460;
 constexpr double ROOM_CHECK_STEP = 0.1;
-constexpr double ROOM_CHECK_CELL_AREA = 0.01;
 
 // What the program fills in; the defaults work headless.
 struct RoomCheckHost {

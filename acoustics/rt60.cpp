@@ -2,25 +2,17 @@
 
 #include <cmath>
 
-#include "acoustics/ray_geom.h"
-#include "cad/obj_store.h"
-#include "materials/material.h"
 
-const double RT60_AIR_ABSORPTION[RT60_BANDS] = {0, 0.00003, 0.0001, 0.0005, 0.002, 0.009, 0.035};
-const int RT60_BAND_HZ[RT60_BANDS] = {125, 250, 500, 1000, 2000, 4000, 8000};
+const double RT60_AIR_ABSORPTION[OCTAVE_BANDS] = {0, 0.00003, 0.0001, 0.0005, 0.002, 0.009, 0.035};
 
 Rt60Result g_rt60_result = {};
 
 namespace {
 
-constexpr double NO_AIR[RT60_BANDS] = {};
+constexpr double NO_AIR[OCTAVE_BANDS] = {};
 constexpr double SABINE_CONSTANT = 0.161;
 // A measured time up to this is no measurement: the band absorbs all.
 constexpr double MEASURED_TIME_MIN = 0.1;
-
-int polygon_material(const DrawObject* o, uint32_t start) {
-  return obj_polygon_material(o, start, g_material_table.count);
-}
 
 bool has_volume(const RoomAbsorption& r) { return r.volume >= RT60_MIN_VOLUME; }
 
@@ -44,48 +36,32 @@ double eyring_term(double surface, double absorption) {
   return term > 0.0 ? term : 0.0;
 }
 
-// Each polygon of the room faces and bodies, with its half Newell vector.
-template <typename Visit>
-void for_each_room_polygon(Visit visit) {
-  for (const DrawObject* o = g_obj_head; o; o = o->next) {
-    if (o->layer != LAYER_ROOM || !(o->kind & OBJ_KIND_SURFACE_MASK) || !o->elements || !o->nodes) continue;
-    for (uint32_t i = 0; i < o->element_count; ++i) {
-      if (o->elements[i].code != EL_START || o->elements[i].value >= o->node_count) continue;
-      double n[3];
-      refl_polygon_normal(o, i, n);
-      for (double& c : n) c /= 2.0;
-      visit(o, i, n);
-    }
-  }
-}
-
 }  // namespace
 
-// Area, enclosed volume and absorption over every polygon of the room
-// faces and bodies; the volume is positive for inward normals.
-void rt60_room_absorption(RoomAbsorption& room) {
-  room = RoomAbsorption{};
-  for_each_room_polygon([&](const DrawObject* o, uint32_t start, const double n[3]) {
-    double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    const WorldPoint& p0 = o->nodes[o->elements[start].value];
-    room.surface += area;
-    room.volume += -(p0.x * n[0] + p0.y * n[1] + p0.z * n[2]) / 3.0;
-    const float* alpha = g_material_table.records[polygon_material(o, start)].absorption;
-    for (int b = 0; b < RT60_BANDS; ++b) room.absorption[b] += alpha[b] * area;
+// Area and absorption over every face, in total and as seen along each axis.
+RoomAbsorption rt60_room_absorption(const Rt60Input& input) {
+  RoomAbsorption room{};
+  room.volume = input.volume;
+  for (const Rt60Face& face : input.faces) {
+    const double* n = face.half_normal;
+    const float* alpha = face.absorption;
+    room.surface += face.area;
+    for (int b = 0; b < OCTAVE_BANDS; ++b) room.absorption[b] += alpha[b] * face.area;
     for (int k = 0; k < 3; ++k) {
       room.axis_surface[k] += std::fabs(n[k]);
-      for (int b = 0; b < RT60_BANDS; ++b) room.axis_absorption[k][b] += alpha[b] * std::fabs(n[k]);
+      for (int b = 0; b < OCTAVE_BANDS; ++b) room.axis_absorption[k][b] += alpha[b] * std::fabs(n[k]);
     }
-  });
+  }
+  return room;
 }
 
-void rt60_sabine(const RoomAbsorption& r, const double air[RT60_BANDS], double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b)
+void rt60_sabine(const RoomAbsorption& r, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     time[b] = has_volume(r) ? decay_time(r.volume, r.absorption[b] + 4 * air[b] * r.volume) : 0.0;
 }
 
-void rt60_eyring(const RoomAbsorption& r, const double air[RT60_BANDS], double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b)
+void rt60_eyring(const RoomAbsorption& r, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     time[b] = has_volume(r)
                   ? decay_time(r.volume, eyring_term(r.surface, r.absorption[b]) + 4 * air[b] * r.volume)
                   : 0.0;
@@ -93,8 +69,8 @@ void rt60_eyring(const RoomAbsorption& r, const double air[RT60_BANDS], double t
 
 // Sabine per axis: each axis' share of the surface decays with the mean
 // absorption of the faces seen along it.
-void rt60_fitzroy(const RoomAbsorption& r, const double air[RT60_BANDS], double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b) {
+void rt60_fitzroy(const RoomAbsorption& r, const double air[OCTAVE_BANDS], double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     time[b] = 0.0;
     if (!has_volume(r) || !(r.surface > 0.0)) continue;
     for (int k = 0; k < 3; ++k) {
@@ -108,9 +84,9 @@ void rt60_fitzroy(const RoomAbsorption& r, const double air[RT60_BANDS], double 
 
 // Measured times stand as given (a sign is ignored); the absorption follows
 // from them, at most the whole surface.
-void rt60_measured(RoomAbsorption& r, double time[RT60_BANDS]) {
-  for (int b = 0; b < RT60_BANDS; ++b) {
-    double t = std::fabs(g_rt60_measured[b]);
+void rt60_measured(RoomAbsorption& r, const double measured[OCTAVE_BANDS], double time[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
+    double t = std::fabs(measured[b]);
     if (!(t < RT60_LONGEST_TIME)) t = std::isnan(t) ? 0.0 : RT60_LONGEST_TIME;
     time[b] = t;
     r.absorption[b] = t > MEASURED_TIME_MIN ? std::fmin(SABINE_CONSTANT * r.volume / t, r.surface) : r.surface;
@@ -124,7 +100,7 @@ namespace {
 // time allows, the times cannot be right. A band without a measured time
 // has none without air either: its curve stays where its figure says.
 void measured_without_air(Rt60Result& result) {
-  for (int b = 0; b < RT60_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     result.time_no_air[b] = 0.0;
     if (result.volume < RT60_MIN_VOLUME) continue;
     if (!(result.time[b] > MEASURED_TIME_MIN)) {
@@ -142,14 +118,14 @@ void measured_without_air(Rt60Result& result) {
 
 }  // namespace
 
-void rt60_calculate(int method, Rt60Result& result) {
+void rt60_calculate(const Rt60Input& input, Rt60Result& result) {
   result = Rt60Result{};
-  RoomAbsorption room;
-  rt60_room_absorption(room);
+  RoomAbsorption room = rt60_room_absorption(input);
+  int method = input.method;
   result.method = method;
   result.volume = room.volume;
   result.surface = room.surface;
-  for (int b = 0; b < RT60_BANDS; ++b) result.air_term[b] = 4 * RT60_AIR_ABSORPTION[b] * room.volume;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) result.air_term[b] = 4 * RT60_AIR_ABSORPTION[b] * room.volume;
   switch (method) {
     case RT60_EYRING:
       rt60_eyring(room, RT60_AIR_ABSORPTION, result.time);
@@ -160,7 +136,7 @@ void rt60_calculate(int method, Rt60Result& result) {
       rt60_fitzroy(room, NO_AIR, result.time_no_air);
       break;
     case RT60_MEASURED:
-      rt60_measured(room, result.time);
+      rt60_measured(room, input.measured, result.time);
       break;
     default:
       result.method = RT60_SABINE;
@@ -168,18 +144,18 @@ void rt60_calculate(int method, Rt60Result& result) {
       rt60_sabine(room, NO_AIR, result.time_no_air);
       break;
   }
-  for (int b = 0; b < RT60_BANDS; ++b) result.absorption[b] = room.absorption[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) result.absorption[b] = room.absorption[b];
   if (result.method == RT60_MEASURED) measured_without_air(result);
 }
 
-void rt60_check_closure(Rt60Closure& closure) {
+void rt60_check_closure(const Rt60Input& input, Rt60Closure& closure) {
   double sum[3] = {}, abs_sum[3] = {};
-  for_each_room_polygon([&](const DrawObject*, uint32_t, const double n[3]) {
+  for (const Rt60Face& face : input.faces) {
     for (int k = 0; k < 3; ++k) {
-      sum[k] += n[k];
-      abs_sum[k] += std::fabs(n[k]);
+      sum[k] += face.half_normal[k];
+      abs_sum[k] += std::fabs(face.half_normal[k]);
     }
-  });
+  }
   closure.error = static_cast<float>(std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]));
   // Plane XY sees the z components, YZ the x ones, XZ the y ones.
   const int axis_of_plane[3] = {2, 0, 1};

@@ -7,6 +7,7 @@
 
 #include "framework/printf_format.h"
 #include "framework/units.h"
+#include "materials/octave_bands.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ double share_of(double absorption, double surface) { return surface > 0.0 ? abso
 // RT60_CHART_MAX_LINES lines are thinned to steps of 2, 5, 10, 20, ... seconds.
 void lay_time_scale(const Rt60Result& r, Rt60Chart& chart) {
   double longest = 0.0;
-  for (int b = 0; b < RT60_BANDS; ++b) longest = std::fmax(longest, std::fmax(r.time[b], r.time_no_air[b]));
+  for (int b = 0; b < OCTAVE_BANDS; ++b) longest = std::fmax(longest, std::fmax(r.time[b], r.time_no_air[b]));
   if (!(longest <= RT60_LONGEST_TIME)) longest = RT60_LONGEST_TIME;
   int seconds = std::max(1, static_cast<int>(std::ceil(longest)));
   auto lines = [seconds](int step) { return (seconds + step - 1) / step; };
@@ -63,14 +64,14 @@ void lay_time_scale(const Rt60Result& r, Rt60Chart& chart) {
 
 void lay_band_figures(const Rt60Result& r, Rt60Chart& chart) {
   const bool measured = r.method == RT60_MEASURED;
-  for (int b = 0; b < RT60_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     int x = chart.band_x[b], y = chart.bottom;
     // Without air the room absorbs A (methods) or A less the air's share
     // (measured times, which include the air); with air the other way round.
     double no_air = measured ? r.absorption[b] - r.air_term[b] : r.absorption[b];
     double with_air = measured ? r.absorption[b] : r.absorption[b] + r.air_term[b];
     const std::string lines[BAND_LINES] = {
-        format("%d Hz", RT60_BAND_HZ[b]),
+        format("%d Hz", OCTAVE_BAND_HZ[b]),
         format("%2.2lf s", r.time[b]),
         format("%5.1lf Sa", no_air),
         format("a = %3.1lf%%", share_of(no_air, r.surface)),
@@ -85,7 +86,7 @@ void lay_band_figures(const Rt60Result& r, Rt60Chart& chart) {
 }
 
 void lay_curves(const Rt60Result& r, Rt60Chart& chart) {
-  for (int b = 0; b < RT60_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     chart.time_y[b] = rt60_time_to_y(chart, r.time[b]);
     chart.no_air_y[b] = rt60_time_to_y(chart, r.time_no_air[b]);
   }
@@ -145,7 +146,7 @@ void rt60_layout_chart(const Rt60Result& result, const Rt60Closure& closure, int
   chart.right = std::max(chart.left + 6, width - FRAME_SIDE);
   chart.top = FRAME_TOP;
   chart.bottom = std::max(chart.top + 1, (height - 32) / 2);
-  for (int b = 0; b < RT60_BANDS; ++b) chart.band_x[b] = chart.left + b * (chart.right - chart.left) / 6;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) chart.band_x[b] = chart.left + b * (chart.right - chart.left) / 6;
   add(chart, width / 2, TITLE_Y, RT60_COLOUR_TEXT, RT60_ALIGN_CENTRE, rt60_method_title(result.method), true);
   add(chart, chart.left, LEGEND_Y, RT60_COLOUR_WITH_AIR, RT60_ALIGN_LEFT, "inc. Luftabsorption");
   add(chart, chart.right, LEGEND_Y, RT60_COLOUR_NO_AIR, RT60_ALIGN_RIGHT, "ohne Luftabsorption");

@@ -24,12 +24,12 @@ struct Rt60ChartText {
 
 struct Rt60Chart {
   int left, right, top, bottom;   // the chart frame
-  int band_x[RT60_BANDS];
+  int band_x[OCTAVE_BANDS];
   int seconds;                     // the time at the top of the frame
   int line_step;                   // seconds between the lines of the time scale
   std::vector<int> line_y;         // the lines of the time scale, from the bottom
-  int time_y[RT60_BANDS];          // curve with air absorption
-  int no_air_y[RT60_BANDS];        // curve without it
+  int time_y[OCTAVE_BANDS];          // curve with air absorption
+  int no_air_y[OCTAVE_BANDS];        // curve without it
   std::vector<Rt60ChartText> texts;
 };
 

@@ -1,5 +1,6 @@
 #include "acoustics/rt60_window_win.h"
 
+#include "acoustics/model_input.h"
 #include "acoustics/result_window_win.h"
 #include "acoustics/rt60.h"
 #include "acoustics/rt60_chart.h"
@@ -93,12 +94,12 @@ void draw_text(const Rt60ChartText& t) {
   }
 }
 
-void draw_curve(const Rt60Chart& chart, const int y[RT60_BANDS], int colour) {
-  POINT points[RT60_BANDS];
-  for (int b = 0; b < RT60_BANDS; ++b) points[b] = POINT{chart.band_x[b], y[b]};
+void draw_curve(const Rt60Chart& chart, const int y[OCTAVE_BANDS], int colour) {
+  POINT points[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) points[b] = POINT{chart.band_x[b], y[b]};
   gfx_set_pen(colour);
   gfx_set_brush(colour);
-  gfx_polyline(points, RT60_BANDS);
+  gfx_polyline(points, OCTAVE_BANDS);
   for (const POINT& p : points) {
     RECT box{p.x - POINT_BOX, p.y - POINT_BOX, p.x + POINT_BOX - 1, p.y + POINT_BOX - 1};
     gfx_draw_rect(&box, 1);
@@ -129,10 +130,11 @@ void paint() {
   GetClientRect(g_rt.result.window, &client);
   g_rt.result.record.right = client.right;
   g_rt.result.record.bottom = client.bottom;
+  Rt60Input room = model_rt60_input();
   Rt60Result result;
-  rt60_calculate(g_rt60_method, result);
+  rt60_calculate(room, result);
   Rt60Closure closure;
-  rt60_check_closure(closure);
+  rt60_check_closure(room, closure);
   Rt60Chart chart;
   rt60_layout_chart(result, closure, client.right, client.bottom, g_unit_feet != 0, g_view.comment, chart);
   draw_chart(chart, client.right, client.bottom);
@@ -200,10 +202,10 @@ void rt60_set_edit_hook(Rt60EditHook hook) { g_edit_hook = hook; }
 
 int rt60_edit_measured() {
   if (!g_edit_hook) return 1;
-  double times[RT60_BANDS];
-  for (int b = 0; b < RT60_BANDS; ++b) times[b] = g_rt60_measured[b];
+  double times[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) times[b] = g_rt60_measured[b];
   if (!g_edit_hook(times)) return 0;
-  for (int b = 0; b < RT60_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     if (times[b] != g_rt60_measured[b]) g_modified = 1;
     g_rt60_measured[b] = times[b];
   }

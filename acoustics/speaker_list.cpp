@@ -120,23 +120,23 @@ float spk_list_shown_power(const PlacedSpeaker& ps, int band) {
 // Electrical power of the switched-on rows, and the acoustic power the
 // coverage calculation would radiate, per band.
 void spk_list_power_totals(float electrical[7], float acoustic[7]) {
-  for (int b = 0; b < SPK_BANDS; ++b) electrical[b] = acoustic[b] = 0.0f;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) electrical[b] = acoustic[b] = 0.0f;
   for (int i = 0; i < g_spk_list_count; ++i) {
     PlacedSpeaker& ps = *g_spk_list[i];
     if (!switched_on(ps)) continue;
     spk_update_band_power(ps);
-    for (int b = 0; b < SPK_BANDS; ++b) electrical[b] += ps.band_power[b];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) electrical[b] += ps.band_power[b];
   }
   spk_link_balloons();
   cov_sum_speaker_power();
-  for (int b = 0; b < SPK_BANDS; ++b) acoustic[b] = static_cast<float>(g_power_abs[b] * ACOUSTIC_SCALE);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) acoustic[b] = static_cast<float>(g_power_abs[b] * ACOUSTIC_SCALE);
 }
 
 // A loudspeaker given a new type starts at the new type's rated powers,
 // 9 dB down in every band.
 void spk_list_reset_bands(PlacedSpeaker& ps, const SpeakerHead& head) {
   ps.nominal_power = 0.0f;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     float rated = head.rated_power[b];
     ps.band_power[b] = rated;
     if (rated > ps.nominal_power) ps.nominal_power = rated;
@@ -270,7 +270,7 @@ int spk_list_row_cells(int row, int w, SpkPrintCell* cells) {
     if (hit) std::snprintf(t, sizeof t, "%4.1f", shown_length(aim[i]));
     r.add(0, 6 * w, steps[i] * w, hit ? SPK_CELL_RIGHT : SPK_CELL_CENTRE, hit ? t : "---");
   }
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     std::snprintf(t, sizeof t, "%4.1f", spk_list_shown_power(ps, b));
     r.add(0, 7 * w, 8 * w, SPK_CELL_RIGHT, t);
   }
@@ -283,7 +283,7 @@ int spk_list_total_cells(const char* label, const float totals[7], int wide_figu
   CellRow r{cells, 0, SPK_LIST_MARGIN + 84 * w};
   r.add(0, 30 * w, 43 * w, SPK_CELL_LEFT, label);
   char t[48];
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     std::snprintf(t, sizeof t, wide_figures && totals[b] >= WIDE_TOTAL ? "%5.0f" : "%4.1f", totals[b]);
     r.add(0, 7 * w, 8 * w, SPK_CELL_RIGHT, t);
   }

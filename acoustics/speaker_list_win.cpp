@@ -48,14 +48,14 @@ void set_number(HWND dialog, int id, const char* format, double value) {
 
 void show_row_power(HWND dialog, int row) {
   if (row < 0 || row >= g_spk_list_count) return;
-  for (int b = 0; b < SPK_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     set_number(dialog, ID_ROW_POWER + b, "%3.2f", spk_list_shown_power(*g_spk_list[row], b));
 }
 
 void show_totals(HWND dialog) {
-  float electrical[SPK_BANDS], acoustic[SPK_BANDS];
+  float electrical[OCTAVE_BANDS], acoustic[OCTAVE_BANDS];
   spk_list_power_totals(electrical, acoustic);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     set_number(dialog, ID_ELECTRICAL + b, "%5.2f", electrical[b]);
     set_number(dialog, ID_ACOUSTIC + b, "%5.2f", acoustic[b]);
   }
@@ -333,7 +333,7 @@ void spk_print_list() {
     int n = spk_list_row_cells(row, w, cells);
     draw_cells(cells, n, y, y + h);
   }
-  float electrical[SPK_BANDS], acoustic[SPK_BANDS];
+  float electrical[OCTAVE_BANDS], acoustic[OCTAVE_BANDS];
   spk_list_power_totals(electrical, acoustic);
   y += 2 * (h + 4);
   print_totals_line("Leistungsaufnahme Total :", electrical, 1, y, h, w);

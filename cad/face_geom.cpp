@@ -5,56 +5,47 @@
 
 #include "cad/obj_store.h"
 
-namespace {
-
-struct Vec {
-  double x = 0, y = 0, z = 0;
-};
-
-// Newell's sums over the polygon that starts at element `start`: each edge
-// adds its cross terms; the close adds its edge and the edge back to the
-// start. A second start or the end of the array ends the walk without
-// closing. Entries naming nodes the object does not hold are passed over.
-Vec newell(const WorldPoint* nodes, uint32_t node_count, const ElementCode* elements, uint32_t element_count,
-           int start) {
-  Vec n;
-  if (start < 0 || uint32_t(start) >= element_count) return n;
-  auto edge = [&](uint32_t i, uint32_t j) {
-    const WorldPoint &a = nodes[i], &b = nodes[j];
-    n.x += (double(a.y) - b.y) * (double(a.z) + b.z);
-    n.y += (double(a.z) - b.z) * (double(a.x) + b.x);
-    n.z += (double(a.x) - b.x) * (double(a.y) + b.y);
+// Newell vector of the polygon that starts at `start_element`, in double:
+// twice its area along its normal, pointing where the nodes run
+// counter-clockwise. The next start ends the walk without closing; entries
+// naming nodes the object does not hold are passed over.
+void cad_polygon_normal(const DrawObject* o, uint32_t start, double n[3]) {
+  n[0] = n[1] = n[2] = 0.0;
+  if (start >= o->element_count || o->elements[start].value >= o->node_count) return;
+  const WorldPoint& first = o->nodes[o->elements[start].value];
+  const WorldPoint* prev = &first;
+  auto add_edge = [&](const WorldPoint& i, const WorldPoint& j) {
+    n[0] += (double(i.y) - j.y) * (double(i.z) + j.z);
+    n[1] += (double(i.z) - j.z) * (double(i.x) + j.x);
+    n[2] += (double(i.x) - j.x) * (double(i.y) + j.y);
   };
-  bool started = false;
-  uint32_t first = 0, previous = 0;
-  for (uint32_t k = uint32_t(start); k < element_count; ++k) {
-    const ElementCode& e = elements[k];
-    if (e.code > EL_CLOSE || e.value >= node_count) continue;
-    if (!started) {
-      started = true;
-      first = previous = e.value;
-      continue;
-    }
-    if (e.code == EL_START) break;
-    edge(previous, e.value);
-    previous = e.value;
+  for (uint32_t k = start + 1; k < o->element_count; ++k) {
+    const ElementCode& e = o->elements[k];
+    if (e.code == EL_START) return;
+    if ((e.code != EL_LINE && e.code != EL_CLOSE) || e.value >= o->node_count) continue;
+    const WorldPoint& node = o->nodes[e.value];
+    add_edge(*prev, node);
+    prev = &node;
     if (e.code == EL_CLOSE) {
-      edge(previous, first);
-      break;
+      add_edge(node, first);
+      return;
     }
   }
-  return n;
 }
 
-}  // namespace
-
-// Newell normal of a polygon of the current object: twice the polygon's
-// area along its normal, pointing where the nodes run counter-clockwise.
-void cad_polygon_normal(int start_element, double* nx, double* ny, double* nz) {
-  Vec n = newell(g_cur_nodes, g_cur_node_count, g_cur_elements, g_cur_element_count, start_element);
-  *nx = n.x;
-  *ny = n.y;
-  *nz = n.z;
+// The volume is that of the cone from the origin over the polygon, positive
+// when the polygon faces the origin.
+PolygonMeasure cad_polygon_measure(const DrawObject* o, uint32_t start) {
+  PolygonMeasure m{};
+  cad_polygon_normal(o, start, m.half_normal);
+  double* n = m.half_normal;
+  for (int k = 0; k < 3; ++k) n[k] /= 2.0;
+  m.area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (start < o->element_count && o->elements[start].value < o->node_count) {
+    const WorldPoint& p0 = o->nodes[o->elements[start].value];
+    m.volume = -(p0.x * n[0] + p0.y * n[1] + p0.z * n[2]) / 3.0;
+  }
+  return m;
 }
 
 // Area and enclosed volume of a face (answers 1) or a body (answers 2); 0
@@ -68,13 +59,9 @@ int cad_area_volume(const DrawObject* object, double* area, double* volume) {
   for (uint32_t k = 0; k < object->element_count; ++k) {
     const ElementCode& e = object->elements[k];
     if (e.code != EL_START || e.value >= object->node_count) continue;
-    Vec n = newell(object->nodes, object->node_count, object->elements, object->element_count, int(k));
-    n.x /= 2.0;
-    n.y /= 2.0;
-    n.z /= 2.0;
-    const WorldPoint& p0 = object->nodes[e.value];
-    *area += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    *volume += -(p0.x * n.x + p0.y * n.y + p0.z * n.z) / 3.0;
+    PolygonMeasure m = cad_polygon_measure(object, k);
+    *area += m.area;
+    *volume += m.volume;
   }
   return (object->kind & OBJ_KIND_FACE) ? 1 : 2;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 
 LayerEntry g_layers[LAYER_COUNT];
@@ -434,39 +435,12 @@ void obj_reset_layers() {
   }
 }
 
-namespace {
-
-void put_u16(uint8_t* out, uint16_t v) {
-  out[0] = uint8_t(v);
-  out[1] = uint8_t(v >> 8);
-}
-void put_u32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
-}
-uint16_t get_u16(const uint8_t* in) { return uint16_t(in[0] | in[1] << 8); }
-uint32_t get_u32(const uint8_t* in) {
-  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-void put_f32(uint8_t* out, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  put_u32(out, v);
-}
-float get_f32(const uint8_t* in) {
-  uint32_t v = get_u32(in);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-
-}  // namespace
-
 // The first 16 entries, as project files and undo images keep them.
 void obj_put_layers(uint8_t out[LAYER_STORED_BYTES]) {
   for (int i = 0; i < LAYER_STORED_COUNT; ++i) {
     uint8_t* entry = out + i * LAYER_ENTRY_BYTES;
     std::memcpy(entry, g_layers[i].name, sizeof g_layers[i].name);
-    put_u16(entry + 22, g_layers[i].visible);
+    le_put_u16(entry + 22, g_layers[i].visible);
   }
 }
 
@@ -476,7 +450,7 @@ void obj_get_layers(const uint8_t in[LAYER_STORED_BYTES]) {
     const uint8_t* entry = in + i * LAYER_ENTRY_BYTES;
     std::memcpy(g_layers[i].name, entry, sizeof g_layers[i].name);
     g_layers[i].name[sizeof g_layers[i].name - 1] = '\0';
-    g_layers[i].visible = get_u16(entry + 22);
+    g_layers[i].visible = le_get_u16(entry + 22);
   }
 }
 
@@ -504,36 +478,36 @@ size_t obj_chunk_size(const ObjChunkHeader& header) {
 void obj_encode_chunk_header(const ObjChunkHeader& h, uint8_t out[OBJ_CHUNK_HEADER_BYTES]) {
   const uint32_t words[12] = {h.prev, h.next, h.aux, h.nodes, h.elements, h.kind,
                               h.attributes, h.colour, h.layer, h.node_count, h.element_count, h.aux_size};
-  for (int i = 0; i < 12; ++i) put_u32(out + 4 * i, words[i]);
+  for (int i = 0; i < 12; ++i) le_put_u32(out + 4 * i, words[i]);
 }
 
 void obj_decode_chunk_header(const uint8_t in[OBJ_CHUNK_HEADER_BYTES], ObjChunkHeader& h) {
   uint32_t* words[12] = {&h.prev, &h.next, &h.aux, &h.nodes, &h.elements, &h.kind,
                          &h.attributes, &h.colour, &h.layer, &h.node_count, &h.element_count, &h.aux_size};
-  for (int i = 0; i < 12; ++i) *words[i] = get_u32(in + 4 * i);
+  for (int i = 0; i < 12; ++i) *words[i] = le_get_u32(in + 4 * i);
 }
 
 void obj_put_nodes(const WorldPoint* nodes, uint32_t count, uint8_t* out) {
   for (uint32_t i = 0; i < count; ++i, out += 12) {
-    put_f32(out, nodes[i].x);
-    put_f32(out + 4, nodes[i].y);
-    put_f32(out + 8, nodes[i].z);
+    le_put_f32(out, nodes[i].x);
+    le_put_f32(out + 4, nodes[i].y);
+    le_put_f32(out + 8, nodes[i].z);
   }
 }
 
 void obj_get_nodes(const uint8_t* in, uint32_t count, WorldPoint* nodes) {
-  for (uint32_t i = 0; i < count; ++i, in += 12) nodes[i] = WorldPoint{get_f32(in), get_f32(in + 4), get_f32(in + 8)};
+  for (uint32_t i = 0; i < count; ++i, in += 12) nodes[i] = WorldPoint{le_get_f32(in), le_get_f32(in + 4), le_get_f32(in + 8)};
 }
 
 void obj_put_elements(const ElementCode* elements, uint32_t count, uint8_t* out) {
   for (uint32_t i = 0; i < count; ++i, out += 4) {
-    put_u16(out, elements[i].code);
-    put_u16(out + 2, elements[i].value);
+    le_put_u16(out, elements[i].code);
+    le_put_u16(out + 2, elements[i].value);
   }
 }
 
 void obj_get_elements(const uint8_t* in, uint32_t count, ElementCode* elements) {
-  for (uint32_t i = 0; i < count; ++i, in += 4) elements[i] = ElementCode{get_u16(in), get_u16(in + 2)};
+  for (uint32_t i = 0; i < count; ++i, in += 4) elements[i] = ElementCode{le_get_u16(in), le_get_u16(in + 2)};
 }
 
 namespace {

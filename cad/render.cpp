@@ -191,7 +191,6 @@ void draw_overlays(RenderTarget& t) {
 
 }  // namespace
 
-RenderTarget& render_null_target() { return g_null_target; }
 RenderTarget& render_target() { return *g_target; }
 RenderTarget* render_set_target(RenderTarget* target) {
   RenderTarget* previous = g_target;

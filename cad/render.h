@@ -38,7 +38,6 @@ class RenderTarget {
 };
 
 // A target that draws nothing (headless default).
-RenderTarget& render_null_target();
 RenderTarget& render_target();
 RenderTarget* render_set_target(RenderTarget* target);  // returns the previous one
 

@@ -1,10 +1,9 @@
 #include "cad/stroke_font.h"
 
 #include "cad/obj_store.h"
+#include "framework/le_bytes.h"
 
 namespace {
-
-int read_u16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
 int sign_extend7(int v) { return (v & 64) ? v - 128 : v; }
 
@@ -18,17 +17,17 @@ uint16_t stroke_word_encode(int code, int x, int y) {
   return static_cast<uint16_t>((code & 3) | ((x & 127) << 2) | ((y & 127) << 9));
 }
 
-int stroke_font_word_count(const uint8_t* block) { return read_u16(block + 6); }
+int stroke_font_word_count(const uint8_t* block) { return le_get_u16(block + 6); }
 
 int stroke_font_glyph_start(const uint8_t* block, int character) {
   if (character < 0 || character > 255) return -1;
-  int v = read_u16(block + STROKE_FONT_INDEX_OFFSET + 2 * character);
+  int v = le_get_u16(block + STROKE_FONT_INDEX_OFFSET + 2 * character);
   return v >= 32768 ? v - 65536 : v;
 }
 
 // The words start right after the head; the slot at 520 is never read.
 StrokeWord stroke_font_word(const uint8_t* block, int index) {
-  return stroke_word_decode(static_cast<uint16_t>(read_u16(block + STROKE_FONT_HEAD_BYTES + 2 * index)));
+  return stroke_word_decode(static_cast<uint16_t>(le_get_u16(block + STROKE_FONT_HEAD_BYTES + 2 * index)));
 }
 
 // A block is usable when its head and all W words fit the size, the format
@@ -36,7 +35,7 @@ StrokeWord stroke_font_word(const uint8_t* block, int index) {
 // before the table ends, so the text command can walk glyphs unchecked.
 bool stroke_font_check(const uint8_t* block, size_t size) {
   if (!block || size < static_cast<size_t>(STROKE_FONT_HEAD_BYTES)) return false;
-  if (read_u16(block + 4) != STROKE_FONT_FORMAT) return false;
+  if (le_get_u16(block + 4) != STROKE_FONT_FORMAT) return false;
   int words = stroke_font_word_count(block);
   if (static_cast<size_t>(STROKE_FONT_HEAD_BYTES) + 2u * static_cast<size_t>(words) > size) return false;
   for (int c = 0; c < 256; ++c) {

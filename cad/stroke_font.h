@@ -10,11 +10,9 @@ struct DrawObject;
 
 constexpr int STROKE_FONT_FORMAT = 2;
 constexpr int STROKE_FONT_INDEX_OFFSET = 8;
-constexpr int STROKE_FONT_SLOT_OFFSET = 520;
 constexpr int STROKE_FONT_HEAD_BYTES = 524;
 constexpr int STROKE_CODE_START = 0, STROKE_CODE_LINE = 1, STROKE_CODE_CLOSE = 2, STROKE_CODE_END = 3;
 constexpr int STROKE_SPACE_ADVANCE = 6;  // cells of a space
-constexpr int STROKE_CELLS_PER_HEIGHT = 8;
 
 struct StrokeWord {
   int code;  // 0 start, 1 line, 2 line and close, 3 end of glyph

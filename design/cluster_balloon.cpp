@@ -65,7 +65,7 @@ void spk_cluster_group(const std::vector<DrawObject*>& objects, ClusterGroup& gr
     if (!ps) continue;
     group.objects.push_back(o);
     for (int i = 0; i < 3; ++i) group.centre[i] += ps->position[i];
-    for (int b = 0; b < SPK_BANDS; ++b) group.band_power[b] += ps->band_power[b];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) group.band_power[b] += ps->band_power[b];
   }
   if (!group.objects.empty())
     for (double& c : group.centre) c /= double(group.objects.size());
@@ -105,7 +105,7 @@ constexpr int SPHERE_CHUNKS = (CLUSTER_SPHERE_POINTS + CHUNK_POINTS - 1) / CHUNK
 // Band energies of a sphere point from its arrival buffer: the buffer
 // holds 1 + the sum, so a point nothing reaches stays at 1.0.
 void store_energies(GridPoint& gp, const ArrivalBuffer& arrivals) {
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     float e = float(ENERGY_SCALE * (double(arrivals.bands[b].summed) - 1.0));
     gp.energy[b] = e > 1.0f ? e : 1.0f;
   }
@@ -236,7 +236,7 @@ void spk_cluster_fill_record(const ClusterGroup& group, const char* description,
                 description ? description : "");
   record.format = SPK_RECORD_FORMAT;
   record.kind = 1;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double lmax = level_of(0, b);
     for (int i = 1; i < CLUSTER_SPHERE_POINTS; ++i) lmax = std::max(lmax, level_of(i, b));
     auto byte = [&](int index) { return spk_db_to_balloon_byte(level_of(index, b) - lmax); };

@@ -51,7 +51,7 @@ void scroll(HWND dialog, HWND slider, int action, int thumb) {
 }
 
 void accept(HWND dialog) {
-  for (int b = 0; b < EQ_BANDS; ++b) g_caller_values[b] = g_state.value[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) g_caller_values[b] = g_state.value[b];
   EndDialog(dialog, 1);
 }
 

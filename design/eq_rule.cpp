@@ -35,11 +35,11 @@ void show_value(BandDialogState& s, int i) {
 void show_summary(BandDialogState& s) {
   double result = 0;
   if (s.mode == BAND_MODE_RT) {
-    for (int b = 0; b < EQ_BANDS; ++b) result += s.value[b];
-    result /= EQ_BANDS;
+    for (int b = 0; b < OCTAVE_BANDS; ++b) result += s.value[b];
+    result /= OCTAVE_BANDS;
   } else {
-    float bands[EQ_BANDS];
-    for (int b = 0; b < EQ_BANDS; ++b) bands[b] = s.value[b];
+    float bands[OCTAVE_BANDS];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) bands[b] = s.value[b];
     result = eq_total_db(bands);
   }
   std::snprintf(s.summary, BAND_TEXT_CHARS, "%2.1lf", result);
@@ -49,20 +49,20 @@ void show_summary(BandDialogState& s) {
 
 // Energy sum of the band gains in dB: 0 dB means the summed band power equals
 // the rated power of the loudspeaker.
-double eq_total_db(const double gains[EQ_BANDS]) {
+double eq_total_db(const double gains[OCTAVE_BANDS]) {
   double sum = 0;
-  for (int b = 0; b < EQ_BANDS; ++b) sum += std::pow(10.0, gains[b] / 10.0);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) sum += std::pow(10.0, gains[b] / 10.0);
   return 10.0 * std::log10(sum);
 }
 
-double eq_total_db(const float gains[EQ_BANDS]) {
-  double g[EQ_BANDS];
-  for (int b = 0; b < EQ_BANDS; ++b) g[b] = gains[b];
+double eq_total_db(const float gains[OCTAVE_BANDS]) {
+  double g[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) g[b] = gains[b];
   return eq_total_db(g);
 }
 
-bool eq_accepts(const double gains[EQ_BANDS]) { return eq_total_db(gains) <= 0.0; }
-bool eq_accepts(const float gains[EQ_BANDS]) { return eq_total_db(gains) <= 0.0; }
+bool eq_accepts(const double gains[OCTAVE_BANDS]) { return eq_total_db(gains) <= 0.0; }
+bool eq_accepts(const float gains[OCTAVE_BANDS]) { return eq_total_db(gains) <= 0.0; }
 
 void eq_report_overload() { ui_message_box(EQ_OVERLOAD_TEXT, EQ_OVERLOAD_CAPTION, UI_MB_OK); }
 
@@ -73,20 +73,20 @@ void opts_reset_display_offsets() {
 void opts_band_min_max(BandDialogState& s) {
   s.min = 1000.0f;
   s.max = -1000.0f;
-  for (int b = 0; b < EQ_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     if (s.value[b] < s.min) s.min = s.value[b];
     if (s.value[b] > s.max) s.max = s.value[b];
   }
 }
 
 // The master starts out of range so that the first band update places it.
-void opts_band_state_open(BandDialogState& s, const double values[EQ_BANDS], int mode) {
+void opts_band_state_open(BandDialogState& s, const double values[OCTAVE_BANDS], int mode) {
   s = BandDialogState{};
   s.mode = mode;
-  for (int b = 0; b < EQ_BANDS; ++b) s.value[b] = static_cast<float>(values[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) s.value[b] = static_cast<float>(values[b]);
   opts_band_min_max(s);
   s.value[BAND_MASTER] = 1000.0f;
-  for (int b = 0; b < EQ_BANDS; ++b) opts_band_state_update(s, BAND_SLIDER_FIRST + b, s.value[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) opts_band_state_update(s, BAND_SLIDER_FIRST + b, s.value[b]);
 }
 
 // One change of slider `slider_id` to x. A band drags the master to the
@@ -113,7 +113,7 @@ void opts_band_state_update(BandDialogState& s, int slider_id, double x) {
       show_value(s, BAND_MASTER);
     }
   } else {
-    for (int b = 0; b < EQ_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       s.value[b] = static_cast<float>(s.value[b] + delta);
       show_value(s, b);
     }

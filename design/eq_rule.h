@@ -3,7 +3,8 @@
 // values and the master, their limits, slider positions and field texts.
 #pragma once
 
-constexpr int EQ_BANDS = 7;
+#include "materials/octave_bands.h"
+
 constexpr int BAND_MASTER = 7;      // index of the master in the working values
 constexpr int BAND_VALUES = 8;      // seven bands and the master
 constexpr int BAND_SLIDER_FIRST = 201;
@@ -16,10 +17,10 @@ enum BandDialogMode : int { BAND_MODE_EQ = 0, BAND_MODE_RT = 1 };
 extern const char EQ_OVERLOAD_TEXT[];
 extern const char EQ_OVERLOAD_CAPTION[];
 
-double eq_total_db(const double gains[EQ_BANDS]);
-double eq_total_db(const float gains[EQ_BANDS]);
-bool eq_accepts(const double gains[EQ_BANDS]);
-bool eq_accepts(const float gains[EQ_BANDS]);
+double eq_total_db(const double gains[OCTAVE_BANDS]);
+double eq_total_db(const float gains[OCTAVE_BANDS]);
+bool eq_accepts(const double gains[OCTAVE_BANDS]);
+bool eq_accepts(const float gains[OCTAVE_BANDS]);
 void eq_report_overload();
 
 // Added to the shown equaliser numbers (bands 0-6, master 7); the common
@@ -38,7 +39,7 @@ struct BandDialogState {
   unsigned changed;  // bit i: position and text of value i were set
 };
 
-void opts_band_state_open(BandDialogState& state, const double values[EQ_BANDS], int mode);
+void opts_band_state_open(BandDialogState& state, const double values[OCTAVE_BANDS], int mode);
 void opts_band_min_max(BandDialogState& state);
 void opts_band_state_update(BandDialogState& state, int slider_id, double x);
 double opts_band_scroll_value(const BandDialogState& state, int slider_id, int action, int old_position,

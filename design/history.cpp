@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/le_bytes.h"
+
 HistoryFile g_history = {};
 
 namespace {
@@ -33,16 +35,9 @@ void copy_path(char* target, const char* source) {
   std::memset(target + length, 0, HISTORY_PATH_CHARS - length);
 }
 
-void put_unit(int32_t unit_flag) {
-  uint32_t v = static_cast<uint32_t>(unit_flag);
-  for (int i = 0; i < 4; ++i) g_history.image[UNIT_OFFSET + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void put_unit(int32_t unit_flag) { le_put_u32(g_history.image + UNIT_OFFSET, static_cast<uint32_t>(unit_flag)); }
 
-int32_t get_unit() {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(g_history.image[UNIT_OFFSET + i]) << (8 * i);
-  return static_cast<int32_t>(v);
-}
+int32_t get_unit() { return static_cast<int32_t>(le_get_u32(g_history.image + UNIT_OFFSET)); }
 
 }  // namespace
 

@@ -39,7 +39,7 @@ int g_select_chosen;
 
 void set_coefficients(HWND dialog, int first_id, const float* values) {
   char text[32];
-  for (int band = 0; band < MATERIAL_BANDS; ++band) {
+  for (int band = 0; band < OCTAVE_BANDS; ++band) {
     std::snprintf(text, sizeof text, "%1.2f", values ? values[band] : 1.0);
     SetDlgItemTextA(dialog, first_id + band, text);
   }
@@ -133,7 +133,7 @@ void start_edit(HWND dialog) {
 }
 
 bool read_coefficients(HWND dialog, float* values) {
-  for (int band = 0; band < MATERIAL_BANDS; ++band) {
+  for (int band = 0; band < OCTAVE_BANDS; ++band) {
     char text[5];  // at most 4 characters are taken
     GetDlgItemTextA(dialog, ID_DB_FIRST_COEFF + band, text, sizeof text);
     float value = NAN;
@@ -151,7 +151,7 @@ void read_text_field(HWND dialog, int id, char* field, size_t field_size, int ma
 }
 
 void confirm_entry(HWND dialog) {
-  float values[MATERIAL_BANDS];
+  float values[OCTAVE_BANDS];
   if (!read_coefficients(dialog, values)) {
     ui_message_box_over(dialog, "Koeffizienten nur von 0...1 gültig", nullptr, UI_MB_OK);
     return;

@@ -80,7 +80,7 @@ int spk_eye_turn_toward(double* eye_azimuth, double* eye_elevation, int dx, int 
 // Three rings of 72 nodes where the band's level has fallen by 3, 6 and
 // 9 dB, projected for the eye view (z = cos theta + 0.1).
 void spk_footprint_nodes(const SpeakerRecord& type, int band, double azimuth_offset, WorldPoint* nodes) {
-  if (band < 0 || band >= SPK_BANDS) band = 3;
+  if (band < 0 || band >= OCTAVE_BANDS) band = 3;
   const uint8_t* grid = &type.balloon[band][0][0];
   int mx = 0;
   for (int i = 0; i < AXIS_HALF_BYTES; ++i)

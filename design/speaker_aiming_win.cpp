@@ -19,6 +19,7 @@
 #include "design/speaker_cmds.h"
 #include "framework/gfx_win.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 #include "project/calc_options.h"
 #include "speakers/speaker_model.h"
 
@@ -31,8 +32,6 @@ constexpr int AIM_BAND = 3;  // 1 kHz when all bands are shown
 constexpr int READOUT_LINE = 16;
 constexpr uint32_t FOOTPRINT_COLOUR = 26;
 constexpr uint32_t NOT_DRAWN = 0xE0;
-const int BAND_HZ[SPK_BANDS] = {125, 250, 500, 1000, 2000, 4000, 8000};
-const char* const BAND_LABELS[SPK_BANDS] = {"125", "250", "500", " 1k", " 2k", " 4k", " 8k"};
 
 void set_prefix(const char* prefix) {
   std::snprintf(g_prompt_prefix, sizeof g_prompt_prefix, "%s", prefix);
@@ -56,13 +55,13 @@ struct EyeViewKept {
   int16_t kind;
 };
 
-HWND g_band_buttons[SPK_BANDS] = {};
+HWND g_band_buttons[OCTAVE_BANDS] = {};
 
 void create_band_buttons() {
   int left, top, right, bottom;
   view_get_margins(&left, &top, &right, &bottom);
-  for (int i = 0; i < SPK_BANDS; ++i)
-    g_band_buttons[i] = win_create_button(BAND_LABELS[i], 0, top + BAND_BUTTON_SIZE * i, BAND_BUTTON_SIZE,
+  for (int i = 0; i < OCTAVE_BANDS; ++i)
+    g_band_buttons[i] = win_create_button(OCTAVE_BAND_LABELS[i], 0, top + BAND_BUTTON_SIZE * i, BAND_BUTTON_SIZE,
                                           BAND_BUTTON_SIZE, FIRST_BAND_BUTTON + i);
   SetFocus(win_main_window());
   ValidateRect(win_main_window(), nullptr);
@@ -90,7 +89,7 @@ void draw_aim_readout(const SpeakerRecord* type, DrawObject* footprint, float ro
   gfx_text_out(0, READOUT_LINE * 3, line);
   std::snprintf(line, sizeof line, "Ver. %3.0f°", (g_view.eye_elevation + SPK_HALF_PI_F) * 180.0 / SPK_PI);
   gfx_text_out(0, READOUT_LINE * 4, line);
-  std::snprintf(line, sizeof line, "%4.0f Hz", double(BAND_HZ[current_band()]));
+  std::snprintf(line, sizeof line, "%4.0f Hz", double(OCTAVE_BAND_HZ[current_band()]));
   gfx_text_out(0, READOUT_LINE * 5, line);
   gfx_set_back_colour(5);
   gfx_set_pen(23);
@@ -99,7 +98,7 @@ void draw_aim_readout(const SpeakerRecord* type, DrawObject* footprint, float ro
   gfx_draw_line(cx, cy - 5, cx, cy + 6);
   if (type && footprint) {
     spk_footprint_nodes(*type, current_band(), -rotation, footprint->nodes);
-    g_render_refs.aim_band_hz = BAND_HZ[current_band()];
+    g_render_refs.aim_band_hz = OCTAVE_BAND_HZ[current_band()];
     render_speaker_rings();
   }
 }
@@ -110,7 +109,7 @@ void after_wait() {
   HWND focus = GetFocus();
   bool band_chosen = false;
   if (focus != win_main_window())
-    for (int i = 0; i < SPK_BANDS; ++i)
+    for (int i = 0; i < OCTAVE_BANDS; ++i)
       if (focus && focus == g_band_buttons[i]) {
         g_calc_options.band = int16_t(i);
         band_chosen = true;

@@ -93,7 +93,7 @@ void spk_align_delays(PlacedSpeaker* const* speakers, int count, const double re
 // Largest gain per band over the loudspeakers, and the largest of them all.
 void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxima[7], double* overall) {
   *overall = -1000.0;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     maxima[b] = -1000.0;
     for (int i = 0; i < count; ++i)
       if (speakers[i]->eq_gain[b] > maxima[b]) maxima[b] = speakers[i]->eq_gain[b];
@@ -106,14 +106,14 @@ void spk_common_eq_maxima(PlacedSpeaker* const* speakers, int count, double maxi
 // none (0). The band power follows the new gains.
 int spk_apply_common_eq(PlacedSpeaker* const* speakers, int count, const double change[7]) {
   for (int i = 0; i < count; ++i) {
-    float gains[SPK_BANDS];
-    for (int b = 0; b < SPK_BANDS; ++b) gains[b] = static_cast<float>(speakers[i]->eq_gain[b] + change[b]);
+    float gains[OCTAVE_BANDS];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) gains[b] = static_cast<float>(speakers[i]->eq_gain[b] + change[b]);
     double sum = 0;
-    for (int b = 0; b < SPK_BANDS; ++b) sum += std::pow(10.0, gains[b] / 10.0);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) sum += std::pow(10.0, gains[b] / 10.0);
     if (10.0 * std::log10(sum) > 0.0) return 0;
   }
   for (int i = 0; i < count; ++i) {
-    for (int b = 0; b < SPK_BANDS; ++b)
+    for (int b = 0; b < OCTAVE_BANDS; ++b)
       speakers[i]->eq_gain[b] = static_cast<float>(speakers[i]->eq_gain[b] + change[b]);
     spk_update_band_power(*speakers[i]);
   }
@@ -191,7 +191,7 @@ void spk_prune_unused_types() {
 // azimuths): the sphere's zones between neighbouring rings weighted by their
 // area, each zone's power averaged from its two rings.
 double spk_integrate_balloon_power(const uint8_t* balloon, int band) {
-  if (!balloon || band < 0 || band >= SPK_BANDS) return 1.0;
+  if (!balloon || band < 0 || band >= OCTAVE_BANDS) return 1.0;
   const uint8_t* grid = balloon + band * SPK_BALLOON_BAND_SIZE;
   const double degree = 3.14159265358979323846 / 180.0;
   double weight[BALLOON_ZONES];
@@ -297,15 +297,15 @@ void finish_copying() {
 // Individual equaliser of one loudspeaker; false when the command must end.
 bool equalise_one(DrawObject* object, bool* changed) {
   PlacedSpeaker& ps = *spk_placed_of(object);
-  double gains[SPK_BANDS];
-  for (int b = 0; b < SPK_BANDS; ++b) gains[b] = ps.eq_gain[b];
+  double gains[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) gains[b] = ps.eq_gain[b];
   if (design_dialogs().band_values(gains, BAND_MODE_EQ)) {
     if (!eq_accepts(gains)) {
       eq_report_overload();
       redraw(object);
       return false;
     }
-    for (int b = 0; b < SPK_BANDS; ++b) ps.eq_gain[b] = static_cast<float>(gains[b]);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) ps.eq_gain[b] = static_cast<float>(gains[b]);
     *changed = true;
   }
   redraw(object);
@@ -318,10 +318,10 @@ bool equalise_one(DrawObject* object, bool* changed) {
 void equalise_common(const std::vector<DrawObject*>& speakers) {
   std::vector<PlacedSpeaker*> blocks;
   for (DrawObject* o : speakers) blocks.push_back(spk_placed_of(o));
-  double maxima[SPK_BANDS], overall;
+  double maxima[OCTAVE_BANDS], overall;
   spk_common_eq_maxima(blocks.data(), static_cast<int>(blocks.size()), maxima, &overall);
-  double values[SPK_BANDS];
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  double values[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     values[b] = maxima[b];
     g_band_display_offsets[b] = static_cast<float>(-maxima[b]);
   }
@@ -329,8 +329,8 @@ void equalise_common(const std::vector<DrawObject*>& speakers) {
   int accepted = design_dialogs().band_values(values, BAND_MODE_EQ);
   opts_reset_display_offsets();
   if (!accepted) return;
-  double change[SPK_BANDS];
-  for (int b = 0; b < SPK_BANDS; ++b) change[b] = values[b] - maxima[b];
+  double change[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) change[b] = values[b] - maxima[b];
   int applied = spk_apply_common_eq(blocks.data(), static_cast<int>(blocks.size()), change);
   if (!applied) eq_report_overload();
   for (DrawObject* o : speakers) release(o);

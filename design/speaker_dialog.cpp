@@ -15,7 +15,7 @@ constexpr double LOW_RATING_W = 0.1;
 // Band power and intensity as the dialog shows them, from the type-head
 // buffer: no cut-off at low gains, and the intensity carries the polarity.
 void spk_dialog_band_levels(PlacedSpeaker* ps) {
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double rated = g_type_head.rated_power[b];
     double power = rated * std::pow(10.0, ps->eq_gain[b] / 10.0);
     if (power > rated) power = rated >= LOW_RATING_W ? rated : ps->nominal_power * 0.0001;
@@ -28,7 +28,7 @@ void spk_dialog_band_levels(PlacedSpeaker* ps) {
 // Total gain (energy sum of the band gains, dB) and total band power (W).
 void spk_dialog_totals(const PlacedSpeaker& ps, double* total_db, double* total_power) {
   double sum = 0, power = 0;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     sum += std::pow(10.0, ps.eq_gain[b] / 10.0);
     power += ps.band_power[b];
   }
@@ -40,7 +40,7 @@ void spk_dialog_totals(const PlacedSpeaker& ps, double* total_db, double* total_
 // buffer): -9 dB in every band, nominal power = the largest rated band power.
 void spk_dialog_choose_type(PlacedSpeaker& ps) {
   ps.nominal_power = 0.0f;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     ps.band_power[b] = g_type_head.rated_power[b];
     if (g_type_head.rated_power[b] > ps.nominal_power) ps.nominal_power = g_type_head.rated_power[b];
     ps.eq_gain[b] = static_cast<float>(SPK_FRESH_EQ_GAIN_DB);

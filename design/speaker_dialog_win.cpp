@@ -45,7 +45,7 @@ void set_number(HWND dialog, int id, const char* format, double value) {
 
 void show_bands(HWND dialog) {
   const PlacedSpeaker& ps = g_dialog.work;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     set_number(dialog, ID_GAIN + b, "%3.1f", ps.eq_gain[b]);
     set_number(dialog, ID_POWER + b, "%3.2f", ps.band_power[b]);
   }
@@ -94,14 +94,14 @@ void choose_type(HWND dialog) {
 }
 
 void run_equaliser(HWND dialog) {
-  double gains[SPK_BANDS];
-  for (int b = 0; b < SPK_BANDS; ++b) gains[b] = g_dialog.work.eq_gain[b];
+  double gains[OCTAVE_BANDS];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) gains[b] = g_dialog.work.eq_gain[b];
   if (!opts_run_band_dialog(gains, BAND_MODE_EQ)) return;
   if (!eq_accepts(gains)) {
     eq_report_overload();
     return;
   }
-  for (int b = 0; b < SPK_BANDS; ++b) g_dialog.work.eq_gain[b] = static_cast<float>(gains[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) g_dialog.work.eq_gain[b] = static_cast<float>(gains[b]);
   spk_dialog_band_levels(&g_dialog.work);
   show_bands(dialog);
 }
@@ -146,7 +146,7 @@ void accept(HWND dialog) {
     ps.switched_on &= static_cast<uint16_t>(~1u);
   ps.polarity = IsDlgButtonChecked(dialog, ID_PLUS) == BST_CHECKED ? 1 : -1;
   // The gains as shown, to one decimal.
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     char text[READ_CHARS + 1] = {};
     GetDlgItemTextA(dialog, ID_GAIN + b, text, sizeof text);
     units_scan_float(text, &ps.eq_gain[b]);

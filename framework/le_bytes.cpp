@@ -15,6 +15,12 @@ float le_get_f32(const uint8_t* p) {
   std::memcpy(&v, &bits, 4);
   return v;
 }
+double le_get_f64(const uint8_t* p) {
+  uint64_t bits = uint64_t(le_get_u32(p)) | (uint64_t(le_get_u32(p + 4)) << 32);
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
 void le_put_u16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -95,6 +101,12 @@ void ByteWriter::f32(float v) {
   uint8_t b[4];
   le_put_f32(b, v);
   bytes(b, 4);
+}
+void ByteWriter::f64(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  u32(static_cast<uint32_t>(bits));
+  u32(static_cast<uint32_t>(bits >> 32));
 }
 
 // Reads in pieces so a file that shrinks or grows while read is still bounded.

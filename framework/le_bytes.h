@@ -37,6 +37,7 @@ class ByteWriter {
   void u32(uint32_t v);
   void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
   void f32(float v);
+  void f64(double v);
   std::vector<uint8_t>& buffer() { return buf_; }
   const std::vector<uint8_t>& buffer() const { return buf_; }
 
@@ -47,6 +48,7 @@ class ByteWriter {
 uint16_t le_get_u16(const uint8_t* p);
 uint32_t le_get_u32(const uint8_t* p);
 float le_get_f32(const uint8_t* p);
+double le_get_f64(const uint8_t* p);
 void le_put_u16(uint8_t* p, uint16_t v);
 void le_put_u32(uint8_t* p, uint32_t v);
 void le_put_f32(uint8_t* p, float v);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "materials/rt60_settings.h"
 
@@ -13,20 +14,6 @@ MaterialTable g_absorber_db;
 char g_absorber_db_path[256];
 
 namespace {
-
-void put_f32(uint8_t* out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-float get_f32(const uint8_t* in) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
 
 // Text fields come from files: whatever they hold, they end inside the field.
 void copy_text(char* field, size_t size, const uint8_t* in) {
@@ -44,7 +31,7 @@ void mat_encode_record(const MaterialRecord& record, uint8_t* out) {
   std::memcpy(out + 0, record.name, sizeof record.name);
   std::memcpy(out + 23, record.description, sizeof record.description);
   std::memcpy(out + 103, record.reserved1, sizeof record.reserved1);
-  for (int band = 0; band < MATERIAL_BANDS; ++band) put_f32(out + 112 + 4 * band, record.absorption[band]);
+  for (int band = 0; band < OCTAVE_BANDS; ++band) le_put_f32(out + 112 + 4 * band, record.absorption[band]);
   std::memcpy(out + 140, record.reserved2, sizeof record.reserved2);
   std::memcpy(out + 148, record.category, sizeof record.category);
   std::memcpy(out + 228, record.reserved3, sizeof record.reserved3);
@@ -56,7 +43,7 @@ bool mat_decode_record(const uint8_t* in, MaterialRecord& record) {
   copy_text(record.name, sizeof record.name, in + 0);
   copy_text(record.description, sizeof record.description, in + 23);
   std::memcpy(record.reserved1, in + 103, sizeof record.reserved1);
-  for (int band = 0; band < MATERIAL_BANDS; ++band) record.absorption[band] = get_f32(in + 112 + 4 * band);
+  for (int band = 0; band < OCTAVE_BANDS; ++band) record.absorption[band] = le_get_f32(in + 112 + 4 * band);
   std::memcpy(record.reserved2, in + 140, sizeof record.reserved2);
   copy_text(record.category, sizeof record.category, in + 148);
   std::memcpy(record.reserved3, in + 228, sizeof record.reserved3);

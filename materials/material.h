@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "materials/octave_bands.h"
+
 constexpr int MAX_MATERIALS = 200;
-constexpr int MATERIAL_BANDS = 7;            // 125 Hz ... 8 kHz
 constexpr int MATERIAL_RECORD_BYTES = 256;
 constexpr int MATERIAL_TABLE_BYTES = 2 + MAX_MATERIALS * MATERIAL_RECORD_BYTES;  // 51202
 constexpr int MATERIAL_NAME_CHARS = 21;      // what entry takes of the 23-byte field
@@ -22,7 +23,7 @@ struct MaterialRecord {
   char name[23];          // empty name = free slot
   char description[80];
   uint8_t reserved1[9];
-  float absorption[MATERIAL_BANDS];
+  float absorption[OCTAVE_BANDS];
   uint8_t reserved2[8];
   char category[80];
   uint8_t reserved3[28];

@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "materials/octave_bands.h"
+
 constexpr int RT60_SABINE = 0, RT60_EYRING = 1, RT60_FITZROY = 2, RT60_MEASURED = 3;
-constexpr int RT60_BANDS = 7;
 
 extern int16_t g_rt60_method;
-extern double g_rt60_measured[RT60_BANDS];  // seconds
+extern double g_rt60_measured[OCTAVE_BANDS];  // seconds

@@ -49,7 +49,7 @@ int cov_build_active_table(const std::vector<DrawObject*>& objects, float min_in
     ActiveSpeaker& a = g_active_speakers[count];
     a = ActiveSpeaker{};
     a.speaker = ps;
-    for (int b = 0; b < COV_BANDS; ++b)
+    for (int b = 0; b < OCTAVE_BANDS; ++b)
       if (std::fabs(ps->intensity[b]) > min_intensity) {
         a.band_mask |= uint16_t(1u << b);
         g_band_speaker_counts[b] += 1;

@@ -261,9 +261,9 @@ void read_delay(const char* p, EaseSpeaker& s) {
 }
 
 void read_levels(const char* p, EaseSpeaker& s) {
-  double v[SPK_BANDS] = {};
-  parse_numbers(p, v, SPK_BANDS);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  double v[OCTAVE_BANDS] = {};
+  parse_numbers(p, v, OCTAVE_BANDS);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double db = std::fmax(-MAX_LEVEL_DB, std::fmin(MAX_LEVEL_DB, v[b]));
     s.block.intensity[b] = float(std::pow(10.0, db / 10.0));
   }
@@ -272,10 +272,10 @@ void read_levels(const char* p, EaseSpeaker& s) {
 // Band powers, `per_band` values a band of which the middle one counts; the
 // nominal power is the largest of them.
 void read_powers(const char* p, EaseSpeaker& s, int per_band) {
-  double v[3 * SPK_BANDS] = {};
-  parse_numbers(p, v, per_band * SPK_BANDS);
+  double v[3 * OCTAVE_BANDS] = {};
+  parse_numbers(p, v, per_band * OCTAVE_BANDS);
   s.block.nominal_power = 0.0f;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double w = std::fmax(0.0, std::fmin(1e30, v[per_band * b + per_band / 2]));
     s.block.band_power[b] = float(w);
     if (s.block.band_power[b] > s.block.nominal_power) s.block.nominal_power = s.block.band_power[b];
@@ -287,7 +287,7 @@ void read_powers(const char* p, EaseSpeaker& s, int per_band) {
 EaseSpeaker fresh_speaker() {
   EaseSpeaker s{};
   spk_placed_defaults(s.block);
-  for (int b = 0; b < SPK_BANDS; ++b) s.block.eq_gain[b] = float(SPK_FRESH_EQ_GAIN_DB);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) s.block.eq_gain[b] = float(SPK_FRESH_EQ_GAIN_DB);
   return s;
 }
 
@@ -373,7 +373,7 @@ const char* type_name_of(const PlacedSpeaker& ps) {
 
 // 10 log10 of the on-axis intensity, 0 where that is below 0 dB.
 void level_values(const PlacedSpeaker& ps, double* out) {
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double i = ps.intensity[b];
     double db = i > 0.0 ? 10.0 * std::log10(i) : 0.0;
     out[b] = db < 0.0 ? 0.0 : db;
@@ -386,9 +386,9 @@ void put_speaker(std::string& out, const PlacedSpeaker& ps, int version, int num
                       horizontal_to_ease(ps.horizontal_angle * DEGREES_PER_RADIAN),
                       ps.rotation_angle * DEGREES_PER_RADIAN};
   double delay[2] = {ps.delay_ms, 0.0};
-  double levels[SPK_BANDS], powers[SPK_BANDS];
+  double levels[OCTAVE_BANDS], powers[OCTAVE_BANDS];
   level_values(ps, levels);
-  for (int b = 0; b < SPK_BANDS; ++b) powers[b] = ps.band_power[b];
+  for (int b = 0; b < OCTAVE_BANDS; ++b) powers[b] = ps.band_power[b];
   char line[64];
   const bool v3 = version == EASE_V3;
   if (v3) {
@@ -401,8 +401,8 @@ void put_speaker(std::string& out, const PlacedSpeaker& ps, int version, int num
   else std::snprintf(line, sizeof line, "\"%-10s\"", type_name_of(ps));
   put_line(out, line);
   put_numbers(out, v3 ? "\"Delay/Align\"," : "", "%f", delay, 2, 1);
-  put_numbers(out, v3 ? "\"dB 1m\"," : "", "%3.1f", levels, SPK_BANDS, v3 ? 3 : 1);
-  put_numbers(out, v3 ? "\"Watts\"," : "", "%5.1f", powers, SPK_BANDS, v3 ? 3 : 1);
+  put_numbers(out, v3 ? "\"dB 1m\"," : "", "%3.1f", levels, OCTAVE_BANDS, v3 ? 3 : 1);
+  put_numbers(out, v3 ? "\"Watts\"," : "", "%5.1f", powers, OCTAVE_BANDS, v3 ? 3 : 1);
 }
 
 // ------------------------------------------------------------ placing

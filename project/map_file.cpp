@@ -44,9 +44,9 @@ static void encode_grid_header(const MapGridHeader& g, ByteWriter& out) {
   for (float v : g.min_energy) out.f32(v);
   for (float v : g.max_energy) out.f32(v);
   for (float v : g.min_time) out.f32(v);
-  for (int b = 0; b < MAP_BANDS - 1; ++b) out.f32(g.max_time[b]);
+  for (int b = 0; b < OCTAVE_BANDS - 1; ++b) out.f32(g.max_time[b]);
   uint8_t last[4];
-  le_put_f32(last, g.max_time[MAP_BANDS - 1]);
+  le_put_f32(last, g.max_time[OCTAVE_BANDS - 1]);
   out.bytes(last, 2);  // only the low-order half of the band-6 maximum is stored
 }
 
@@ -95,9 +95,9 @@ static bool decode_floats(ByteReader& in, float* v, int n) {
 }
 
 static bool decode_grid_header(ByteReader& in, MapGridHeader& g, uint16_t& band6_low) {
-  return in.u32(g.point_count) && decode_floats(in, g.min_energy, MAP_BANDS) &&
-         decode_floats(in, g.max_energy, MAP_BANDS) && decode_floats(in, g.min_time, MAP_BANDS) &&
-         decode_floats(in, g.max_time, MAP_BANDS - 1) && in.u16(band6_low);
+  return in.u32(g.point_count) && decode_floats(in, g.min_energy, OCTAVE_BANDS) &&
+         decode_floats(in, g.max_energy, OCTAVE_BANDS) && decode_floats(in, g.min_time, OCTAVE_BANDS) &&
+         decode_floats(in, g.max_time, OCTAVE_BANDS - 1) && in.u16(band6_low);
 }
 
 static bool decode_point(ByteReader& in, MapPoint& p) {
@@ -121,8 +121,8 @@ static bool decode_point(ByteReader& in, MapPoint& p) {
 static float complete_band6_maximum(const std::vector<MapPoint>& points, uint16_t low) {
   float largest = 0.0f;
   for (const MapPoint& p : points)
-    if (p.time[MAP_BANDS - 1] < 10000.0f && p.time[MAP_BANDS - 1] > largest)
-      largest = p.time[MAP_BANDS - 1];
+    if (p.time[OCTAVE_BANDS - 1] < 10000.0f && p.time[OCTAVE_BANDS - 1] > largest)
+      largest = p.time[OCTAVE_BANDS - 1];
   uint8_t bytes[4];
   le_put_f32(bytes, largest);
   le_put_u16(bytes, low);
@@ -151,7 +151,7 @@ bool mapfile_decode_body(ByteReader& in, MapData& map) {
     if (!decode_point(in, p)) return false;
     if (p.area >= map.areas.size()) return false;
   }
-  map.grid.max_time[MAP_BANDS - 1] = complete_band6_maximum(map.points, band6_low);
+  map.grid.max_time[OCTAVE_BANDS - 1] = complete_band6_maximum(map.points, band6_low);
   map.picks.clear();
   if (in.remaining() == 0) return true;  // a result without picks ends here
   uint32_t n_picks;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "materials/octave_bands.h"
+
 class ByteReader;
 class ByteWriter;
 
@@ -15,11 +17,9 @@ constexpr int MAP_ID_BYTES = 32;
 constexpr int MAP_DESCRIPTION_BYTES = 96;
 constexpr int MAP_DESCRIPTION_CHARS = 79;
 constexpr int MAP_AREA_RECORD_BYTES = 40;
-constexpr int MAP_GRID_HEADER_BYTES = 114;
 constexpr int MAP_POINT_BYTES = 42;
 constexpr uint32_t MAP_MAX_POINTS = 64000;
 constexpr uint32_t MAP_MAX_PICKS = 100;
-constexpr int MAP_BANDS = 7;
 extern const char MAP_IDENTIFICATION[];  // "ORVANTE MAP FILE V2.80"
 
 struct MapAreaRecord {
@@ -30,16 +30,16 @@ struct MapAreaRecord {
 
 struct MapGridHeader {
   uint32_t point_count;
-  float min_energy[MAP_BANDS];
-  float max_energy[MAP_BANDS];
-  float min_time[MAP_BANDS];
-  float max_time[MAP_BANDS];
+  float min_energy[OCTAVE_BANDS];
+  float max_energy[OCTAVE_BANDS];
+  float min_time[OCTAVE_BANDS];
+  float max_time[OCTAVE_BANDS];
 };
 
 struct MapPoint {
   float x, y, z;
-  float energy[MAP_BANDS];
-  float time[MAP_BANDS];
+  float energy[OCTAVE_BANDS];
+  float time[OCTAVE_BANDS];
   uint16_t area;
 };
 

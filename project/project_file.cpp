@@ -260,7 +260,7 @@ void upgrade_old_record(const uint8_t* in, uint8_t* image) {
   const uint8_t* src = in + SPK_V11_HEAD_SIZE;
   uint8_t* dst = image + SPK_OFS_BALLOON;
   const size_t old_band = size_t(SPK_V11_BALLOON_ROWS) * SPK_BALLOON_COLS;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     std::memcpy(dst, src, old_band);
     std::memcpy(dst + old_band, src + old_band - SPK_BALLOON_COLS, SPK_BALLOON_COLS);
     src += old_band;
@@ -307,7 +307,7 @@ void proj_stage_free(ProjectStage* stage) {
 void proj_reset_speaker_record(uint8_t* image) {
   std::memset(image, 0, 132);
   image[SPK_OFS_FORMAT] = SPK_RECORD_FORMAT;
-  for (int b = 0; b < SPK_BANDS; ++b) le_put_u16(image + 146 + 2 * b, 1);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) le_put_u16(image + 146 + 2 * b, 1);
   std::memset(image + SPK_OFS_BALLOON, 225, SPK_BALLOON_SIZE);
 }
 

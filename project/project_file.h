@@ -9,6 +9,7 @@
 
 #include "cad/title_block.h"
 #include "project/map_file.h"
+#include "speakers/speaker_record.h"
 
 struct DrawObject;
 struct SpeakerRecord;
@@ -19,11 +20,10 @@ constexpr int PROJECT_HEADER_BYTES = 102;
 constexpr int PROJECT_SIGNATURE_BYTES = 16;
 constexpr int PROJECT_STORED_LAYERS = 16;
 constexpr int PROJECT_LAYER_BYTES = 24;
-constexpr int OBJECT_CHUNK_HEADER_BYTES = 48;
 constexpr uint32_t TITLE_BLOCK_KIND = 33;
 constexpr uint32_t TITLE_BLOCK_ATTRIBUTES = 0xE0;
-constexpr int PROJECT_SPEAKER_RECORD_BYTES = 19160;
-constexpr int PROJECT_OLD_SPEAKER_RECORD_BYTES = 18344;
+constexpr int PROJECT_SPEAKER_RECORD_BYTES = SPK_RECORD_SIZE;
+constexpr int PROJECT_OLD_SPEAKER_RECORD_BYTES = SPK_V11_RECORD_SIZE;
 constexpr int PROJECT_MATERIAL_RECORD_BYTES = 256;
 constexpr int PROJECT_MAX_SPEAKER_TYPES = 500;
 constexpr int PROJECT_MAX_MATERIALS = 200;

@@ -10,9 +10,10 @@
 
 namespace {
 
-void put_i16(std::vector<uint8_t>& out, int16_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF));
+void append_count(std::vector<uint8_t>& out, int16_t count) {
+  size_t at = out.size();
+  out.resize(at + 2);
+  le_put_u16(out.data() + at, static_cast<uint16_t>(count));
 }
 
 bool read_count(const std::vector<uint8_t>& image, size_t& at, int limit, int16_t& count) {
@@ -26,7 +27,7 @@ bool read_count(const std::vector<uint8_t>& image, size_t& at, int limit, int16_
 size_t speaker_types_size() { return 2 + static_cast<size_t>(g_speaker_types.count) * SPK_RECORD_SIZE; }
 
 bool write_speaker_types(std::vector<uint8_t>& out) {
-  put_i16(out, g_speaker_types.count);
+  append_count(out, g_speaker_types.count);
   for (int i = 0; i < g_speaker_types.count; ++i) {
     SpeakerRecord* record = g_speaker_types.records[i];
     record->shape_ref = record->symbol ? obj_index_of(record->symbol) : -1;
@@ -56,7 +57,7 @@ bool read_speaker_types(const std::vector<uint8_t>& image, size_t& at) {
 size_t materials_size() { return 2 + static_cast<size_t>(g_material_table.count) * MATERIAL_RECORD_BYTES; }
 
 bool write_materials(std::vector<uint8_t>& out) {
-  put_i16(out, g_material_table.count);
+  append_count(out, g_material_table.count);
   for (int i = 0; i < g_material_table.count; ++i) {
     size_t at = out.size();
     out.resize(at + MATERIAL_RECORD_BYTES);

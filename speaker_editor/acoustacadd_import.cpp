@@ -17,7 +17,7 @@ const int RATED_POWERS[56] = {0,   1,   2,   4,   5,    8,    10,   12,   15,   
                               35,  40,  50,  60,  70,   75,   80,   90,   100,  120,  125,  150,  200,  240,
                               250, 300, 400, 500, 600,  700,  800,  900,  1000, 1100, 1200, 1300, 1400, 1500,
                               1600, 1700, 1800, 1900, 2000, 2100, 2200, 2300, 2400, 2500, 2600, 2800, 2900, 3000};
-const char* const EXTENSIONS[SPK_BANDS] = {".B01", ".B02", ".B05", ".B10", ".B20", ".B40", ".B80"};
+const char* const EXTENSIONS[OCTAVE_BANDS] = {".B01", ".B02", ".B05", ".B10", ".B20", ".B40", ".B80"};
 constexpr size_t BALLOON_VALUES_AT = 151;
 constexpr int ROWS = 36;
 
@@ -101,7 +101,7 @@ void spked_read_acoustacadd_parameters(const uint8_t* bytes, SpeakerRecord& reco
   }
   bool driver_after_horn = device == 'D' && pair.horn_pending;
   bool horn_after_driver = device == 'H' && pair.driver_pending && !pair.horn_pending;
-  for (int i = 0; i < SPK_BANDS; ++i) {
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
     record.impedance[i] = 8;
     int16_t code = code_at(bytes, 79 + 4 * size_t(i));
     float di = le_get_f32(bytes + 120 + 4 * size_t(i));
@@ -158,7 +158,7 @@ void spked_build_acoustacadd_balloon(SpeakerRecord& record, const std::string& p
   record.balloon_file_mask = 0;
   std::vector<uint8_t> file;
   std::vector<int16_t> values(ROWS * 72);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     std::string path = spked_acoustacadd_balloon_path(parameter_path, b);
     if (!le_read_file(path.c_str(), file, 1 << 20) || file.size() < SPKED_ACOUSTACADD_BALLOON_BYTES) {
       std::memset(record.balloon[b], 225, sizeof record.balloon[b]);
@@ -169,7 +169,7 @@ void spked_build_acoustacadd_balloon(SpeakerRecord& record, const std::string& p
     }
   }
   spked_store_directivity(record);
-  for (int b = 0; b < SPK_BANDS; ++b) record.efficiency[b] = spked_band_efficiency_field(record, b);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) record.efficiency[b] = spked_band_efficiency_field(record, b);
   record.format = SPK_RECORD_FORMAT;
   record.import_format = 1;
 }

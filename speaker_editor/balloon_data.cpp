@@ -110,7 +110,7 @@ void spked_rotate_balloon_bytes(uint8_t* balloon, int steps) {
   int n = ((steps % SPK_BALLOON_COLS) + SPK_BALLOON_COLS) % SPK_BALLOON_COLS;
   if (n == 0) return;
   uint8_t ring[SPK_BALLOON_COLS];
-  for (int r = 0; r < SPK_BANDS * SPK_BALLOON_ROWS; ++r) {
+  for (int r = 0; r < OCTAVE_BANDS * SPK_BALLOON_ROWS; ++r) {
     uint8_t* row = balloon + r * SPK_BALLOON_COLS;
     for (int p = 0; p < SPK_BALLOON_COLS; ++p) ring[(p + n) % SPK_BALLOON_COLS] = row[p];
     std::memcpy(row, ring, sizeof ring);

@@ -9,8 +9,6 @@ struct SpeakerRecord;
 
 constexpr uint32_t SPKED_MESH_NODES = 2522;
 constexpr uint32_t SPKED_MESH_ELEMENT_SLOTS = 10512;
-constexpr uint32_t SPKED_MESH_ELEMENTS = 10224;
-constexpr uint32_t SPKED_MESH_POLYGONS = 2592;
 
 DrawObject* spked_create_balloon_mesh();
 void spked_build_balloon_mesh(DrawObject* mesh, const SpeakerRecord& record, int band);

@@ -6,6 +6,7 @@
 
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
+#include "materials/octave_bands.h"
 #include "speaker_editor/balloon_data.h"
 #include "speaker_editor/import_common.h"
 #include "speaker_editor/record_table.h"
@@ -24,7 +25,7 @@ constexpr size_t LOB_BLOCK_HEAD = 36;
 const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
 
 void warn_efficiency(int band) {
-  std::string text = std::string("Check balloon and SPL at ") + SPKED_BAND_NAMES[band];
+  std::string text = std::string("Check balloon and SPL at ") + OCTAVE_BAND_NAMES[band];
   ui_message_box(text.c_str(), "Efficiency exceeds 50% !", UI_MB_OK);
 }
 
@@ -47,7 +48,7 @@ float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 // by power means.
 void lsp_balloon(const uint8_t* entry, SpeakerRecord& record) {
   std::memset(record.balloon, 225, sizeof record.balloon);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     const uint8_t* grid = entry + LSP_FIRST_BAND + LSP_BAND_BYTES * b + LSP_BALLOON;
     auto& band = record.balloon[b];
     for (int r = 0; r < LSP_ROWS; ++r) {
@@ -73,7 +74,7 @@ void spked_convert_lsp_record(const uint8_t* entry, SpeakerRecord& record) {
   text_field(record.manufacturer, sizeof record.manufacturer, entry + 10, 20);
   text_field(record.type_name, sizeof record.type_name, entry, 8);
   record.kind = 1;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     const uint8_t* band = entry + LSP_FIRST_BAND + LSP_BAND_BYTES * b;
     record.sensitivity[b] = le_get_u16(band) / 10.0f;
     record.efficiency[b] = to_i16(le_get_u16(band + 2));
@@ -112,7 +113,7 @@ bool spked_spk_to_record(const uint8_t* spk, size_t spk_size, const uint8_t* lob
   text_field(record.type_name, sizeof record.type_name, spk + 30, 8);
   text_field(record.manufacturer, sizeof record.manufacturer, spk + 46, 20);
   spked_mark_imported(record, 1);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     const uint8_t* used = spk + SPK_FIRST_BAND + 3 * SPK_BLOCK * b + SPK_BLOCK;
     double di = finite_or_zero(le_get_f32(used + 4));
     record.sensitivity[b] = finite_or_zero(le_get_f32(used + 8));
@@ -123,7 +124,7 @@ bool spked_spk_to_record(const uint8_t* spk, size_t spk_size, const uint8_t* lob
     double efficiency = finite_or_zero(le_get_f32(used + 12)) * 100.0;
     record.efficiency[b] = to_i16(efficiency < 0 ? 0 : efficiency);
   }
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     const uint8_t* grid = lob + LOB_FIRST_BAND + 3 * LOB_BLOCK * b + LOB_BLOCK + LOB_BLOCK_HEAD;
     for (int p = 0; p < 72; ++p)
       for (int t = 0; t < 37; ++t) {

@@ -54,7 +54,7 @@ int g_kind_to_store = 1;
 
 void show_band_values(HWND dialog) {
   char text[32];
-  for (int i = 0; i < SPK_BANDS; ++i) {
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
     std::snprintf(text, sizeof text, "%4.0f", g_spked_current.rated_power[i]);
     SetDlgItemTextA(dialog, 400 + i, text);
     std::snprintf(text, sizeof text, "%3.1f", g_spked_current.sensitivity[i]);
@@ -118,7 +118,7 @@ bool accept_acoustacadd(HWND dialog) {
   r.crossover_mask = 0;
   for (int i = 0; i < 6; ++i)
     if (IsDlgButtonChecked(dialog, 300 + i) == BST_CHECKED) r.crossover_mask |= uint16_t(1u << i);
-  for (int i = 0; i < SPK_BANDS; ++i) {
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
     char text[32];
     GetDlgItemTextA(dialog, 500 + i, text, sizeof text);
     std::sscanf(text, "%f", &r.sensitivity[i]);

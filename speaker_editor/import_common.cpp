@@ -8,14 +8,13 @@
 #include "speaker_editor/balloon_data.h"
 
 const char* const SPKED_MSG_TABLE_FULL = "Datenbank kann max. 500 LS enthalten";
-const char* const SPKED_BAND_NAMES[SPK_BANDS] = {"125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz"};
 
 namespace {
 constexpr int16_t EFFICIENCY_LIMIT = 500;  // 50 % in tenths of a per cent
 }
 
 void spked_store_directivity(SpeakerRecord& record) {
-  for (int b = 0; b < SPK_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     record.q_factor[b] = spked_q_field(spked_band_directivity_factor(&record.balloon[0][0][0], b));
 }
 
@@ -27,7 +26,7 @@ int16_t spked_band_efficiency_field(const SpeakerRecord& record, int band) {
 
 void spked_store_efficiencies(SpeakerRecord& record, void (*warn)(int band)) {
   record.band_mask = 0;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     record.efficiency[b] = spked_band_efficiency_field(record, b);
     if (record.efficiency[b] <= EFFICIENCY_LIMIT)
       record.band_mask |= uint16_t(1u << b);

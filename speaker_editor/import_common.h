@@ -10,7 +10,6 @@
 #include "speakers/speaker_record.h"
 
 extern const char* const SPKED_MSG_TABLE_FULL;  // "Datenbank kann max. 500 LS enthalten"
-extern const char* const SPKED_BAND_NAMES[SPK_BANDS];  // "125 Hz" ... "8 kHz"
 
 // Q x 10 of every band from the record's balloon.
 void spked_store_directivity(SpeakerRecord& record);

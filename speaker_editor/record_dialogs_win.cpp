@@ -127,7 +127,7 @@ void set_text(HWND dialog, int id, const char* format, double value) {
 void copy_first_to_row(HWND dialog, int first_id) {
   char text[32];
   GetDlgItemTextA(dialog, first_id, text, sizeof text);
-  for (int i = 1; i < SPK_BANDS; ++i) SetDlgItemTextA(dialog, first_id + i, text);
+  for (int i = 1; i < OCTAVE_BANDS; ++i) SetDlgItemTextA(dialog, first_id + i, text);
 }
 
 bool read_float(HWND dialog, int id, float& out) {
@@ -137,7 +137,7 @@ bool read_float(HWND dialog, int id, float& out) {
 }
 
 void show_efficiencies(HWND dialog, const char* format, bool from_edits) {
-  for (int i = 0; i < SPK_BANDS; ++i) {
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
     float sensitivity = g_head_copy.sensitivity[i];
     if (from_edits) read_float(dialog, 501 + i, sensitivity);
     double q = spked_q_from_field(g_head_copy.q_factor[i]);
@@ -154,7 +154,7 @@ void fill_characteristics(HWND dialog) {
   SetDlgItemTextA(dialog, 102, h.type_name);
   SetDlgItemTextA(dialog, 901, h.description);
   for (int i = 0; i < 6; ++i) CheckDlgButton(dialog, 300 + i, (h.crossover_mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
-  for (int i = 0; i < SPK_BANDS; ++i) {
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
     set_text(dialog, 401 + i, "%4.1f", h.rated_power[i]);
     set_text(dialog, 501 + i, "%3.1f", h.sensitivity[i]);
     char text[16];
@@ -183,7 +183,7 @@ bool accept_characteristics(HWND dialog) {
   h.crossover_mask = 0;
   for (int i = 0; i < 6; ++i)
     if (IsDlgButtonChecked(dialog, 300 + i) == BST_CHECKED) h.crossover_mask |= uint16_t(1u << i);
-  for (int i = 0; i < SPK_BANDS; ++i) {
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
     read_float(dialog, 501 + i, h.sensitivity[i]);
     read_float(dialog, 401 + i, h.rated_power[i]);
     char text[32];
@@ -221,7 +221,7 @@ INT_PTR CALLBACK characteristics_proc(HWND dialog, UINT message, WPARAM wparam, 
       EndDialog(dialog, 0);
       return TRUE;
     default:
-      for (int i = 0; i < SPK_BANDS; ++i) {
+      for (int i = 0; i < OCTAVE_BANDS; ++i) {
         units_fix_decimal_comma(dialog, 401 + i);
         units_fix_decimal_comma(dialog, 501 + i);
       }

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "materials/octave_bands.h"
 #include "speaker_editor/balloon_data.h"
 #include "speakers/speaker_record.h"
-
-const char* const SPKED_PANEL_BAND_LABELS[7] = {"125 Hz ", "250 Hz ", "500 Hz ", "1 kHz ", "2 kHz ", "4 kHz ", "8 kHz "};
 
 namespace {
 
@@ -101,7 +100,7 @@ std::vector<SheetRow> spked_data_sheet_rows(const SpeakerRecord& r) {
   auto single = [&](const char* label, const std::string& value) { rows.push_back({label, {value}}); };
   auto bands = [&](const char* label, auto value_of) {
     SheetRow row{label, {}};
-    for (int b = 0; b < SPK_BANDS; ++b) row.values.push_back(value_of(b));
+    for (int b = 0; b < OCTAVE_BANDS; ++b) row.values.push_back(value_of(b));
     rows.push_back(row);
   };
   single("Hersteller", r.manufacturer);
@@ -110,8 +109,7 @@ std::vector<SheetRow> spked_data_sheet_rows(const SpeakerRecord& r) {
   single("Datenherkunft", origin_text(r, 0));
   single("    dto.", origin_text(r, 41));
   single("Importformat", import_format_text(r.import_format));
-  static const char* const freq[SPK_BANDS] = {"125", "250", "500", "1000", "2000", "4000", "8000"};
-  bands("Frequenz [Hz]", [](int b) { return std::string(freq[b]); });
+  bands("Frequenz [Hz]", [](int b) { return std::to_string(OCTAVE_BAND_HZ[b]); });
   bands("Nennleistung(AES)[W]", [&](int b) { return format("%4.0f", r.rated_power[b]); });
   bands("Schalldruck 1W/1m [dB]", [&](int b) { return format("%3.1f", r.sensitivity[b] + (r.balloon[b][0][0] - 225) / 5.0); });
   bands("Nennimpedanz [Ohm]", [&](int b) {

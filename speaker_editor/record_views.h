@@ -7,8 +7,6 @@
 
 struct SpeakerRecord;
 
-extern const char* const SPKED_PANEL_BAND_LABELS[7];  // "125 Hz " ... "8 kHz "
-
 // Scroll codes as the window messages give them.
 enum SpkedScroll : int { SPKED_LINE_BACK = 0, SPKED_LINE_ON = 1, SPKED_PAGE_BACK = 2, SPKED_PAGE_ON = 3, SPKED_THUMB = 5 };
 

@@ -51,7 +51,7 @@ float normalise(BandGrid& g) {
 }
 
 void grids_to_balloon(const std::vector<BandGrid>& grids, SpeakerRecord& record) {
-  for (int b = 0; b < SPK_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     for (int t = 0; t < POLAR; ++t)
       for (int p = 0; p < AZIMUTH; ++p) record.balloon[b][t][p] = spked_db_to_balloon_byte(grids[b].level[p][t]);
 }
@@ -89,8 +89,8 @@ void mirror(BandGrid& g, int sphere) {
 // ---- GDF ----
 
 int gdf_band_of(const std::string& value) {
-  static const char* const keys[SPK_BANDS] = {"125", "250", "500", "100", "200", "400", "800"};
-  for (int b = 0; b < SPK_BANDS; ++b)
+  static const char* const keys[OCTAVE_BANDS] = {"125", "250", "500", "100", "200", "400", "800"};
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     if (value.compare(0, 3, keys[b]) == 0) return b;
   return -1;
 }
@@ -104,9 +104,9 @@ struct GdfBand {
 
 bool spked_gdf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record) {
   record = SpeakerRecord{};
-  std::vector<BandGrid> grids(SPK_BANDS);
+  std::vector<BandGrid> grids(OCTAVE_BANDS);
   for (BandGrid& g : grids) std::memset(&g, 0, sizeof g);
-  GdfBand bands[SPK_BANDS];
+  GdfBand bands[OCTAVE_BANDS];
   std::vector<std::string> lines = spked_text_lines(data, size);
   bool band_state = false, full_sphere = false;
   int band = -1, polar_step = 0;
@@ -165,7 +165,7 @@ bool spked_gdf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record
     }
   }
   int import_format = 0;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     BandGrid& g = grids[b];
     float m = normalise(g);
     if (m > 0.0f) record.sensitivity[b] += m;
@@ -312,9 +312,9 @@ void read_onf_band(OnfReader& in, std::vector<BandGrid>& grids, OnfBand* bands) 
 
 bool spked_onf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record) {
   record = SpeakerRecord{};
-  std::vector<BandGrid> grids(SPK_BANDS);
+  std::vector<BandGrid> grids(OCTAVE_BANDS);
   for (BandGrid& g : grids) std::memset(&g, 0, sizeof g);
-  OnfBand bands[SPK_BANDS];
+  OnfBand bands[OCTAVE_BANDS];
   std::vector<std::string> lines = spked_text_lines(data, size);
   OnfReader in(lines);
   try {
@@ -325,7 +325,7 @@ bool spked_onf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record
     return false;
   }
   int largest_step = 0, smallest_sphere = 8;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     BandGrid& g = grids[b];
     float m = normalise(g);
     if (m > 0.0f && bands[b].sphere) {

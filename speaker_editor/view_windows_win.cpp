@@ -18,6 +18,7 @@
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
+#include "materials/octave_bands.h"
 #include "speaker_editor/balloon_mesh.h"
 #include "speaker_editor/editor_shell_win.h"
 #include "speaker_editor/record_table.h"
@@ -97,7 +98,7 @@ void circle(int cx, int cy, double radius, bool spokes, bool lead_line) {
 
 void panel_title(int x, int y, int size, int band, int font_divisor) {
   char label[48];
-  std::snprintf(label, sizeof label, "%sRef: %3.1f dB", SPKED_PANEL_BAND_LABELS[band], g_spked_current.sensitivity[band]);
+  std::snprintf(label, sizeof label, "%s Ref: %3.1f dB", OCTAVE_BAND_NAMES[band], g_spked_current.sensitivity[band]);
   gfx_set_pen(PEN_BLACK);
   RECT bar = {x, y, x + size, y + 20};
   gfx_draw_rect(&bar, 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cad/obj_store.h"
+#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 
 DrawObject* g_default_speaker_symbol = nullptr;
@@ -17,9 +18,6 @@ constexpr size_t RESOURCE_CHUNK_HEADER = 18;
 constexpr size_t V127_RECORD_HEADER = 40;
 const char* const INVALID_FILE = "Ungültige Datei, kann nicht geladen werden !";
 const char* const TOO_LARGE = "Die Zeichnungsdatei ist zu groß und kann nicht geladen werden";
-
-uint16_t u16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32_at(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 // All chunks joined into one block: node indexes rebased by the nodes of
 // the chunks before (material entries keep their value); room for the two
@@ -86,11 +84,11 @@ bool has_id(const std::vector<uint8_t>& data, const char* id) {
 
 ElementCode legacy_chunk_element(const LegacyChunk& c, uint32_t i) {
   if (c.element_bytes == 2) {
-    uint16_t v = u16_at(c.elements + 2 * i);
+    uint16_t v = le_get_u16(c.elements + 2 * i);
     return ElementCode{static_cast<uint16_t>(v & 3), static_cast<uint16_t>(v >> 2)};
   }
   const uint8_t* p = c.elements + 4 * i;
-  return ElementCode{u16_at(p), u16_at(p + 2)};
+  return ElementCode{le_get_u16(p), le_get_u16(p + 2)};
 }
 
 bool legacy_parse_short_chunks(const uint8_t* data, size_t size, int element_bytes, std::vector<LegacyChunk>& out) {
@@ -98,8 +96,8 @@ bool legacy_parse_short_chunks(const uint8_t* data, size_t size, int element_byt
   for (;;) {
     if (size < pos + RESOURCE_CHUNK_HEADER) return false;
     const uint8_t* h = data + pos;
-    LegacyChunk c{nullptr, u16_at(h), nullptr, u16_at(h + 2), element_bytes, BLOCK_KIND, 0};
-    bool more = u32_at(h + 14) != 0;
+    LegacyChunk c{nullptr, le_get_u16(h), nullptr, le_get_u16(h + 2), element_bytes, BLOCK_KIND, 0};
+    bool more = le_get_u32(h + 14) != 0;
     pos += RESOURCE_CHUNK_HEADER;
     size_t body = size_t{c.node_count} * 12 + size_t{c.element_count} * element_bytes;
     if (size - pos < body) return false;
@@ -116,9 +114,9 @@ bool legacy_parse_v127_records(const uint8_t* data, size_t size, std::vector<Leg
   for (;;) {
     if (size < pos + V127_RECORD_HEADER) return false;
     const uint8_t* h = data + pos;
-    bool more = u32_at(h + 4) != 0;
-    LegacyChunk c{nullptr, u16_at(h + 34), nullptr, u16_at(h + 36), 2, u32_at(h + 20), u16_at(h + 32)};
-    size_t aux = u16_at(h + 38);
+    bool more = le_get_u32(h + 4) != 0;
+    LegacyChunk c{nullptr, le_get_u16(h + 34), nullptr, le_get_u16(h + 36), 2, le_get_u32(h + 20), le_get_u16(h + 32)};
+    size_t aux = le_get_u16(h + 38);
     pos += V127_RECORD_HEADER;
     size_t body = aux + size_t{c.node_count} * 12 + size_t{c.element_count} * 2;
     if (size - pos < body) return false;

@@ -1,5 +1,6 @@
 #include "speakers/speaker_codec.h"
 
+#include "framework/le_bytes.h"
 #include "speakers/speaker_record.h"
 
 const uint8_t SDB_KEY_TABLE[32] = {
@@ -20,16 +21,7 @@ constexpr Region REGION3 = {SPK_OFS_BALLOON, SPK_BALLOON_SIZE};
 constexpr Region REGION4 = {SPK_OFS_KEY_REGION, 50};
 
 uint32_t checksum_mask() {
-  return SDB_KEY_TABLE[4] | (SDB_KEY_TABLE[5] << 8) | (SDB_KEY_TABLE[6] << 16) |
-         (static_cast<uint32_t>(SDB_KEY_TABLE[7]) << 24);
-}
-
-uint32_t get_u32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  return le_get_u32(SDB_KEY_TABLE + 4);
 }
 
 uint32_t scramble_region(uint8_t* image, Region region, const uint8_t* key, int key_length, int encoding) {
@@ -47,7 +39,7 @@ uint32_t scramble_key_region(uint8_t* image, int encoding) {
 // Undoes region 4 and tests it against the masked checksum; on a mismatch
 // the key region is left unscrambled and nothing else is touched.
 bool decode_key_region(uint8_t* image) {
-  uint32_t expected = get_u32(image + SPK_OFS_CHECKSUM_KEY) ^ checksum_mask();
+  uint32_t expected = le_get_u32(image + SPK_OFS_CHECKSUM_KEY) ^ checksum_mask();
   return scramble_key_region(image, 0) == expected;
 }
 
@@ -80,19 +72,19 @@ void sdb_encode_record(uint8_t* image) {
   uint32_t s2 = scramble_region(image, REGION2, key, RECORD_KEY_LENGTH, 1);
   uint32_t s3 = scramble_region(image, REGION3, key, RECORD_KEY_LENGTH, 1);
   uint32_t s4 = scramble_key_region(image, 1);
-  put_u32(image + SPK_OFS_CHECKSUM_TOTAL, s1 + s2 + s3 + s4);
-  put_u32(image + SPK_OFS_CHECKSUM_KEY, s4 ^ checksum_mask());
+  le_put_u32(image + SPK_OFS_CHECKSUM_TOTAL, s1 + s2 + s3 + s4);
+  le_put_u32(image + SPK_OFS_CHECKSUM_KEY, s4 ^ checksum_mask());
 }
 
 int sdb_decode_record(uint8_t* image) {
-  uint32_t expected = get_u32(image + SPK_OFS_CHECKSUM_KEY) ^ checksum_mask();
+  uint32_t expected = le_get_u32(image + SPK_OFS_CHECKSUM_KEY) ^ checksum_mask();
   uint32_t s4 = scramble_key_region(image, 0);
   if (s4 != expected) return 0;
   const uint8_t* key = image + SPK_OFS_RECORD_KEY;
   uint32_t s3 = scramble_region(image, REGION3, key, RECORD_KEY_LENGTH, 0);
   uint32_t s2 = scramble_region(image, REGION2, key, RECORD_KEY_LENGTH, 0);
   uint32_t s1 = scramble_region(image, REGION1, key, RECORD_KEY_LENGTH, 0);
-  return s4 + s3 + s2 + s1 == get_u32(image + SPK_OFS_CHECKSUM_TOTAL) ? 1 : 0;
+  return s4 + s3 + s2 + s1 == le_get_u32(image + SPK_OFS_CHECKSUM_TOTAL) ? 1 : 0;
 }
 
 // Only the head is needed by the selection list: region 3 stays scrambled.

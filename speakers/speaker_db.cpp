@@ -9,6 +9,7 @@
 #include "cad/obj_store.h"
 #include "framework/file_ext.h"
 #include "framework/last_folders.h"
+#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_codec.h"
@@ -48,8 +49,6 @@ const char* const MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden, Operation
 const char UPGRADED_RECORD_KEY[16] = "QAXBELT K7.26  ";
 
 void message(const char* text) { ui_message_box(text, nullptr, UI_MB_OK); }
-
-uint32_t u32_at(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 int version_of(const uint8_t* header) {
   char text[31] = {};
@@ -172,7 +171,7 @@ void add_entry(Scan& scan, const uint8_t* type_name, uint32_t record_offset, uin
 // The key-region test of the codec without touching the bytes: used to find
 // the next intact record behind a damaged one.
 bool key_region_intact(const uint8_t* at) {
-  uint32_t mask = u32_at(SDB_KEY_TABLE + 4);
+  uint32_t mask = le_get_u32(SDB_KEY_TABLE + 4);
   uint32_t sum = 0;
   int t = 0;
   for (int j = 0; j < 50; ++j) {
@@ -181,7 +180,7 @@ bool key_region_intact(const uint8_t* at) {
     t += 7;
     if (t >= 32) t -= 32;
   }
-  return sum == (u32_at(at + SPK_OFS_CHECKSUM_KEY) ^ mask);
+  return sum == (le_get_u32(at + SPK_OFS_CHECKSUM_KEY) ^ mask);
 }
 
 bool record_or_end_at(const std::vector<uint8_t>& data, size_t p) {
@@ -197,7 +196,7 @@ bool skip_damaged_record(const std::vector<uint8_t>& data, size_t& pos) {
   std::memcpy(head, &data[pos], SPK_HEAD_SIZE);
   size_t behind = pos + SPK_RECORD_SIZE;
   if (sdb_decode_record_header(head)) {
-    uint32_t shape = u32_at(head + SPK_OFS_SHAPE);
+    uint32_t shape = le_get_u32(head + SPK_OFS_SHAPE);
     if (shape <= data.size() - behind && record_or_end_at(data, behind + shape)) {
       pos = behind + shape;
       return true;
@@ -216,7 +215,7 @@ bool skip_damaged_record(const std::vector<uint8_t>& data, size_t& pos) {
 // False when the count or a shape size does not fit the file. A shape that
 // does not make a block leaves its type with the default symbol.
 bool scan_v140(const std::vector<uint8_t>& data, Scan& scan) {
-  int16_t count = static_cast<int16_t>(data[30] | (data[31] << 8));
+  int16_t count = static_cast<int16_t>(le_get_u16(data.data() + 30));
   if (count < 0) return false;
   size_t pos = SDB_HEADER_SIZE;
   std::vector<uint8_t> image(SPK_RECORD_SIZE);
@@ -232,7 +231,7 @@ bool scan_v140(const std::vector<uint8_t>& data, Scan& scan) {
       continue;
     }
     size_t behind = pos + SPK_RECORD_SIZE;
-    uint32_t shape = u32_at(&image[SPK_OFS_SHAPE]);
+    uint32_t shape = le_get_u32(&image[SPK_OFS_SHAPE]);
     if (shape > data.size() - behind) return false;
     EmbeddedShape checked;
     bool shape_usable = shape == 0 || read_embedded_shape(&data[behind], shape, checked);

@@ -6,6 +6,7 @@
 
 #include "cad/obj_store.h"
 #include "cad/render.h"
+#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "speakers/legacy_drawing.h"
 
@@ -21,20 +22,6 @@ constexpr uint32_t COLOUR_OFF = 0;
 constexpr uint32_t COLOUR_ERASE = 30;  // the drawing window's white
 constexpr double ANGLE_EPSILON = 1e-6;
 const char* const MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden";
-
-void put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put_f32(uint8_t* p, float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (8 * i));
-}
-uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-float get_f32(const uint8_t* p) {
-  uint32_t u = p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-  float v;
-  std::memcpy(&v, &u, 4);
-  return v;
-}
 
 void draw(DrawObject* object) {
   if (g_speaker_screen.draw_object) g_speaker_screen.draw_object(object);
@@ -119,20 +106,20 @@ void spk_placed_to_bytes(const PlacedSpeaker& ps, uint8_t* out) {
   std::memset(out, 0, PLACED_SPEAKER_FILE_SIZE);
   std::memcpy(out + 0, ps.name, sizeof ps.name);
   std::memcpy(out + 11, ps.group, sizeof ps.group);
-  put_u16(out + 22, ps.switched_on);
-  put_u16(out + 24, uint16_t(ps.polarity));
-  put_f32(out + 26, ps.nominal_power);
-  for (int b = 0; b < SPK_BANDS; ++b) {
-    put_f32(out + 30 + 4 * b, ps.eq_gain[b]);
-    put_f32(out + 58 + 4 * b, ps.band_power[b]);
-    put_f32(out + 86 + 4 * b, ps.intensity[b]);
+  le_put_u16(out + 22, ps.switched_on);
+  le_put_u16(out + 24, uint16_t(ps.polarity));
+  le_put_f32(out + 26, ps.nominal_power);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
+    le_put_f32(out + 30 + 4 * b, ps.eq_gain[b]);
+    le_put_f32(out + 58 + 4 * b, ps.band_power[b]);
+    le_put_f32(out + 86 + 4 * b, ps.intensity[b]);
   }
-  put_f32(out + 114, ps.delay_ms);
-  for (int i = 0; i < 3; ++i) put_f32(out + 118 + 4 * i, ps.position[i]);
-  put_f32(out + 130, ps.horizontal_angle);
-  put_f32(out + 134, ps.vertical_angle);
-  put_f32(out + 138, ps.rotation_angle);
-  put_u16(out + 142, ps.type_index);
+  le_put_f32(out + 114, ps.delay_ms);
+  for (int i = 0; i < 3; ++i) le_put_f32(out + 118 + 4 * i, ps.position[i]);
+  le_put_f32(out + 130, ps.horizontal_angle);
+  le_put_f32(out + 134, ps.vertical_angle);
+  le_put_f32(out + 138, ps.rotation_angle);
+  le_put_u16(out + 142, ps.type_index);
 }
 
 void spk_placed_from_bytes(PlacedSpeaker& ps, const uint8_t* in) {
@@ -141,20 +128,20 @@ void spk_placed_from_bytes(PlacedSpeaker& ps, const uint8_t* in) {
   std::memcpy(ps.group, in + 11, sizeof ps.group);
   ps.name[sizeof ps.name - 1] = '\0';
   ps.group[sizeof ps.group - 1] = '\0';
-  ps.switched_on = get_u16(in + 22);
-  ps.polarity = int16_t(get_u16(in + 24));
-  ps.nominal_power = get_f32(in + 26);
-  for (int b = 0; b < SPK_BANDS; ++b) {
-    ps.eq_gain[b] = get_f32(in + 30 + 4 * b);
-    ps.band_power[b] = get_f32(in + 58 + 4 * b);
-    ps.intensity[b] = get_f32(in + 86 + 4 * b);
+  ps.switched_on = le_get_u16(in + 22);
+  ps.polarity = int16_t(le_get_u16(in + 24));
+  ps.nominal_power = le_get_f32(in + 26);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
+    ps.eq_gain[b] = le_get_f32(in + 30 + 4 * b);
+    ps.band_power[b] = le_get_f32(in + 58 + 4 * b);
+    ps.intensity[b] = le_get_f32(in + 86 + 4 * b);
   }
-  ps.delay_ms = get_f32(in + 114);
-  for (int i = 0; i < 3; ++i) ps.position[i] = get_f32(in + 118 + 4 * i);
-  ps.horizontal_angle = get_f32(in + 130);
-  ps.vertical_angle = get_f32(in + 134);
-  ps.rotation_angle = get_f32(in + 138);
-  ps.type_index = get_u16(in + 142);
+  ps.delay_ms = le_get_f32(in + 114);
+  for (int i = 0; i < 3; ++i) ps.position[i] = le_get_f32(in + 118 + 4 * i);
+  ps.horizontal_angle = le_get_f32(in + 130);
+  ps.vertical_angle = le_get_f32(in + 134);
+  ps.rotation_angle = le_get_f32(in + 138);
+  ps.type_index = le_get_u16(in + 142);
 }
 
 // The loudspeaker block of a layer-2 object, or null for any other object.
@@ -190,7 +177,7 @@ int spk_link_balloons() {
 // limited to the type's rated power.
 void spk_update_band_power(PlacedSpeaker& ps) {
   const SpeakerRecord* type = type_of(ps);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     if (!type) {
       ps.band_power[b] = ps.intensity[b] = 0.0f;
       continue;

@@ -25,9 +25,9 @@ struct PlacedSpeaker {
   uint16_t switched_on;        // 22: bit 0 set = on
   int16_t polarity;            // 24: +1 / -1
   float nominal_power;         // 26: W
-  float eq_gain[SPK_BANDS];    // 30: dB
-  float band_power[SPK_BANDS]; // 58: W, derived
-  float intensity[SPK_BANDS];  // 86: on-axis, derived
+  float eq_gain[OCTAVE_BANDS];    // 30: dB
+  float band_power[OCTAVE_BANDS]; // 58: W, derived
+  float intensity[OCTAVE_BANDS];  // 86: on-axis, derived
   float delay_ms;              // 114
   float position[3];           // 118: x, y, z in m
   float horizontal_angle;      // 130: radians, turns the axis from +x toward +y

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/le_bytes.h"
+
 SpeakerTypeTable g_speaker_types;
 
 namespace {
@@ -14,9 +16,9 @@ class ImageWriter {
   explicit ImageWriter(uint8_t* out) : p_(out) {}
   void bytes(const void* src, size_t n) { std::memcpy(p_, src, n); p_ += n; }
   void u8(uint8_t v) { *p_++ = v; }
-  void u16(uint16_t v) { u8(v & 0xFF); u8(v >> 8); }
-  void u32(uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
-  void f32(float v) { uint32_t u; std::memcpy(&u, &v, 4); u32(u); }
+  void u16(uint16_t v) { le_put_u16(p_, v); p_ += 2; }
+  void u32(uint32_t v) { le_put_u32(p_, v); p_ += 4; }
+  void f32(float v) { le_put_f32(p_, v); p_ += 4; }
   void zeros(size_t n) { std::memset(p_, 0, n); p_ += n; }
  private:
   uint8_t* p_;
@@ -27,9 +29,9 @@ class ImageReader {
   explicit ImageReader(const uint8_t* in) : p_(in) {}
   void bytes(void* dst, size_t n) { std::memcpy(dst, p_, n); p_ += n; }
   uint8_t u8() { return *p_++; }
-  uint16_t u16() { uint16_t lo = u8(); return static_cast<uint16_t>(lo | (u8() << 8)); }
-  uint32_t u32() { uint32_t lo = u16(); return lo | (static_cast<uint32_t>(u16()) << 16); }
-  float f32() { uint32_t u = u32(); float v; std::memcpy(&v, &u, 4); return v; }
+  uint16_t u16() { p_ += 2; return le_get_u16(p_ - 2); }
+  uint32_t u32() { p_ += 4; return le_get_u32(p_ - 4); }
+  float f32() { p_ += 4; return le_get_f32(p_ - 4); }
   void skip(size_t n) { p_ += n; }
  private:
   const uint8_t* p_;
@@ -146,7 +148,7 @@ void spk_record_from_v11_bytes(SpeakerRecord& record, const uint8_t* in) {
   read_common_head(record, r);
   record.format = SPK_RECORD_FORMAT;
   const uint8_t* band_data = in + SPK_V11_HEAD_SIZE;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     std::memcpy(record.balloon[b], band_data, SPK_V11_BALLOON_ROWS * SPK_BALLOON_COLS);
     std::memcpy(record.balloon[b][SPK_V11_BALLOON_ROWS], record.balloon[b][SPK_V11_BALLOON_ROWS - 1],
                 SPK_BALLOON_COLS);

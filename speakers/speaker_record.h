@@ -6,25 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "materials/octave_bands.h"
+
 struct DrawObject;
 
 constexpr int SPK_RECORD_SIZE = 19160;      // stored image of one record
 constexpr int SPK_HEAD_SIZE = 512;          // head in front of the balloon
 constexpr int SPK_V11_RECORD_SIZE = 18344;  // older record: 200-byte head, 36 rows
 constexpr int SPK_V11_HEAD_SIZE = 200;
-constexpr int SPK_BANDS = 7;                // 125 Hz ... 8 kHz
 constexpr int SPK_BALLOON_ROWS = 37;        // polar angle 0..180 in 5-degree steps
 constexpr int SPK_V11_BALLOON_ROWS = 36;
 constexpr int SPK_BALLOON_COLS = 72;        // angle around the axis 0..355
 constexpr int SPK_BALLOON_BAND_SIZE = SPK_BALLOON_ROWS * SPK_BALLOON_COLS;  // 2664
-constexpr int SPK_BALLOON_SIZE = SPK_BANDS * SPK_BALLOON_BAND_SIZE;         // 18648
+constexpr int SPK_BALLOON_SIZE = OCTAVE_BANDS * SPK_BALLOON_BAND_SIZE;         // 18648
 constexpr int SPK_RECORD_FORMAT = 2;        // value of the format byte for this layout
 constexpr int MAX_SPEAKER_TYPES = 500;
 
 // Byte offsets of the fields other modules address in stored images.
-constexpr int SPK_OFS_MANUFACTURER = 0;
 constexpr int SPK_OFS_TYPE_NAME = 21;
-constexpr int SPK_OFS_DESCRIPTION = 30;
 constexpr int SPK_OFS_FORMAT = 71;
 constexpr int SPK_OFS_SHAPE = 196;
 constexpr int SPK_OFS_OWNER = 200;
@@ -42,16 +41,16 @@ struct SpeakerHead {
   uint8_t format;               // 71: 2 for this layout
   int16_t kind;                 // 72: 1 full-range, 2 driver, 3 horn
   uint16_t crossover_mask;      // 74
-  float sensitivity[SPK_BANDS]; // 76: dB at 1 W / 1 m
-  float rated_power[SPK_BANDS]; // 104: W
+  float sensitivity[OCTAVE_BANDS]; // 76: dB at 1 W / 1 m
+  float rated_power[OCTAVE_BANDS]; // 104: W
   int16_t import_format;        // 132
   uint16_t band_mask;           // 134
   uint16_t balloon_file_mask;   // 136
   uint16_t band_mask_copy;      // 138
   uint8_t reserved140[6];       // 140
-  int16_t q_factor[SPK_BANDS];  // 146: directivity factor x 10
-  int16_t efficiency[SPK_BANDS];// 160: 1/10 per cent
-  int16_t impedance[SPK_BANDS]; // 174: ohm
+  int16_t q_factor[OCTAVE_BANDS];  // 146: directivity factor x 10
+  int16_t efficiency[OCTAVE_BANDS];// 160: 1/10 per cent
+  int16_t impedance[OCTAVE_BANDS]; // 174: ohm
   uint8_t* balloon_link;        // 188: in memory only, the record's balloon; stored as 0
   DrawObject* symbol;           // 192: in memory only, the 3D symbol; stored as 0
   int32_t shape_ref;            // 196: database: byte size of the shape behind the record;
@@ -67,7 +66,7 @@ struct SpeakerHead {
 };
 
 struct SpeakerRecord : SpeakerHead {
-  uint8_t balloon[SPK_BANDS][SPK_BALLOON_ROWS][SPK_BALLOON_COLS];  // 512
+  uint8_t balloon[OCTAVE_BANDS][SPK_BALLOON_ROWS][SPK_BALLOON_COLS];  // 512
 };
 
 // The loudspeaker types of the project; placed loudspeakers refer to them by index.

@@ -45,7 +45,7 @@ void lay_out_print() {
   size_t cells = absed_print_header_cells(a, b, 1, 3000).size();
   for (int k = 0; k < g_absed_table.count; ++k)
     cells += absed_print_row_cells(k, g_absed_table.records[k], absed_print_row_y(k, a), a, b).size();
-  if (cells < size_t(g_absed_table.count) * (3 + 1 + MATERIAL_BANDS)) std::abort();
+  if (cells < size_t(g_absed_table.count) * (3 + 1 + OCTAVE_BANDS)) std::abort();
 }
 
 void check_editor(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "acoustics/wav_file.h"
 #include "framework/le_bytes.h"
 #include "framework/rand15.h"
+#include "materials/octave_bands.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ int max_difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
 // bilinear transform: |H(jW)| with W = tan(w / 2) / tan(pi f0 / fs).
 TEST(AudioFilter, BandPassFollowsTheClosedForm) {
   for (double fs : {22050.0, 44100.0, 48000.0}) {
-    for (int b = 0; b < AUDIO_BANDS; ++b) {
-      float f0 = AUDIO_BAND_HZ[b];
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
+      float f0 = float(OCTAVE_BAND_HZ[b]);
       if (audio_band_left_out(f0, fs)) continue;
       BandFilter f = designed(FILTER_BAND_PASS, FILTER_BUTTERWORTH, f0, 1.4f, fs);
       double k = 1.0 / std::tan(PI * f0 / fs);
@@ -142,10 +143,11 @@ TEST(AudioFilter, ResponsesAndCharacteristics) {
 TEST(AudioFilter, StableAtEveryRate) {
   for (double fs : RATES) {
     Engine dry(fs);
-    for (int b = 0; b < AUDIO_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       const BandFilter& f = dry.e.filters[b];
-      bool out = AUDIO_BAND_HZ[b] >= 0.45 * fs;
-      EXPECT_EQ(audio_band_left_out(AUDIO_BAND_HZ[b], fs), out);
+      float hz = float(OCTAVE_BAND_HZ[b]);
+      bool out = hz >= 0.45 * fs;
+      EXPECT_EQ(audio_band_left_out(hz, fs), out);
       if (out) {
         EXPECT_EQ(f.b0, 0.0f) << fs << " " << b;
         EXPECT_EQ(f.na1, 0.0f);
@@ -241,7 +243,7 @@ TEST(AudioEngine, ThinningBySmallSet) {
     e.delays.push_back(delays[i]);
     e.taps.push_back(AudioTap{0, gains[i]});
   }
-  for (int b = 0; b < AUDIO_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     e.decay_time[b] = b == 3 ? 0.15f : 0.05f;
     e.late_early[b] = b == 2 ? 0.1f : 0.0f;
   }
@@ -274,7 +276,7 @@ TEST(AudioEngine, FastOfflineMatchesThePlainSum) {
   p.impulses[0] = ProfileImpulse{20.0f, 1.0f, {}};
   p.impulses.push_back(ProfileImpulse{5.0f, 0.3f, {}});
   p.trailer_count = 1;
-  for (int b = 0; b < AUDIO_BANDS; ++b) p.trailers[0][b] = 0.2f + 0.1f * b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) p.trailers[0][b] = 0.2f + 0.1f * b;
   for (int threads : {1, 4}) {
     Engine plain(fs, &p), fast(fs, &p);
     EXPECT_LE(max_difference(plain.plain(x), fast.fast(x, threads)), 1) << threads;
@@ -294,7 +296,7 @@ TEST(AudioEngine, BandFiltersOverABlockGiveTheBytesOfThePerSampleLoop) {
   for (size_t i = 0; i < x.size(); ++i) sums[i] = 1.7 * x[i] + 0.25 * double(i % 7);
   AudioProfile p = profile_of({ProfileImpulse{0.0f, 1.0f, {}}});
   p.trailer_count = 1;
-  for (int b = 0; b < AUDIO_BANDS; ++b) p.trailers[0][b] = 0.3f + 0.2f * b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) p.trailers[0][b] = 0.3f + 0.2f * b;
   Engine reference(fs, &p);
   std::vector<int16_t> expected(x.size());
   for (size_t i = 0; i < x.size(); ++i) expected[i] = audio_filter_sum(reference.e, float(sums[i]));

@@ -31,7 +31,7 @@ int record_box(const char* text, const char*, unsigned) {
 // A smooth directional band: 0 dB on the axis, falling with the polar angle
 // and a little with the azimuth, so that neighbouring cells differ by little.
 void fill_directional(SpeakerRecord& r) {
-  for (int b = 0; b < SPK_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     for (int row = 0; row < SPK_BALLOON_ROWS; ++row)
       for (int col = 0; col < SPK_BALLOON_COLS; ++col) {
         double around = row == 0 || row == 36 ? 0.0 : 1.5 * (1 - std::cos(col * 5.0 * 3.14159265 / 180));
@@ -88,12 +88,12 @@ TEST_F(Cluster, OneLoudspeakerGivesBackItsOwnBalloon) {
   DrawObject* o = speaker(2, 3, 4);
   const SpeakerRecord& r = cluster_of({o});
   int worst = 0;
-  for (int b = 0; b < SPK_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     for (int row = 0; row < SPK_BALLOON_ROWS; ++row)
       for (int col = 0; col < SPK_BALLOON_COLS; ++col)
         worst = std::max(worst, std::abs(int(r.balloon[b][row][col]) - int(type->balloon[b][row][col])));
   EXPECT_LE(worst, 1);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     EXPECT_EQ(r.balloon[b][0][0], 225) << b;  // the loudest point
     EXPECT_FLOAT_EQ(r.rated_power[b], 10.0f);
   }
@@ -123,7 +123,7 @@ TEST_F(Cluster, TwoCoincidentEqualLoudspeakersAddUpAtEverySpherePoint) {
     EXPECT_LT(worst, 0.01) << "mode " << modes[m];
   }
   spk_cluster_fill_record(group_, "", record_);
-  for (int band = 0; band < SPK_BANDS; ++band) EXPECT_FLOAT_EQ(record_.rated_power[band], 20.0f);
+  for (int band = 0; band < OCTAVE_BANDS; ++band) EXPECT_FLOAT_EQ(record_.rated_power[band], 20.0f);
 }
 
 TEST_F(Cluster, SwitchedOffMemberCountsForCentrePowerAndShapeOnly) {
@@ -236,7 +236,7 @@ TEST_F(Cluster, DirectivityAndEfficiencyStayInTheirFields) {
   add_flat_type();
   DrawObject* loud = speaker(0, 0, 0, 1.0f, 1e30f);
   const SpeakerRecord& r = cluster_of({loud});
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     EXPECT_EQ(r.q_factor[b], 10) << b;         // a flat balloon radiates evenly
     EXPECT_EQ(r.efficiency[b], 32767) << b;   // far beyond the field
   }

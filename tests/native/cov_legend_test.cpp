@@ -122,7 +122,7 @@ namespace {
 
 GridPoint point_with(float energy_scale, float time_ms) {
   GridPoint p{};
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = energy_scale * (1.0f + 0.5f * b);
     p.time[b] = time_ms + b;
   }
@@ -131,7 +131,7 @@ GridPoint point_with(float energy_scale, float time_ms) {
 
 GridPoint silent_point() {
   GridPoint p{};
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = 1.0f;
     p.time[b] = COV_NO_ARRIVAL_MS;
   }
@@ -145,7 +145,7 @@ GridPoint silent_point() {
 // the quietest (latest) the colour its distance from the top gives. Points
 // that nothing reached take no part and are drawn in the lowest colour.
 TEST(CovLegend, RangeComesFromTheShownValuesInEveryModeAndBand) {
-  for (int b = 0; b < COV_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     g_reverb_energy[b] = 2e6;
     g_reverb_time[b] = 1.2;
   }

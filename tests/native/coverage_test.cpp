@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acoustic_model.h"
+#include "acoustics/model_input.h"
 #include "acoustics/rt60.h"
 
 using namespace acoustic_model;
@@ -303,20 +304,23 @@ TEST_F(Coverage, ReverberantFieldOfAClosedCube) {
   add_polygon(LAYER_ROOM, {{0, e, 0}, {e, e, 0}, {e, e, e}, {0, e, e}}, 1);
   add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, e, 0}, {0, e, e}, {0, 0, e}}, 1);
   add_polygon(LAYER_ROOM, {{e, 0, 0}, {e, 0, e}, {e, e, e}, {e, e, 0}}, 1);
+  Rt60Input room = model_rt60_input();
   Rt60Result rt{};
   for (int method : {RT60_SABINE, RT60_FITZROY}) {
-    rt60_calculate(method, rt);
+    room.method = method;
+    rt60_calculate(room, rt);
     EXPECT_NEAR(rt.volume, 1000.0, 1e-6);
     EXPECT_NEAR(rt.surface, 600.0, 1e-6);
     EXPECT_NEAR(rt.time_no_air[3], 0.161 * 1000 / 60, 1e-6);
     EXPECT_NEAR(rt.time[6], 0.161 * 1000 / (60 + 4 * 0.035 * 1000), 1e-6);
   }
-  rt60_calculate(RT60_EYRING, rt);
+  room.method = RT60_EYRING;
+  rt60_calculate(room, rt);
   EXPECT_NEAR(rt.time_no_air[0], 0.161 * 1000 / (-600 * std::log(0.9)), 1e-6);
-  g_rt60_measured[2] = -1.5;
-  rt60_calculate(RT60_MEASURED, rt);
+  room.method = RT60_MEASURED;
+  room.measured[2] = -1.5;
+  rt60_calculate(room, rt);
   EXPECT_DOUBLE_EQ(rt.time[2], 1.5);
-  g_rt60_measured[2] = 0;
 
   // Two loudspeakers of 1e4 W/m^2 on axis with Q = 1: W = 4 pi 1e4 each; powers add.
   add_flat_type();

@@ -36,7 +36,7 @@ inline std::vector<uint8_t> behind(std::vector<uint8_t> project, const Damage& d
   MapPoint point{};
   point.x = point.y = 2;
   point.z = 1.2f;
-  for (int b = 0; b < MAP_BANDS; ++b) point.energy[b] = 1e6f, point.time[b] = 12;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) point.energy[b] = 1e6f, point.time[b] = 12;
   map.points.push_back(point);
   ByteWriter block;
   mapfile_encode(map, "Karte", block);

@@ -420,7 +420,7 @@ TEST_F(EaseExchange, LoudspeakerFilesOfBothVersionsPlaceTheirLoudspeakers) {
       // The gains of a newly placed loudspeaker, and its band power from them.
       const SpeakerRecord* type = g_speaker_types.records[ps->type_index];
       EXPECT_TRUE(eq_accepts(ps->eq_gain)) << eq_total_db(ps->eq_gain);
-      for (int b = 0; b < SPK_BANDS; ++b) {
+      for (int b = 0; b < OCTAVE_BANDS; ++b) {
         EXPECT_FLOAT_EQ(ps->eq_gain[b], -9.0f);
         EXPECT_NEAR(ps->band_power[b], type->rated_power[b] * std::pow(10.0, -0.9), 1e-4 * type->rated_power[b]);
       }
@@ -483,7 +483,7 @@ TEST_F(EaseExchange, LoudspeakerExportWritesEveryLoudspeakerInBothVersions) {
   ps.horizontal_angle = float(150.0 * PI / 180);
   ps.vertical_angle = float(-10.0 * PI / 180);
   ps.delay_ms = 3.5f;
-  for (int b = 0; b < SPK_BANDS; ++b) ps.eq_gain[b] = -9.0f;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) ps.eq_gain[b] = -9.0f;
   spk_update_band_power(ps);
   ps.intensity[6] = 0.5f;  // below 0 dB: written as 0
   DrawObject* on = spk_create_object(ps);
@@ -571,7 +571,7 @@ TEST_F(EaseExchange, SampleProjectRoundTripsThroughBothVersions) {
       EXPECT_NEAR(a.vertical_angle, b.vertical_angle, 0.001);
       EXPECT_NEAR(a.rotation_angle, b.rotation_angle, 0.001);
       EXPECT_NEAR(a.delay_ms, b.delay_ms, 1e-5);
-      for (int band = 0; band < SPK_BANDS; ++band) {
+      for (int band = 0; band < OCTAVE_BANDS; ++band) {
         EXPECT_EQ(a.eq_gain[band], b.eq_gain[band]);
         EXPECT_NEAR(a.band_power[band], b.band_power[band], 1e-4 * a.band_power[band]);
       }

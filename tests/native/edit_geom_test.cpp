@@ -74,8 +74,9 @@ TEST_F(EditGeom, MirroredFaceRunsTheOtherWayAndItsNormalIsTheMirrorImage) {
   DrawObject* line = add(make(OBJ_KIND_POLYLINE, {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}},
                               {{EL_START, 0}, {EL_LINE, 1}, {EL_LINE, 2}}));
   obj_make_current(OBJ_MC_LOAD, face);
-  double nx, ny, nz;
-  cad_polygon_normal(0, &nx, &ny, &nz);
+  double n[3];
+  cad_polygon_normal(face, 0, n);
+  double nx = n[0], ny = n[1], nz = n[2];
   // The mirror line is the y axis: x -> -x.
   g_base_point = {0, 0, 0};
   g_cursor_point = {0, 1, 0};
@@ -86,8 +87,9 @@ TEST_F(EditGeom, MirroredFaceRunsTheOtherWayAndItsNormalIsTheMirrorImage) {
   EXPECT_EQ(elements_of(face), (std::vector<ElementCode>{{EL_START, 0}, {EL_MATERIAL, 5}, {EL_LINE, 3},
                                                           {EL_LINE, 2}, {EL_CLOSE, 1}}));
   obj_make_current(OBJ_MC_LOAD, face);
-  double mx, my, mz;
-  cad_polygon_normal(0, &mx, &my, &mz);
+  double m[3];
+  cad_polygon_normal(face, 0, m);
+  double mx = m[0], my = m[1], mz = m[2];
   EXPECT_NEAR(mx, -nx, 1e-9);
   EXPECT_NEAR(my, ny, 1e-9);
   EXPECT_NEAR(mz, nz, 1e-9);

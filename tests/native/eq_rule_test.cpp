@@ -10,7 +10,7 @@
 namespace {
 
 struct RuleCase {
-  double gains[EQ_BANDS];
+  double gains[OCTAVE_BANDS];
   bool accepted;
   double total;
 };
@@ -34,8 +34,8 @@ TEST(EqRule, TotalOfBandGainsMustNotPassZeroDb) {
 }
 
 TEST(EqRule, FloatGainsFollowTheSameRule) {
-  const float nine[EQ_BANDS] = {-9, -9, -9, -9, -9, -9, -9};
-  const float zero[EQ_BANDS] = {};
+  const float nine[OCTAVE_BANDS] = {-9, -9, -9, -9, -9, -9, -9};
+  const float zero[OCTAVE_BANDS] = {};
   EXPECT_TRUE(eq_accepts(nine));
   EXPECT_FALSE(eq_accepts(zero));
 }
@@ -62,7 +62,7 @@ class BandState : public ::testing::Test {
 };
 
 TEST_F(BandState, OpeningPlacesMasterAtLargestBandAndShowsEnergySum) {
-  const double values[EQ_BANDS] = {0, -3, -6, 0, 0, 0, -12};
+  const double values[OCTAVE_BANDS] = {0, -3, -6, 0, 0, 0, -12};
   opts_band_state_open(s, values, BAND_MODE_EQ);
   EXPECT_FLOAT_EQ(s.value[BAND_MASTER], 0.0f);
   EXPECT_STREQ(s.text[BAND_MASTER], "0.0");
@@ -73,7 +73,7 @@ TEST_F(BandState, OpeningPlacesMasterAtLargestBandAndShowsEnergySum) {
 }
 
 TEST_F(BandState, MasterStopsWhenLowestBandReachesBottom) {
-  const double values[EQ_BANDS] = {0, -3, -6, 0, 0, 0, -12};
+  const double values[OCTAVE_BANDS] = {0, -3, -6, 0, 0, 0, -12};
   opts_band_state_open(s, values, BAND_MODE_EQ);
   opts_band_state_update(s, BAND_SLIDER_MASTER, -95.0);
   EXPECT_FLOAT_EQ(s.value[6], -100.0f);
@@ -88,7 +88,7 @@ TEST_F(BandState, MasterStopsWhenLowestBandReachesBottom) {
 }
 
 TEST_F(BandState, BandsAreClampedAndDragTheMaster) {
-  const double values[EQ_BANDS] = {-9, -9, -9, -9, -9, -9, -9};
+  const double values[OCTAVE_BANDS] = {-9, -9, -9, -9, -9, -9, -9};
   opts_band_state_open(s, values, BAND_MODE_EQ);
   opts_band_state_update(s, 203, 5.0);  // above 0 dB: clamped
   EXPECT_FLOAT_EQ(s.value[2], 0.0f);
@@ -99,8 +99,8 @@ TEST_F(BandState, BandsAreClampedAndDragTheMaster) {
 }
 
 TEST_F(BandState, DisplayOffsetsShiftOnlyTheShownNumbers) {
-  const double values[EQ_BANDS] = {-9, -20, -20, -20, -20, -20, -20};
-  for (int b = 0; b < EQ_BANDS; ++b) g_band_display_offsets[b] = static_cast<float>(-values[b]);
+  const double values[OCTAVE_BANDS] = {-9, -20, -20, -20, -20, -20, -20};
+  for (int b = 0; b < OCTAVE_BANDS; ++b) g_band_display_offsets[b] = static_cast<float>(-values[b]);
   g_band_display_offsets[BAND_MASTER] = 9.0f;
   opts_band_state_open(s, values, BAND_MODE_EQ);
   EXPECT_STREQ(s.text[0], "0.0");
@@ -111,7 +111,7 @@ TEST_F(BandState, DisplayOffsetsShiftOnlyTheShownNumbers) {
 }
 
 TEST_F(BandState, ReverberationTimes) {
-  const double values[EQ_BANDS] = {1, 1, 1, 1, 1, 1, 9.5};
+  const double values[OCTAVE_BANDS] = {1, 1, 1, 1, 1, 1, 9.5};
   opts_band_state_open(s, values, BAND_MODE_RT);
   EXPECT_EQ(s.position[0], 90);
   double page_up = opts_band_scroll_value(s, 207, 2, s.position[6], 0);
@@ -123,7 +123,7 @@ TEST_F(BandState, ReverberationTimes) {
 }
 
 TEST_F(BandState, ScrollActionsAskForTheirSteps) {
-  const double values[EQ_BANDS] = {-10, -10, -10, -10, -10, -10, -10};
+  const double values[OCTAVE_BANDS] = {-10, -10, -10, -10, -10, -10, -10};
   opts_band_state_open(s, values, BAND_MODE_EQ);
   EXPECT_DOUBLE_EQ(opts_band_scroll_value(s, 201, 0, 10, 0), -9.0);    // line up
   EXPECT_DOUBLE_EQ(opts_band_scroll_value(s, 201, 3, 10, 0), -20.0);   // page down

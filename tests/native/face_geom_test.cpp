@@ -39,9 +39,9 @@ struct Normal {
 
 Normal normal_of(DrawObject* o, int start) {
   obj_make_current(OBJ_MC_LOAD, o);
-  Normal n{};
-  cad_polygon_normal(start, &n.x, &n.y, &n.z);
-  return n;
+  double n[3];
+  cad_polygon_normal(o, uint32_t(start), n);
+  return Normal{n[0], n[1], n[2]};
 }
 
 TEST(FaceGeom, UnitSquareNormalAndArea) {

@@ -23,7 +23,7 @@ MapData two_point_map() {
   m.half_spacing = 0.25f;
   for (int b = 0; b < 8; ++b) m.band_speaker_counts[b] = static_cast<uint16_t>(b + 1);
   m.areas.push_back({1234, 0.f, 0.f, 2.f, 1.5f, -1.f, 4.f, -2.f, 3.f, 0.75f});
-  for (int b = 0; b < MAP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     m.grid.min_energy[b] = 1.f;
     m.grid.max_energy[b] = 1e6f;
     m.grid.min_time[b] = 3.f;
@@ -33,13 +33,13 @@ MapData two_point_map() {
   p.x = 1.f;
   p.y = 2.f;
   p.z = 0.75f;
-  for (int b = 0; b < MAP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = 1e6f;
     p.time[b] = 12.7f;
   }
   m.points.push_back(p);
   p.x = 3.f;
-  for (int b = 0; b < MAP_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     p.energy[b] = 0.5f;  // at or below 1.0: stored as level 0
     p.time[b] = 10000.f;
   }

@@ -28,7 +28,7 @@ MaterialRecord make_record(const char* name, float alpha) {
   std::strcpy(record.name, name);
   std::snprintf(record.description, sizeof record.description, "%s description", name);
   std::strcpy(record.category, "Wand");
-  for (int band = 0; band < MATERIAL_BANDS; ++band) record.absorption[band] = alpha + 0.01f * band;
+  for (int band = 0; band < OCTAVE_BANDS; ++band) record.absorption[band] = alpha + 0.01f * band;
   record.reserved1[0] = 0x5A;  // reserved bytes travel unchanged
   record.reserved3[27] = 0xA5;
   return record;

@@ -12,6 +12,7 @@
 #include "acoustics/coverage.h"
 #include "project/map_file.h"
 #include "acoustics/room_check.h"
+#include "acoustics/model_input.h"
 #include "acoustics/rt60.h"
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
@@ -758,20 +759,24 @@ TEST_F(ProjectFile, SampleProjectIsAClosedRoomWithItsMeasuredTimes) {
   ASSERT_NE(generated, nullptr);
   ASSERT_EQ(proj_load((std::string(generated) + "/BEISPIEL.OPR").c_str()), 1);
 
+  Rt60Input room = model_rt60_input();
+  room.method = RT60_SABINE;
   Rt60Result sabine;
-  rt60_calculate(RT60_SABINE, sabine);
+  rt60_calculate(room, sabine);
   EXPECT_NEAR(sabine.volume, 20 * 12 * 7, 1e-3);
   EXPECT_NEAR(sabine.surface, 2 * (20 * 12 + 20 * 7 + 12 * 7), 1e-3);
   Rt60Closure closure;
-  rt60_check_closure(closure);
+  rt60_check_closure(room, closure);
   EXPECT_LT(closure.error, 1e-3);
   for (int p = 0; p < 3; ++p) EXPECT_LT(std::fabs(closure.net[p]), 1e-3) << p;
-  for (int b = 0; b < RT60_BANDS; ++b) EXPECT_GT(sabine.time[b], 0.3) << b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_GT(sabine.time[b], 0.3) << b;
 
-  const double measured[RT60_BANDS] = {2.0, 1.2, 0.85, 0.75, 0.7, 0.65, 0.55};
-  for (int b = 0; b < RT60_BANDS; ++b) EXPECT_NEAR(g_rt60_measured[b], measured[b], 1e-6) << b;
+  const double measured[OCTAVE_BANDS] = {2.0, 1.2, 0.85, 0.75, 0.7, 0.65, 0.55};
+  for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_NEAR(g_rt60_measured[b], measured[b], 1e-6) << b;
+  room = model_rt60_input();
+  room.method = RT60_MEASURED;
   Rt60Result from_measured;
-  rt60_calculate(RT60_MEASURED, from_measured);
+  rt60_calculate(room, from_measured);
   EXPECT_EQ(from_measured.unrealistic, 0);
 
   g_messages.clear();

@@ -20,7 +20,7 @@ DrawObject* add_path(int k, float seed) {
   DrawObject* o = rpath_create(uint32_t(k + 2));
   for (uint32_t i = 0; i < o->node_count; ++i) o->nodes[i] = WorldPoint{seed + float(i), 2.0f * seed, 0.5f * float(i)};
   rpath_set_time_ms(o, 10.0f * seed);
-  for (int b = 0; b < RAY_BANDS; ++b) rpath_set_level(o, b, 1.0f + seed + float(b));
+  for (int b = 0; b < OCTAVE_BANDS; ++b) rpath_set_level(o, b, 1.0f + seed + float(b));
   for (uint32_t i = 1; i + 1 < o->node_count; ++i) rpath_set_tag(o, i, uint16_t(i + 3));
   rpath_set_tag(o, o->node_count - 1, PATH_TAG_RECEIVER);
   obj_insert_before(o, g_obj_head);

@@ -16,32 +16,47 @@ using namespace acoustic_model;
 
 namespace {
 
-// Materials 1..4 with one coefficient each in every band.
-void set_face_materials(std::initializer_list<float> alphas) {
-  std::memset(&g_material_table, 0, sizeof g_material_table);
-  g_material_table.count = 1;
-  for (float a : alphas) {
-    for (float& c : g_material_table.records[g_material_table.count].absorption) c = a;
-    ++g_material_table.count;
-  }
+// The room the calculation is given; materials 1..4 with one coefficient
+// each in every band.
+Rt60Input g_room;
+std::vector<float> g_alphas;
+
+void set_face_materials(std::initializer_list<float> alphas) { g_alphas.assign(alphas); }
+
+Rt60Input room_with(int method) {
+  Rt60Input room = g_room;
+  room.method = method;
+  return room;
 }
 
 enum Face { FLOOR = 1, CEILING = 2, WALL_Y0 = 4, WALL_Y1 = 8, WALL_X0 = 16, WALL_X1 = 32, ALL_FACES = 63 };
 
+// One axis-aligned face in the plane where coordinate `axis` is `at`, with
+// its area along the inward normal (sign) and the volume of the cone from
+// the origin over it.
+void add_face(int axis, double at, int sign, double area, int material) {
+  Rt60Face face{};
+  face.half_normal[axis] = sign * area;
+  face.area = area;
+  for (float& a : face.absorption) a = g_alphas[size_t(material - 1)];
+  g_room.faces.push_back(face);
+  g_room.volume += -(at * sign * area) / 3.0;
+}
+
 // A box 0..X, 0..Y, 0..Z with inward normals: floor, ceiling, the two walls
 // across y and the two across x get the materials given.
 void add_box(float X, float Y, float Z, int floor, int ceiling, int y_walls, int x_walls, int faces = ALL_FACES) {
-  if (faces & FLOOR) add_polygon(LAYER_ROOM, {{0, 0, 0}, {X, 0, 0}, {X, Y, 0}, {0, Y, 0}}, floor);
-  if (faces & CEILING) add_polygon(LAYER_ROOM, {{0, 0, Z}, {0, Y, Z}, {X, Y, Z}, {X, 0, Z}}, ceiling);
-  if (faces & WALL_Y0) add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, 0, Z}, {X, 0, Z}, {X, 0, 0}}, y_walls);
-  if (faces & WALL_Y1) add_polygon(LAYER_ROOM, {{0, Y, 0}, {X, Y, 0}, {X, Y, Z}, {0, Y, Z}}, y_walls);
-  if (faces & WALL_X0) add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, Y, 0}, {0, Y, Z}, {0, 0, Z}}, x_walls);
-  if (faces & WALL_X1) add_polygon(LAYER_ROOM, {{X, 0, 0}, {X, 0, Z}, {X, Y, Z}, {X, Y, 0}}, x_walls);
+  if (faces & FLOOR) add_face(2, 0, 1, X * Y, floor);
+  if (faces & CEILING) add_face(2, Z, -1, X * Y, ceiling);
+  if (faces & WALL_Y0) add_face(1, 0, 1, X * Z, y_walls);
+  if (faces & WALL_Y1) add_face(1, Y, -1, X * Z, y_walls);
+  if (faces & WALL_X0) add_face(0, 0, 1, Y * Z, x_walls);
+  if (faces & WALL_X1) add_face(0, X, -1, Y * Z, x_walls);
 }
 
 bool all_finite(const Rt60Result& r) {
   bool ok = std::isfinite(r.volume) && std::isfinite(r.surface);
-  for (int b = 0; b < RT60_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     ok = ok && std::isfinite(r.time[b]) && std::isfinite(r.time_no_air[b]) && std::isfinite(r.absorption[b]) &&
          r.time[b] >= 0 && r.time_no_air[b] >= 0;
   return ok;
@@ -49,7 +64,7 @@ bool all_finite(const Rt60Result& r) {
 
 std::vector<std::string> chart_texts(const Rt60Result& r, bool feet = false) {
   Rt60Closure closure;
-  rt60_check_closure(closure);
+  rt60_check_closure(g_room, closure);
   Rt60Chart chart;
   rt60_layout_chart(r, closure, 800, 700, feet, "", chart);
   std::vector<std::string> texts;
@@ -69,10 +84,9 @@ class Rt60 : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_model();
-    for (double& t : g_rt60_measured) t = 0.0;
+    g_room = Rt60Input{};
   }
   void TearDown() override {
-    for (double& t : g_rt60_measured) t = 0.0;
     g_rt60_method = RT60_SABINE;
     clear_model();
   }
@@ -105,7 +119,7 @@ const MethodCase METHOD_CASES[] = {
 
 TEST_F(Rt60, MethodsGiveTheHandWorkedTimesOfTwoBoxes) {
   for (const MethodCase& c : METHOD_CASES) {
-    clear_model();
+    g_room = Rt60Input{};
     std::string room = c.room;
     if (room == "cube") {
       set_face_materials({0.1f});
@@ -115,7 +129,7 @@ TEST_F(Rt60, MethodsGiveTheHandWorkedTimesOfTwoBoxes) {
       add_box(20, 10, 5, 1, 2, 3, 4);
     }
     Rt60Result r;
-    rt60_calculate(c.method, r);
+    rt60_calculate(room_with(c.method), r);
     SCOPED_TRACE(room + " method " + std::to_string(c.method) + " band " + std::to_string(c.band));
     EXPECT_NEAR(r.volume, 1000.0, 1e-6);
     EXPECT_NEAR(r.surface, room == "cube" ? 600.0 : 700.0, 1e-6);
@@ -128,13 +142,13 @@ TEST_F(Rt60, MethodsGiveTheHandWorkedTimesOfTwoBoxes) {
 
 TEST_F(Rt60, FitzroyEqualsSabineForUniformAbsorptionButNotForMixed) {
   for (bool uniform : {true, false}) {
-    clear_model();
+    g_room = Rt60Input{};
     set_face_materials({0.25f, uniform ? 0.25f : 0.7f});
     add_box(30, 12, 7, 1, uniform ? 1 : 2, 1, 1);
     Rt60Result sabine, fitzroy;
-    rt60_calculate(RT60_SABINE, sabine);
-    rt60_calculate(RT60_FITZROY, fitzroy);
-    for (int b = 0; b < RT60_BANDS; ++b) {
+    rt60_calculate(room_with(RT60_SABINE), sabine);
+    rt60_calculate(room_with(RT60_FITZROY), fitzroy);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       if (uniform) {
         EXPECT_NEAR(fitzroy.time[b], sabine.time[b], 1e-9) << b;
         EXPECT_NEAR(fitzroy.time_no_air[b], sabine.time_no_air[b], 1e-9) << b;
@@ -154,15 +168,15 @@ TEST_F(Rt60, BandWithoutAbsorptionStaysFiniteDownToTheCoverage) {
   for (int method : {RT60_SABINE, RT60_EYRING, RT60_FITZROY}) {
     SCOPED_TRACE(method);
     Rt60Result r;
-    rt60_calculate(method, r);
+    rt60_calculate(room_with(method), r);
     EXPECT_TRUE(all_finite(r));
     EXPECT_EQ(r.time[0], RT60_LONGEST_TIME);
-    for (int b = 0; b < RT60_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], RT60_LONGEST_TIME);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], RT60_LONGEST_TIME);
     // Air alone at 250 Hz: 0.161 / (4 x 0.00003) s whatever the volume.
     EXPECT_NEAR(r.time[1], 1341.666667, 1e-3);
     EXPECT_NEAR(r.time[6], 0.161 / (4 * 0.035), 1e-9);
     Rt60Closure closure;
-    rt60_check_closure(closure);
+    rt60_check_closure(g_room, closure);
     Rt60Chart chart;
     rt60_layout_chart(r, closure, 800, 700, false, "", chart);
     EXPECT_EQ(chart.seconds, 10000);
@@ -172,12 +186,14 @@ TEST_F(Rt60, BandWithoutAbsorptionStaysFiniteDownToTheCoverage) {
     EXPECT_TRUE(has_text(chart_texts(r), "a = 0.0%"));
   }
   // The coverage's reverberant field, Ld-Lr and STI over such a room.
+  set_materials(0.0f);
+  acoustic_model::add_box(0, 0, 0, 10, 10, 10, 1);
   add_flat_type();
   add_speaker(5, 5, 5, 1e4f);
   for (int method : {RT60_SABINE, RT60_EYRING, RT60_FITZROY}) {
     g_rt60_method = static_cast<int16_t>(method);
     cov_compute_reverberant_field();
-    for (int b = 0; b < RT60_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       EXPECT_TRUE(std::isfinite(g_reverb_time[b])) << b;
       EXPECT_TRUE(std::isfinite(g_reverb_energy[b])) << b;
       EXPECT_TRUE(std::isfinite(cov_direct_reverberant_band(1e4f, b))) << b;
@@ -192,20 +208,20 @@ TEST_F(Rt60, EyringBeyondFullAbsorptionStaysFinite) {
   set_face_materials({1.5f});
   add_box(10, 10, 10, 1, 1, 1, 1);
   Rt60Result r;
-  rt60_calculate(RT60_EYRING, r);
+  rt60_calculate(room_with(RT60_EYRING), r);
   EXPECT_TRUE(all_finite(r));
   EXPECT_GT(r.time[0], 0.0);
 }
 
 TEST_F(Rt60, NoRoomFacesGiveZeroTimesAndZeroShares) {
   for (int method : {RT60_SABINE, RT60_EYRING, RT60_FITZROY, RT60_MEASURED}) {
-    g_rt60_measured[3] = 2.0;
+    g_room.measured[3] = 2.0;
     Rt60Result r;
-    rt60_calculate(method, r);
+    rt60_calculate(room_with(method), r);
     EXPECT_TRUE(all_finite(r));
     EXPECT_EQ(r.volume, 0.0);
     EXPECT_EQ(r.unrealistic, 0) << method;
-    for (int b = 0; b < RT60_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], 0.0);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_EQ(r.time_no_air[b], 0.0);
     if (method != RT60_MEASURED) {
       EXPECT_EQ(r.time[0], 0.0);
     }
@@ -245,10 +261,10 @@ TEST_F(Rt60, MeasuredTimesAreUnrealisticExactlyWhenTheAirAbsorbsMore) {
   add_box(10, 10, 10, 1, 1, 1, 1);
   for (const MeasuredCase& c : MEASURED_CASES) {
     SCOPED_TRACE(std::to_string(c.band) + ": " + std::to_string(c.measured));
-    for (double& t : g_rt60_measured) t = 0.5;  // realistic in every band
-    g_rt60_measured[c.band] = c.measured;
+    for (double& t : g_room.measured) t = 0.5;  // realistic in every band
+    g_room.measured[c.band] = c.measured;
     Rt60Result r;
-    rt60_calculate(RT60_MEASURED, r);
+    rt60_calculate(room_with(RT60_MEASURED), r);
     EXPECT_TRUE(all_finite(r));
     EXPECT_DOUBLE_EQ(r.time[c.band], c.time);
     EXPECT_NEAR(r.absorption[c.band], c.absorption, 1e-4);
@@ -263,22 +279,22 @@ TEST_F(Rt60, UnmeasuredBandsDrawBothCurvesAtTheirFigure) {
   set_face_materials({0.1f});
   add_box(20, 12, 7, 1, 1, 1, 1);
   Rt60Result r;
-  rt60_calculate(RT60_MEASURED, r);
+  rt60_calculate(room_with(RT60_MEASURED), r);
   EXPECT_EQ(r.unrealistic, 0);
   Rt60Closure closure;
-  rt60_check_closure(closure);
+  rt60_check_closure(g_room, closure);
   Rt60Chart chart;
   rt60_layout_chart(r, closure, 800, 700, false, "", chart);
   int zero = rt60_time_to_y(chart, 0.0);
   EXPECT_EQ(zero, chart.bottom);
-  for (int b = 0; b < RT60_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     SCOPED_TRACE(b);
     EXPECT_EQ(chart.time_y[b], zero);
     EXPECT_EQ(chart.no_air_y[b], zero);
   }
   std::vector<std::string> texts;
   for (const Rt60ChartText& t : chart.texts) texts.push_back(t.text);
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.00 s"), RT60_BANDS);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.00 s"), OCTAVE_BANDS);
 }
 
 TEST_F(Rt60, ClosureCheckFindsTheMissingFaceAndItsPlane) {
@@ -303,14 +319,14 @@ TEST_F(Rt60, ClosureCheckFindsTheMissingFaceAndItsPlane) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.faces);
-    clear_model();
+    g_room = Rt60Input{};
     set_face_materials({0.1f});
     add_box(10, 10, 10, 1, 1, 1, 1, c.faces);
     Rt60Closure closure;
-    rt60_check_closure(closure);
+    rt60_check_closure(g_room, closure);
     EXPECT_NEAR(closure.error, c.error, 1e-3);
     Rt60Result r;
-    rt60_calculate(RT60_SABINE, r);
+    rt60_calculate(room_with(RT60_SABINE), r);
     std::vector<std::string> closure_lines;
     for (const std::string& t : chart_texts(r))
       if (t.rfind("Fläche", 0) == 0) closure_lines.push_back(t);
@@ -322,9 +338,9 @@ TEST_F(Rt60, ChartPlacesFrameBandsCurvesAndTexts) {
   set_face_materials({0.1f});
   add_box(10, 10, 10, 1, 1, 1, 1);
   Rt60Result r;
-  rt60_calculate(RT60_SABINE, r);
+  rt60_calculate(room_with(RT60_SABINE), r);
   Rt60Closure closure;
-  rt60_check_closure(closure);
+  rt60_check_closure(g_room, closure);
   Rt60Chart chart;
   rt60_layout_chart(r, closure, 800, 700, false, "Saal 1", chart);
   EXPECT_EQ(chart.left, 48);
@@ -358,14 +374,14 @@ TEST_F(Rt60, ChartPlacesFrameBandsCurvesAndTexts) {
   EXPECT_TRUE(at("RT60 >Sabine<").large);
   EXPECT_EQ(at("Saal 1").y, 700 - 18);
   // Measured times: the figures without air are A less the air's share.
-  g_rt60_measured[6] = 0.5;
-  rt60_calculate(RT60_MEASURED, r);
+  g_room.measured[6] = 0.5;
+  rt60_calculate(room_with(RT60_MEASURED), r);
   texts = chart_texts(r);
   EXPECT_TRUE(has_text(texts, "RT60 >Meßwerte<"));
   EXPECT_TRUE(has_text(texts, "182.0 Sa"));  // 322 - 140
   EXPECT_TRUE(has_text(texts, "322.0 Sa"));
   for (int method : {RT60_EYRING, RT60_FITZROY}) {
-    rt60_calculate(method, r);
+    rt60_calculate(room_with(method), r);
     EXPECT_TRUE(has_text(chart_texts(r), rt60_method_title(method)));
   }
   EXPECT_STREQ(rt60_method_title(RT60_EYRING), "RT60 >Eyring<");
@@ -376,7 +392,7 @@ TEST_F(Rt60, ChartShowsImperialTotals) {
   set_face_materials({0.1f});
   add_box(10, 10, 10, 1, 1, 1, 1, ALL_FACES & ~CEILING);
   Rt60Result r;
-  rt60_calculate(RT60_SABINE, r);
+  rt60_calculate(room_with(RT60_SABINE), r);
   std::vector<std::string> texts = chart_texts(r, true);
   EXPECT_TRUE(has_text_starting(texts, "V total : "));
   EXPECT_TRUE(has_text(texts, "S total : 5382.0 ft²"));

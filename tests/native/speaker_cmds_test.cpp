@@ -49,7 +49,7 @@ class SpeakerModel : public ::testing::Test {
     for (int i = 0; i < 3; ++i) {
       SpeakerRecord* r = spk_record_alloc();
       std::snprintf(r->type_name, sizeof r->type_name, "T%d", i);
-      for (int b = 0; b < SPK_BANDS; ++b) r->rated_power[b] = 100.0f, r->sensitivity[b] = 90.0f;
+      for (int b = 0; b < OCTAVE_BANDS; ++b) r->rated_power[b] = 100.0f, r->sensitivity[b] = 90.0f;
       g_speaker_types.records[i] = r;
     }
     g_speaker_types.count = 3;
@@ -71,7 +71,7 @@ class SpeakerModel : public ::testing::Test {
 
 TEST_F(SpeakerModel, CommonEqualiserChangesAllOrNone) {
   PlacedSpeaker a = at(0, 0, 0), b = at(1, 0, 0);
-  for (int band = 0; band < SPK_BANDS; ++band) a.eq_gain[band] = b.eq_gain[band] = -20.0f;
+  for (int band = 0; band < OCTAVE_BANDS; ++band) a.eq_gain[band] = b.eq_gain[band] = -20.0f;
   a.eq_gain[3] = -9.0f;
   b.eq_gain[3] = -12.0f;
   PlacedSpeaker* both[] = {&a, &b};
@@ -168,7 +168,7 @@ TEST_F(SpeakerModel, SelectedSpeakersInListOrder) {
 }
 
 TEST_F(SpeakerModel, FreshTypeShowsMinusNineInEveryBand) {
-  for (int b = 0; b < SPK_BANDS; ++b) g_type_head.rated_power[b] = 10.0f * (b + 1), g_type_head.sensitivity[b] = 90;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) g_type_head.rated_power[b] = 10.0f * (b + 1), g_type_head.sensitivity[b] = 90;
   PlacedSpeaker ps = at(0, 0, 0);
   ps.polarity = -1;
   spk_dialog_choose_type(ps);

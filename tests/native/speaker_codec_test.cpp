@@ -32,7 +32,7 @@ Image varied_image(const char* key) {
   std::strcpy(rec->description, "Zweiwege-Box");
   rec->format = 2;
   rec->kind = 1;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     rec->sensitivity[b] = 95.5f + b;
     rec->rated_power[b] = 200.0f - 10 * b;
     rec->q_factor[b] = static_cast<int16_t>(10 + b);
@@ -40,7 +40,7 @@ Image varied_image(const char* key) {
   std::strcpy(rec->record_key, key);
   rec->time_stamp1 = 0x12345678;
   rec->key_tail[12] = 0x99;
-  for (int b = 0; b < SPK_BANDS; ++b)
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
     for (int r = 0; r < SPK_BALLOON_ROWS; ++r)
       for (int c = 0; c < SPK_BALLOON_COLS; ++c) rec->balloon[b][r][c] = static_cast<uint8_t>(b * 31 + r * 7 + c);
   Image im(SPK_RECORD_SIZE);

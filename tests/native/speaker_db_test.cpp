@@ -47,7 +47,7 @@ Bytes clear_record(const char* name, uint8_t balloon_value, uint32_t shape_size,
   std::strcpy(rec->manufacturer, "Test");
   std::snprintf(rec->description, sizeof rec->description, "Typ %s", name);
   rec->format = 2;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     rec->rated_power[b] = 100.0f;
     rec->sensitivity[b] = 90.0f + b;
   }
@@ -362,7 +362,7 @@ TEST_F(SpeakerDbTest, SampleDatabaseLoads) {
     EXPECT_STREQ(g_sdb_index.names[i], names[i]);
     ASSERT_EQ(sdb_load_type(i, names[i]), 1) << names[i];
     const SpeakerRecord* r = g_speaker_types.records[i];
-    for (int b = 0; b < SPK_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       EXPECT_EQ(r->balloon[b][0][0], 225) << names[i] << b;  // on axis: 0 dB
       EXPECT_GT(r->rated_power[b], 0.0f);
       EXPECT_GE(r->q_factor[b], 10);
@@ -503,7 +503,7 @@ TEST_F(SpeakerDbTest, FilesOfExactlyTheLargestSizeAreRead) {
   write_file(db, v140_two_records());
   std::filesystem::resize_file(db, static_cast<uintmax_t>(SDB_MAX_FILE_BYTES));
   g_messages.clear();
-  sdb_open_path(db.c_str());
+  EXPECT_EQ(sdb_open_path(db.c_str()), 1);
   for (const std::string& m : g_messages) EXPECT_EQ(m.find("zu gro\xDF"), std::string::npos) << m;
   std::filesystem::remove(db);
 

@@ -25,7 +25,7 @@ class SpeakerList : public ::testing::Test {
     SpeakerRecord* t = add_flat_type();
     std::strcpy(t->type_name, "ABC");
     std::strcpy(t->manufacturer, "Hersteller");
-    for (int b = 0; b < SPK_BANDS; ++b) t->rated_power[b] = 100.0f, t->sensitivity[b] = 90.0f;
+    for (int b = 0; b < OCTAVE_BANDS; ++b) t->rated_power[b] = 100.0f, t->sensitivity[b] = 90.0f;
     add_flat_type();
     std::strcpy(g_speaker_types.records[1]->type_name, "XYZ");
   }
@@ -94,7 +94,7 @@ TEST_F(SpeakerList, SwitchedOffLoudspeakerShowsAndAddsNothing) {
   ASSERT_EQ(spk_list_fill(), 2);
   float electrical[7], acoustic[7];
   spk_list_power_totals(electrical, acoustic);
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     EXPECT_NEAR(electrical[b], 10.0f, 1e-4f) << b;  // 100 W at -10 dB
     EXPECT_FLOAT_EQ(spk_list_shown_power(off, b), 0.0f);
     EXPECT_NEAR(spk_list_shown_power(on, b), 10.0f, 1e-4f);
@@ -111,7 +111,7 @@ TEST_F(SpeakerList, ReplacingATypeChangesEveryLoudspeakerOfThatTypeOnly) {
   ClusterGroup none{};
   SpeakerRecord* r = spk_record_alloc();
   spk_cluster_fill_record(none, "", *r);
-  for (int b = 0; b < SPK_BANDS; ++b) r->rated_power[b] = 50.0f + b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) r->rated_power[b] = 50.0f + b;
   std::vector<uint8_t> image;
   spk_cluster_file_image(none, *r, image);
   spk_record_free(r);
@@ -131,7 +131,7 @@ TEST_F(SpeakerList, ReplacingATypeChangesEveryLoudspeakerOfThatTypeOnly) {
     const PlacedSpeaker& ps = *g_spk_list[row];
     EXPECT_EQ(ps.type_index, 2);
     EXPECT_FLOAT_EQ(ps.nominal_power, 56.0f);
-    for (int b = 0; b < SPK_BANDS; ++b) EXPECT_FLOAT_EQ(ps.eq_gain[b], -9.0f);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_FLOAT_EQ(ps.eq_gain[b], -9.0f);
   }
   EXPECT_EQ(g_spk_list[1]->type_index, 1);
   EXPECT_FLOAT_EQ(g_spk_list[1]->eq_gain[0], -10.0f);

@@ -81,7 +81,7 @@ class SpeakerMenu : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       SpeakerRecord* r = spk_record_alloc();
       std::snprintf(r->type_name, sizeof r->type_name, "T%d", i);
-      for (int b = 0; b < SPK_BANDS; ++b) r->rated_power[b] = 100.0f, r->sensitivity[b] = 90.0f;
+      for (int b = 0; b < OCTAVE_BANDS; ++b) r->rated_power[b] = 100.0f, r->sensitivity[b] = 90.0f;
       g_speaker_types.records[i] = r;
     }
     g_speaker_types.count = 2;
@@ -269,7 +269,7 @@ TEST_F(SpeakerMenu, TimeAlignmentToAClickedReferenceAndStopChangesNothing) {
 TEST_F(SpeakerMenu, EqualiserForSeveralAsksOnceThenOneForAllOrEachInTurn) {
   DrawObject* a = place(0, 0);
   DrawObject* b = place(2, 0);
-  for (int band = 0; band < SPK_BANDS; ++band) spk_placed_of(a)->eq_gain[band] = spk_placed_of(b)->eq_gain[band] = -20;
+  for (int band = 0; band < OCTAVE_BANDS; ++band) spk_placed_of(a)->eq_gain[band] = spk_placed_of(b)->eq_gain[band] = -20;
   spk_placed_of(a)->eq_gain[2] = -10;
 
   g_box_answers = {UI_IDCANCEL};
@@ -282,12 +282,12 @@ TEST_F(SpeakerMenu, EqualiserForSeveralAsksOnceThenOneForAllOrEachInTurn) {
   std::vector<double> shown;
   g_box_answers = {UI_IDYES};
   g_band_dialogs = {[&](double* values) {
-    shown.assign(values, values + SPK_BANDS);
+    shown.assign(values, values + OCTAVE_BANDS);
     values[2] += 3;
     return 1;
   }};
   run(spk_cmd_equalizer, {});
-  ASSERT_EQ(shown.size(), size_t(SPK_BANDS));
+  ASSERT_EQ(shown.size(), size_t(OCTAVE_BANDS));
   EXPECT_DOUBLE_EQ(shown[2], -10.0);
   EXPECT_DOUBLE_EQ(shown[0], -20.0);
   EXPECT_FLOAT_EQ(spk_placed_of(a)->eq_gain[2], -7.0f);

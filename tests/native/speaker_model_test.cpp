@@ -25,7 +25,7 @@ class SpeakerModelTest : public testing::Test {
     obj_free_all();
     spk_reset_tables();
     type_ = spk_record_alloc();
-    for (int b = 0; b < SPK_BANDS; ++b) {
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
       type_->rated_power[b] = 100.0f;
       type_->sensitivity[b] = 90.0f;
     }
@@ -67,7 +67,7 @@ TEST_F(SpeakerModelTest, BandPowerFollowsGainAndRating) {
   PlacedSpeaker ps;
   spk_placed_defaults(ps);
   ps.nominal_power = 200.0f;
-  const float gains[SPK_BANDS] = {-50.0f, -49.9f, 0.0f, 3.0f, -10.0f, -3.0f, 0.0f};
+  const float gains[OCTAVE_BANDS] = {-50.0f, -49.9f, 0.0f, 3.0f, -10.0f, -3.0f, 0.0f};
   std::memcpy(ps.eq_gain, gains, sizeof gains);
   spk_update_band_power(ps);
   EXPECT_EQ(ps.band_power[0], 0.0f);                 // -50 dB and below: off

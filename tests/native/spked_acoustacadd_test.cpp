@@ -131,7 +131,7 @@ TEST(AcoustaCadd, BalloonFilesBesideTheParameterFile) {
   SpeakerRecord bare{};
   spked_build_acoustacadd_balloon(bare, path);
   EXPECT_EQ(bare.balloon_file_mask, 0);
-  for (int b = 0; b < SPK_BANDS; ++b) EXPECT_EQ(bare.q_factor[b], 10) << b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) EXPECT_EQ(bare.q_factor[b], 10) << b;
   EXPECT_EQ(bare.balloon[6][36][71], 225);
   fs::remove_all(dir);
 }

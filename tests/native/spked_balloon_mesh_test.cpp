@@ -18,7 +18,7 @@ TEST(BalloonMesh, NodesAndPolygonsOfEveryBand) {
   r.balloon[4][10][7] = 200;
   DrawObject* mesh = spked_create_balloon_mesh();
   ASSERT_NE(mesh, nullptr);
-  for (int band = 0; band < SPK_BANDS; ++band) {
+  for (int band = 0; band < OCTAVE_BANDS; ++band) {
     spked_build_balloon_mesh(mesh, r, band);
     ASSERT_EQ(mesh->node_count, 2522u);
     ASSERT_EQ(mesh->element_count, 10224u);

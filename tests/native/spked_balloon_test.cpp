@@ -70,7 +70,7 @@ TEST(EditorBalloonRotation, StepsTurnAboutTheAxisAndBack) {
 
 TEST(EditorDirectivity, UniformAndSilentBalloons) {
   std::vector<uint8_t> b(SPK_BALLOON_SIZE, 225);
-  for (int band = 0; band < SPK_BANDS; ++band) EXPECT_DOUBLE_EQ(spked_band_directivity_factor(b.data(), band), 1.0);
+  for (int band = 0; band < OCTAVE_BANDS; ++band) EXPECT_DOUBLE_EQ(spked_band_directivity_factor(b.data(), band), 1.0);
   std::fill(b.begin(), b.end(), 0);
   EXPECT_NEAR(spked_band_directivity_factor(b.data(), 3), 31623.0, 1.0);
   // Only the front half radiates: about twice the omnidirectional Q.

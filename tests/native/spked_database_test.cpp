@@ -35,7 +35,7 @@ SpeakerRecord make_record(const char* name, uint8_t fill) {
   std::snprintf(r.manufacturer, sizeof r.manufacturer, "Hersteller %s", name);
   r.format = SPK_RECORD_FORMAT;
   r.kind = 1;
-  for (int b = 0; b < SPK_BANDS; ++b) r.sensitivity[b] = 90.0f + b;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) r.sensitivity[b] = 90.0f + b;
   std::memset(r.balloon, fill, sizeof r.balloon);
   return r;
 }

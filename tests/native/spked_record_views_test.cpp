@@ -53,7 +53,7 @@ TEST(DataSheet, RowsOfTheRecord) {
   std::strcpy(reinterpret_cast<char*>(r.owner) + 41, "Herkunft B");
   std::memset(r.balloon, 225, sizeof r.balloon);
   r.balloon[1][0][0] = 230;
-  for (int b = 0; b < SPK_BANDS; ++b) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) {
     r.sensitivity[b] = 90.0f;
     r.q_factor[b] = 10;
     r.impedance[b] = 8;

@@ -111,7 +111,7 @@ TEST_F(TextImport, GdfFrequenciesSelectBandsOrKeepThePreviousOne) {
   EXPECT_EQ(record.impedance[0], 0);               // a keyword without a value reads as empty
   EXPECT_FLOAT_EQ(record.sensitivity[1], 0.0f);
   // The sensitivity before any frequency went nowhere.
-  for (int b = 1; b < SPK_BANDS; ++b) EXPECT_FLOAT_EQ(record.sensitivity[b], 0.0f) << b;
+  for (int b = 1; b < OCTAVE_BANDS; ++b) EXPECT_FLOAT_EQ(record.sensitivity[b], 0.0f) << b;
 }
 
 // ONF: levels (not attenuations) 80 dB on the axis falling 0.5 dB per polar step.

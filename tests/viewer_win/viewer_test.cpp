@@ -37,6 +37,7 @@
 #include "tests/native/damaged_map.h"
 #include "tests/native/run_folder.h"
 #include "tests/win32/dry_recording.h"
+#include "tests/win32/pdf_printer.h"
 #include "tests/win32/program_harness.h"
 #include "tests/win32/window_bitmap.h"
 #include "viewer/viewer_history.h"
@@ -78,7 +79,7 @@ struct Seen {
   int objects = 0, rows = 0;
   bool change_button = true, replace_button = true, print_button = false;
   WindowPixels plan, three_d;
-  std::vector<char> history;
+  std::vector<char> history, map_bytes;
   uint32_t map_points = 0, loaded_points = 0;
   bool map_window = false, map_closed = false;
   std::string description;
@@ -163,6 +164,7 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
              ASSERT_EQ(cov_calculate_grid(), 1);
              g_seen.map_points = g_coverage_grid.point_count;
              ASSERT_EQ(mapfile_save_to(in_start_folder(MAP_NAME).c_str(), "Testkarte"), 1);
+             g_seen.map_bytes = bytes_of(in_start_folder(MAP_NAME));
              cov_reset();
              PostMessageA(win_main_window(), WM_COMMAND, 5103, 0);
            }),
@@ -211,6 +213,8 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
   EXPECT_NE(std::string(g_seen.history.data()).find(COPY_NAME), std::string::npos);
   EXPECT_EQ(g_seen.history[512], 1);
   EXPECT_EQ(bytes_of(copy), before);
+  EXPECT_GT(g_seen.map_bytes.size(), 100u);
+  EXPECT_EQ(bytes_of(in_start_folder(MAP_NAME)), g_seen.map_bytes);
   SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(copy.c_str());
   DeleteFileA(history_path);
@@ -276,6 +280,7 @@ struct RaySeen {
   bool profile_button = true;
   int band = -1;
   bool clipboard_bitmap = false;
+  std::string print_job;
 };
 RaySeen g_rays;
 
@@ -287,7 +292,7 @@ bool echogram_open() { return etc_window() && etc_is_echogram(); }
 // A ray file of the design program, read only, ends in the same result
 // display: the path browser with its buttons, then the echogram with the
 // same figures the design program showed after its calculation, its band
-// buttons and "RTA" but no "APF", and a copy on the clipboard.
+// buttons and "RTA" but no "APF", a copy on the clipboard and a printed page.
 TEST(Viewer, ShowsARayFileOfTheDesignProgramWithItsEchogram) {
   std::string rays = in_start_folder(RAY_NAME);
   SetFileAttributesA(rays.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -329,8 +334,14 @@ TEST(Viewer, ShowsARayFileOfTheDesignProgramWithItsEchogram) {
            [] {
              g_rays.clipboard_bitmap = true;
              g_rays.band = etc_band();
-             PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0);
+             if (!pdf_printer::process_sees_a_printer()) return;
+             g_rays.print_job = pdf_printer::next_job_name();
+             pdf_printer::answer_next_dialog(IDOK);
+             PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_PRINT, 0);
            }),
+      // The page is written once the print has returned to the window.
+      when([] { return g_rays.print_job.empty() || !pdf_printer::find_now(g_rays.print_job).empty(); },
+           [] { PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0); }),
       when([] { return etc_window() == nullptr; }, [] { g_rays.left_paths = refl_count_paths(); }),
   });
   EXPECT_EQ(code, 0);
@@ -353,6 +364,18 @@ TEST(Viewer, ShowsARayFileOfTheDesignProgramWithItsEchogram) {
   EXPECT_GT(before.size(), 0u);
   SetFileAttributesA(rays.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(rays.c_str());
+  if (g_rays.print_job.empty()) GTEST_SKIP() << "this test process sees no printer: the echogram was not printed";
+  // "DRUCK" put the echogram on a page: the window at a whole-number scale,
+  // at least a third of the page wide.
+  std::string pdf = pdf_printer::wait_for_pdf(g_rays.print_job);
+  ASSERT_FALSE(pdf.empty()) << g_rays.print_job;
+  pdf_printer::Page page;
+  ASSERT_TRUE(pdf_printer::rasterise(pdf, 50, page));
+  pdf_printer::Box inked = pdf_printer::dark_box(page);
+  EXPECT_GT(inked.right - inked.left, page.width / 3);
+  EXPECT_GT(inked.bottom - inked.top, page.height / 8);
+  if (!HasFailure()) DeleteFileA(pdf.c_str());
+  else ADD_FAILURE() << "kept: " << pdf;
 }
 
 namespace {

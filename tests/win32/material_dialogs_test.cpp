@@ -21,6 +21,7 @@
 #include "materials/material.h"
 #include "project/calc_options.h"
 #include "project/calc_options_dlg_win.h"
+#include "project/coverage_grid.h"
 #include "project/face_materials.h"
 
 // The modal dialogs are driven from a thread timer: it fires inside the
@@ -331,7 +332,7 @@ TEST(CalcOptionsDialog, ClicksChangeTheOptionsAtOnce) {
   EXPECT_EQ(g_calc_options.summation_mode, 1);
   EXPECT_EQ(g_calc_options.flags, CALC_FLAG_SHADOWING);
   EXPECT_EQ(g_calc_options.grid_spacing_index, 1);
-  EXPECT_EQ(CALC_GRID_SPACING_M[g_calc_options.grid_spacing_index], 0.5);
+  EXPECT_EQ(COV_SPACING_M[g_calc_options.grid_spacing_index], 0.5);
 
   bool minimum_checked = false;
   run_scripted({{"Berechnungsoptionen",

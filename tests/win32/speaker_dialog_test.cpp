@@ -43,14 +43,14 @@ class SpeakerDialog : public testing::Test {
     g_boxes.clear();
     ui_seams().message_box = record_box;
     g_type_head = SpeakerHead{};
-    for (int b = 0; b < SPK_BANDS; ++b) g_type_head.rated_power[b] = 100.0f, g_type_head.sensitivity[b] = 90.0f;
+    for (int b = 0; b < OCTAVE_BANDS; ++b) g_type_head.rated_power[b] = 100.0f, g_type_head.sensitivity[b] = 90.0f;
     spk_placed_defaults(ps);
     std::strcpy(ps.name, "LINKS");
     std::strcpy(ps.group, "FRONT");
     ps.position[0] = 1, ps.position[1] = 2, ps.position[2] = 3;
     ps.horizontal_angle = 0.5f;
     ps.delay_ms = 12.5f;
-    for (int b = 0; b < SPK_BANDS; ++b) ps.eq_gain[b] = -9.0f, ps.band_power[b] = 12.59f;
+    for (int b = 0; b < OCTAVE_BANDS; ++b) ps.eq_gain[b] = -9.0f, ps.band_power[b] = 12.59f;
     std::strcpy(type, "BOX12");
   }
   void TearDown() override {

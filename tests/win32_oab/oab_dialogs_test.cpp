@@ -67,7 +67,7 @@ class OabDialogs : public oab_test::EditorSuite {
   }
   void two_records() {
     absed_new_database();
-    const float alpha[MATERIAL_BANDS] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
+    const float alpha[OCTAVE_BANDS] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
     ASSERT_TRUE(absed_store_record(0, "Beton", "glatt", "Wand", alpha));
     ASSERT_TRUE(absed_store_record(1, "Teppich", "dick", "Boden", alpha));
     absed_show_record_dialog();
@@ -118,7 +118,7 @@ TEST_F(OabDialogs, OpenReadsTheChosenFileAndCancelChangesNothing) {
 // A file of 201 records: the table takes the first 200, and the editor says so.
 TEST_F(OabDialogs, OpenOfALongerFileTakesTheFirstTwoHundredAndSaysSo) {
   absed_new_database();
-  const float alpha[MATERIAL_BANDS] = {};
+  const float alpha[OCTAVE_BANDS] = {};
   for (int k = 0; k < MAX_MATERIALS; ++k) ASSERT_TRUE(absed_store_record(k, "x", "", "", alpha));
   const std::string path = folder_ + "lang.OAB";
   ASSERT_TRUE(absed_save_file(path.c_str()));
@@ -152,7 +152,7 @@ void panel_press(int id) { SendMessageA(absed_record_dialog(), WM_COMMAND, MAKEW
 // refuses until they are corrected through the panel.
 TEST_F(OabDialogs, OutOfRangeCoefficientsOpenNamedAndAreCorrectedBeforeSaving) {
   absed_new_database();
-  const float sound[MATERIAL_BANDS] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
+  const float sound[OCTAVE_BANDS] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
   const char* names[] = {"Beton", "Stahlblech", "Glas", "Teppich"};
   for (int k = 0; k < 4; ++k) ASSERT_TRUE(absed_store_record(k, names[k], "", "Wand", sound));
   g_absed_table.records[1].absorption[2] = 1.5f;

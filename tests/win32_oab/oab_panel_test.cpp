@@ -1,7 +1,8 @@
 // The absorber-database editor's menu commands on the record panel: what an
 // empty table refuses, New asking before it discards changes, the capacity
 // of 200 records, a new record appended, sorting through the menu, deleting
-// the last row, and Cancel leaving the mode.
+// the last row, Cancel leaving the mode, and fields that take no more text
+// than the record keeps.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using oab_test::g_boxes;
 
 constexpr int CMD_NEW = 101, CMD_NEW_RECORD = 201, CMD_DELETE_RECORD = 202, CMD_EDIT_RECORD = 203,
               CMD_SORT_CATEGORY = 301, CMD_SORT_NAME = 302;
-constexpr int ID_LIST = 101, ID_NAME = 102, ID_CATEGORY = 103, ID_OK = 112, ID_CANCEL = 113;
+constexpr int ID_LIST = 101, ID_NAME = 102, ID_CATEGORY = 103, ID_DESCRIPTION = 104, ID_OK = 112, ID_CANCEL = 113;
 const char* const DISCARD_QUESTION = "Datenbank wurde noch nicht gesichert";
 
 HWND panel() { return absed_record_dialog(); }
@@ -43,7 +44,7 @@ int selected_row() { return int(SendDlgItemMessageA(panel(), ID_LIST, LB_GETCURS
 
 void fill(const std::vector<std::pair<const char*, const char*>>& records) {
   absed_new_database();
-  const float alpha[MATERIAL_BANDS] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  const float alpha[OCTAVE_BANDS] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
   for (const auto& [name, category] : records)
     ASSERT_TRUE(absed_store_record(g_absed_table.count, name, "", category, alpha));
   g_absed_modified = false;
@@ -77,6 +78,31 @@ TEST_F(OabPanel, EmptyTableRefusesEditAndDeleteButTakesANewRecord) {
   EXPECT_EQ(list_rows(), "NEU,");
   EXPECT_EQ(selected_row(), 0);
   EXPECT_TRUE(g_absed_modified);
+}
+
+// Typed into, the name takes 21 characters and description and category 79,
+// what the record keeps: the field shows what will be stored.
+TEST_F(OabPanel, FieldsTakeNoMoreThanTheRecordKeeps) {
+  fill({{"Beton", "Wand"}});
+  command(CMD_EDIT_RECORD);
+  ASSERT_TRUE(editing());
+  struct Field {
+    int id;
+    size_t kept;
+  } fields[] = {{ID_NAME, MATERIAL_NAME_CHARS}, {ID_DESCRIPTION, MATERIAL_TEXT_CHARS}, {ID_CATEGORY, MATERIAL_TEXT_CHARS}};
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.id);
+    HWND edit = GetDlgItem(panel(), f.id);
+    SetWindowTextA(edit, "");
+    for (int i = 0; i < 100; ++i) SendMessageA(edit, WM_CHAR, 'A' + i % 26, 1);
+    char text[256] = "";
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_EQ(std::string(text).size(), f.kept);
+  }
+  press(ID_OK);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(std::string(g_absed_table.records[0].name), std::string("ABCDEFGHIJKLMNOPQRSTU"));
+  EXPECT_EQ(std::string(g_absed_table.records[0].category).size(), size_t(MATERIAL_TEXT_CHARS));
 }
 
 TEST_F(OabPanel, NewAsksBeforeItDiscardsChanges) {

@@ -27,8 +27,8 @@ constexpr int LONG_CATEGORY = 2;  // the record whose category takes two lines
 void fill_table() {
   absed_new_database();
   for (int k = 0; k < RECORDS; ++k) {
-    float alpha[MATERIAL_BANDS];
-    for (int band = 0; band < MATERIAL_BANDS; ++band) alpha[band] = 0.1f * float(band + 1);
+    float alpha[OCTAVE_BANDS];
+    for (int band = 0; band < OCTAVE_BANDS; ++band) alpha[band] = 0.1f * float(band + 1);
     std::string name = "Material " + std::to_string(k + 1);
     std::string category = k == LONG_CATEGORY ? std::string(50, 'K') : "Wand";
     ASSERT_TRUE(absed_store_record(k, name.c_str(), "Beschreibung", category.c_str(), alpha));
@@ -141,7 +141,7 @@ TEST_F(OabPrint, PrintsLandscapePagesOfTwentyEightRecordsWithTheirHeads) {
 // columns: narrowed to end before the column's edge, not cut there.
 TEST_F(OabPrint, LongTextsEndInsideTheirColumns) {
   absed_new_database();
-  const float alpha[MATERIAL_BANDS] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
+  const float alpha[OCTAVE_BANDS] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
   ASSERT_TRUE(absed_store_record(0, std::string(21, 'W').c_str(), std::string(79, 'W').c_str(),
                                  std::string(40, 'M').c_str(), alpha));
   ASSERT_TRUE(absed_store_record(1, "Schallschluckende Wand", "Beschreibung", "Wand", alpha));

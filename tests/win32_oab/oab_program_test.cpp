@@ -202,7 +202,7 @@ TEST(OabProgram, StartsEditsSavesAndEndsAsAProgramOfItsOwn) {
   EXPECT_EQ(g_absorber_db.count, original.count);
   EXPECT_STREQ(g_absorber_db.records[0].name, "Umbenannt");
   // The edit stores the coefficients as the panel shows them, to two places.
-  for (int band = 0; band < MATERIAL_BANDS; ++band) {
+  for (int band = 0; band < OCTAVE_BANDS; ++band) {
     char shown[16];
     std::snprintf(shown, sizeof shown, "%1.2f", double(original.records[0].absorption[band]));
     EXPECT_FLOAT_EQ(g_absorber_db.records[0].absorption[band], float(std::atof(shown))) << band;
