@@ -87,6 +87,16 @@ WorldPoint input_polar_point(const WorldPoint& from, int view_kind, double dista
   }
 }
 
+void input_place_cursor_on_point() {
+  const WorldPoint& p = g_cursor_point;
+  switch (g_view.kind) {
+    case VIEW_XY: g_cursor_screen_x = view_world_to_screen(p.x, 1), g_cursor_screen_y = view_world_to_screen(p.y, 0); break;
+    case VIEW_YZ: g_cursor_screen_x = view_world_to_screen(p.y, 1), g_cursor_screen_y = view_world_to_screen(p.z, 0); break;
+    case VIEW_XZ: g_cursor_screen_x = view_world_to_screen(p.x, 1), g_cursor_screen_y = view_world_to_screen(p.z, 0); break;
+    default: break;
+  }
+}
+
 void input_request_finish() {
   if (g_running_command != 0) g_finish_flag = 1;
 }

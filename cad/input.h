@@ -37,6 +37,9 @@ bool input_node_list_alloc(int32_t capacity);
 void input_node_list_free();
 bool input_node_list_add(WorldPoint* node);
 
+// In the plane views the cursor is drawn on the pixel of the cursor point.
+void input_place_cursor_on_point();
+
 // Snapping and typed points (portable).
 float input_snap_coordinate(double value, double distance);
 bool input_snap_candidate(int32_t mouse_x, int32_t mouse_y, int32_t node_x, int32_t node_y, int32_t& best);

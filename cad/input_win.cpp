@@ -53,13 +53,6 @@ void set_view_coordinates(WorldPoint& p, float h, float v) {
   }
 }
 
-void place_cursor_on_point() {
-  float h, v;
-  view_coordinates(g_cursor_point, h, v);
-  g_cursor_screen_x = view_world_to_screen(h, 1);
-  g_cursor_screen_y = view_world_to_screen(v, 0);
-}
-
 bool node_is_dragged(const WorldPoint* node) {
   for (int32_t i = 0; g_node_list && i < g_node_count; ++i)
     if (g_node_list[i] == node) return true;
@@ -204,7 +197,7 @@ void typed_point(int key) {
   }
   if (ok) {
     g_cursor_point = point;
-    if (is_plane_view()) place_cursor_on_point();
+    if (is_plane_view()) input_place_cursor_on_point();
   }
   input_enable_cursor(1);
   input_update_cursor(1);
@@ -292,7 +285,7 @@ void input_track_mouse(int32_t x, int32_t y) {
     default: break;
   }
   if (g_view.cursor_shape == CURSOR_CROSSHAIR && g_view.point_snap && g_obj_head) snap_to_node(x, y);
-  if (g_view.cursor_shape == CURSOR_CROSSHAIR && is_plane_view()) place_cursor_on_point();
+  if (g_view.cursor_shape == CURSOR_CROSSHAIR && is_plane_view()) input_place_cursor_on_point();
   input_update_cursor(1);
 }
 

@@ -81,6 +81,12 @@ void set_cursor_shape(int16_t shape) {
   g_host.update_cursor(1);
 }
 
+// In the plane views the crosshair marks the cursor point: after a zoom or
+// pan it goes where the point now is, not where the old scale had it.
+void keep_crosshair_on_point() {
+  if (g_view.cursor_shape == SHAPE_CROSSHAIR) input_place_cursor_on_point();
+}
+
 bool is_hidden_or_marker(const DrawObject* object) {
   return (object->attributes & OBJ_ATTR_HIDDEN_MASK) != 0 ||
          (object->kind & (OBJ_KIND_GROUP_BEGIN | OBJ_KIND_GROUP_END)) != 0;
@@ -242,6 +248,7 @@ void view_relayout() {
   render_objects(first, g_obj_tail, 1);
   g_view.hidden_mode = hidden;
   if (g_view.cursor_shape == SHAPE_WINDOW) g_view.cursor_shape = SHAPE_PICK_BOX;
+  keep_crosshair_on_point();
   g_host.update_cursor(1);
   g_view.busy = 0;
   g_host.reset_scroll_bars();

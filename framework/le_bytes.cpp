@@ -158,6 +158,21 @@ bool copy_file(const char* from, const char* to, size_t max_bytes) {
   return write_whole_file(to, data.data(), data.size()) == LE_SAVED;
 }
 
+// Windows will not rename over an existing file: the old one is moved aside
+// first and only removed once the new one stands in its place, so a failure
+// between the two steps never leaves neither file there.
+bool replace_by_moving_aside(const std::string& temp, const char* path) {
+  std::string aside = std::string(path) + ".old.tmp";
+  std::remove(aside.c_str());
+  if (std::rename(path, aside.c_str()) != 0) return false;
+  if (std::rename(temp.c_str(), path) != 0) {
+    std::rename(aside.c_str(), path);
+    return false;
+  }
+  std::remove(aside.c_str());
+  return true;
+}
+
 }  // namespace
 
 int le_write_file_safely(const char* path, const uint8_t* data, size_t size, const char* backup_path,
@@ -172,14 +187,9 @@ int le_write_file_safely(const char* path, const uint8_t* data, size_t size, con
     std::remove(temp.c_str());
     return LE_SAVE_CANNOT_REPLACE;
   }
-  if (std::rename(temp.c_str(), path) != 0) {
-    // Windows will not rename over an existing file; the new data is
-    // complete under the temporary name (and the old one in the backup).
-    std::remove(path);
-    if (std::rename(temp.c_str(), path) != 0) {
-      std::remove(temp.c_str());
-      return LE_SAVE_CANNOT_REPLACE;
-    }
+  if (std::rename(temp.c_str(), path) != 0 && !replace_by_moving_aside(temp, path)) {
+    std::remove(temp.c_str());
+    return LE_SAVE_CANNOT_REPLACE;
   }
   return LE_SAVED;
 }

@@ -1,5 +1,6 @@
 #include "speaker_editor/balloon_data.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,39 @@ uint8_t spked_db_to_balloon_byte(float db) {
   return limit_byte(std::lrintf(v));
 }
 
-double spked_balloon_byte_to_power(int byte) { return std::pow(10.0, ((byte - 225) / 5.0) / 10.0); }
+namespace {
+
+double power_of_byte(int byte) { return std::pow(10.0, ((byte - 225) / 5.0) / 10.0); }
+
+bool is_byte(int v) { return v >= 0 && v <= 255; }
+
+// A balloon is 18648 bytes: the directivity factor and the power means of an
+// import would otherwise take tens of thousands of pow() each; the tables
+// hold the same values, worked out once.
+const std::array<double, 256>& byte_powers() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = power_of_byte(i);
+    return t;
+  }();
+  return table;
+}
+
+uint8_t average_of_bytes(int a, int b);
+
+const std::array<uint8_t, 256 * 256>& byte_averages() {
+  static const std::array<uint8_t, 256 * 256> table = [] {
+    std::array<uint8_t, 256 * 256> t{};
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b) t[a * 256 + b] = average_of_bytes(a, b);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+double spked_balloon_byte_to_power(int byte) { return is_byte(byte) ? byte_powers()[byte] : power_of_byte(byte); }
 
 // Unlike the dB conversion this one truncates.
 uint8_t spked_power_to_balloon_byte(float ratio) {
@@ -60,10 +93,18 @@ uint8_t spked_power_to_balloon_byte(float ratio) {
   return static_cast<uint8_t>(v);
 }
 
-uint8_t spked_average_balloon_bytes(int a, int b) {
+namespace {
+
+uint8_t average_of_bytes(int a, int b) {
   float pa = static_cast<float>(spked_balloon_byte_to_power(a));
   float pb = static_cast<float>(spked_balloon_byte_to_power(b));
   return spked_power_to_balloon_byte((pa + pb) * 0.5f);
+}
+
+}  // namespace
+
+uint8_t spked_average_balloon_bytes(int a, int b) {
+  return is_byte(a) && is_byte(b) ? byte_averages()[a * 256 + b] : average_of_bytes(a, b);
 }
 
 // Rings 1 to 35, each taken with its neighbour toward the equator, weighted

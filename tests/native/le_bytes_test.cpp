@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,32 @@ TEST(LeReadFile, TakesAFileOfExactlyItsLimitAndRefusesOneByteMore) {
     EXPECT_EQ(got, c.read ? bytes : std::vector<uint8_t>()) << c.size << " of at most " << c.limit;
   }
   std::filesystem::remove(path);
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(le_read_file(path.c_str(), got, 1000));
+  return got;
+}
+
+// Saving over a file that exists (on Windows the rename cannot replace it)
+// leaves the new bytes under the name, the old ones in the backup, and no
+// temporary file beside them.
+TEST(LeWriteFileSafely, ReplacesAnExistingFileAndKeepsTheOldOneAsBackup) {
+  std::filesystem::path dir = run_folder::fresh("replace");
+  std::string path = (dir / "SAAL.OPR").string(), backup = (dir / "SAAL_old.OPR").string();
+  const std::vector<uint8_t> first{1, 2, 3}, second{4, 5, 6, 7}, third{8};
+  ASSERT_EQ(le_write_file_safely(path.c_str(), first.data(), first.size(), backup.c_str(), 1000), LE_SAVED);
+  EXPECT_EQ(file_bytes(path), first);
+  ASSERT_EQ(le_write_file_safely(path.c_str(), second.data(), second.size(), backup.c_str(), 1000), LE_SAVED);
+  EXPECT_EQ(file_bytes(path), second);
+  EXPECT_EQ(file_bytes(backup), first);
+  ASSERT_EQ(le_write_file_safely(path.c_str(), third.data(), third.size(), nullptr, 0), LE_SAVED);
+  EXPECT_EQ(file_bytes(path), third);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SAAL.OPR", "SAAL_old.OPR"}));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "window_bitmap.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
+#include "cad/panel_win.h"
 #include "cad/view.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
@@ -665,4 +666,38 @@ TEST(CovWindow, RightClickOnAPointPlaysTheReflectionsThere) {
   EXPECT_EQ(g_point.left, 0u);
   std::remove(recording.c_str());
   obj_free_all();
+}
+
+// The pointer over the map shows where it is in the panel's readouts, as it
+// does over the drawing.
+TEST(CovWindow, PointerOverTheMapShowsItsPositionInThePanel) {
+  std::string x_text, y_text;
+  float want_x = 0, want_y = 0;
+  bool panel_shown = false;
+  int code = harness::run({
+      [&] {
+        obj_free_all();
+        compute_hall();
+        g_view.coord_snap = 0;  // the readouts show the pointer's own position
+        run_window({[&] {
+          const GridPoint& p = g_coverage_grid.points[g_coverage_grid.point_count / 3];
+          want_x = p.x;
+          want_y = p.y;
+          POINT at = pixel_of(p);
+          SendMessageA(cov_window(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+          panel_shown = panel_window() && IsWindowVisible(panel_window());
+          char text[32] = "";
+          GetDlgItemTextA(panel_window(), 201, text, sizeof text);
+          x_text = text;
+          GetDlgItemTextA(panel_window(), 202, text, sizeof text);
+          y_text = text;
+          click(COV_ID_CLOSE);
+        }});
+        g_speaker_types.count = 0;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(panel_shown);
+  EXPECT_NEAR(std::atof(x_text.c_str()), want_x, 2 / g_view.scale) << x_text;
+  EXPECT_NEAR(std::atof(y_text.c_str()), want_y, 2 / g_view.scale) << y_text;
 }

@@ -16,6 +16,7 @@
 #include "app_harness.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
+#include "cad/panel_win.h"
 #include "cad/projection.h"
 #include "cad/undo.h"
 #include "cad/view.h"
@@ -126,6 +127,7 @@ TEST(ScreenFollowsModel, OneCrosshairAfterStartRectangleZoomAllAndRays) {
   std::vector<std::pair<std::string, Crosshairs>> seen;
   std::vector<std::pair<std::string, int>> outside;
   g_crosshair = CLR_INVALID;
+  bool zoomed_on_point = false;
   auto look = [&](const char* name) {
     if (g_crosshair == CLR_INVALID) g_crosshair = crosshair_colour(shot("crosshair_colour"));
     seen.push_back({name, crosshairs(std::string("crosshair_") + name)});
@@ -138,13 +140,16 @@ TEST(ScreenFollowsModel, OneCrosshairAfterStartRectangleZoomAllAndRays) {
         plan_view();
         draw_rectangle(-2, -1, 3, 2);
       },
-      [&] { move_to(6, 4); },
+      [&] { move_to(1, 0.5f); },
       [&] {
         look("rectangle");
         posted_input::key(VK_F7);
       },
       [&] {
         look("zoom_all");
+        WindowPixels p = shot("crosshair_zoom_all");
+        zoomed_on_point = p.at(view_world_to_screen(g_cursor_point.x, 1), 2) == g_crosshair &&
+                          p.at(2, view_world_to_screen(g_cursor_point.y, 0)) == g_crosshair;
         ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
         view_set_xy();
         view_zoom_all();
@@ -162,6 +167,32 @@ TEST(ScreenFollowsModel, OneCrosshairAfterStartRectangleZoomAllAndRays) {
     EXPECT_EQ(cross.rows, 1) << name;
   }
   for (auto& [name, pixels] : outside) EXPECT_EQ(pixels, 0) << name;
+  EXPECT_TRUE(zoomed_on_point);  // the crosshair moved with its point, not left at the old pixel
+}
+
+// New shows the plan view, and the panel's view buttons say so.
+TEST(ScreenFollowsModel, PanelFollowsTheViewAfterNew) {
+  int view = -1;
+  UINT plan = 0, rotated = 1;
+  int code = harness::run({
+      [] {
+        view_set_3d();
+        DrawObject* o = fixtures::rect_face(0, 0, 4, 3);
+        o->colour = 1;
+        obj_append(o);
+        g_modified = 1;
+        command(104);
+      },
+      [&] {
+        view = g_view.kind;
+        plan = IsDlgButtonChecked(panel_window(), 101);
+        rotated = IsDlgButtonChecked(panel_window(), 104);
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(view, VIEW_XY);
+  EXPECT_EQ(plan, BST_CHECKED);
+  EXPECT_EQ(rotated, BST_UNCHECKED);
 }
 
 // Posts a selection window from near the top left corner of the drawing
@@ -292,6 +323,42 @@ TEST(ScreenFollowsModel, UndoAndRedoShowTheDrawingAtOnce) {
   EXPECT_FALSE(after_redo.drawn[1]);
   std::remove(empty_path.c_str());
   std::remove(undone_path.c_str());
+}
+
+// Deleting one of two rectangles that share an edge leaves that edge drawn:
+// it still belongs to the other one.
+TEST(ScreenFollowsModel, DeletingKeepsTheLinesOthersShare) {
+  bool shared_drawn = false, deleted_gone = false, kept_drawn = false;
+  int left = -1;
+  int code = harness::run({
+      [] {
+        plan_view();
+        for (float x : {0.0f, 4.0f}) {
+          DrawObject* o = fixtures::rect_face(x, 0, x + 4, 3);
+          o->colour = 1;
+          obj_append(o);
+        }
+        view_relayout();
+        command(2301);
+        click(8, 1.5f);  // the right edge of the right one
+        posted_input::key(VK_RETURN);
+      },
+      [&] {
+        left = obj_count();
+        move_to(-3, -3);
+      },
+      [&] {
+        WindowPixels p = shot("delete_shared_edge");
+        shared_drawn = drawn_at(p, 4, 1.5f);
+        deleted_gone = !drawn_at(p, 6, 3) && !drawn_at(p, 8, 1.5f);
+        kept_drawn = drawn_at(p, 2, 3) && drawn_at(p, 0, 1.5f);
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(left, 1);
+  EXPECT_TRUE(shared_drawn);
+  EXPECT_TRUE(deleted_gone);
+  EXPECT_TRUE(kept_drawn);
 }
 
 }  // namespace
