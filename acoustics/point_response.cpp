@@ -24,7 +24,6 @@ namespace {
 constexpr float SPEED_OF_SOUND = 343.0f;
 constexpr float SUM_WINDOW_S = 0.036f;
 constexpr double OMEGA[OCTAVE_BANDS] = {785.4, 1570.8, 3141.6, 6283.2, 12566.4, 25132.7, 50265.5};
-constexpr double AIR_FACTOR[OCTAVE_BANDS] = {1.0, 0.99997, 0.9999, 0.9995, 0.998, 0.991, 0.965};
 constexpr float REFLECTION_MARGIN = 144.0f;
 constexpr float OPEN_WINDOW = 1e8f;
 constexpr float PRECEDENCE = 17.782f;
@@ -43,7 +42,7 @@ struct PowerTable {
   float log2_air[BAND_SLOTS] = {};
   PowerTable() {
     for (int b = 0; b < 256; ++b) power[b] = float(std::pow(10.0, ((b - 225) / 5.0) / 10.0));
-    for (int b = 0; b < OCTAVE_BANDS; ++b) log2_air[b] = float(std::log2(AIR_FACTOR[b]));
+    for (int b = 0; b < OCTAVE_BANDS; ++b) log2_air[b] = float(std::log2(RESP_AIR_FACTOR[b]));
   }
 };
 const PowerTable g_tables;

@@ -16,6 +16,8 @@ struct GridPoint;
 
 constexpr int MAX_ARRIVALS = 2048;
 constexpr float RESP_NO_ARRIVAL_TIME = 10000.0f;
+// Share of a band's energy the air leaves after one metre.
+inline constexpr double RESP_AIR_FACTOR[OCTAVE_BANDS] = {1.0, 0.99997, 0.9999, 0.9995, 0.998, 0.991, 0.965};
 
 // Response flags of a run.
 enum : uint32_t { RESP_SHADOWING = 1, RESP_FIRST_REFLECTION = 2 };

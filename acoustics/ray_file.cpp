@@ -92,7 +92,10 @@ void rayfile_encode(const char* description, double mean_free_path, ByteWriter& 
   }
 }
 
-RayFileResult rayfile_decode_header(const uint8_t* data, size_t size, RayFileContents& out) {
+namespace {
+
+// Only the header: the identification and the description.
+RayFileResult decode_header(const uint8_t* data, size_t size, RayFileContents& out) {
   out = RayFileContents{};
   if (size < RAYFILE_HEADER_BYTES) return RAYFILE_NOT_RAY_FILE;
   if (std::memchr(data, 0, RAYFILE_ID_BYTES) == nullptr ||
@@ -104,8 +107,10 @@ RayFileResult rayfile_decode_header(const uint8_t* data, size_t size, RayFileCon
   return std::isfinite(out.mean_free_path) ? RAYFILE_OK : RAYFILE_DAMAGED;
 }
 
+}  // namespace
+
 RayFileResult rayfile_decode(const uint8_t* data, size_t size, RayFileContents& out) {
-  RayFileResult r = rayfile_decode_header(data, size, out);
+  RayFileResult r = decode_header(data, size, out);
   if (r != RAYFILE_OK) return r;
   ByteReader in(data + RAYFILE_HEADER_BYTES, size - RAYFILE_HEADER_BYTES);
   for (bool more = true; more && r == RAYFILE_OK;) r = read_record(in, out, &more);

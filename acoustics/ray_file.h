@@ -33,8 +33,6 @@ struct RayFileContents {
 // Header and every ray path of the object list, in list order.
 void rayfile_encode(const char* description, double mean_free_path, ByteWriter& out);
 RayFileResult rayfile_decode(const uint8_t* data, size_t size, RayFileContents& out);
-// Only the header: the identification and the description.
-RayFileResult rayfile_decode_header(const uint8_t* data, size_t size, RayFileContents& out);
 void rayfile_free(RayFileContents& contents);
 // The staged paths go to the tail of the object list; the mean free path of
 // the calculation becomes the file's; the path count is theirs.

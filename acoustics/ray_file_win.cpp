@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "acoustics/etc_window_win.h"
 #include "acoustics/ray_file.h"
@@ -17,7 +16,6 @@
 #include "framework/file_ext.h"
 #include "framework/filesel_win.h"
 #include "framework/input_dialogs.h"
-#include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 
 namespace {
@@ -53,20 +51,13 @@ int rayfile_load() {
   if (!filedlg_open("*.Orvante Ray File|*.orf|", nullptr)) return 0;
   char path[2 * FILESEL_BUFFER];
   chosen_path(path, sizeof path);
-  std::vector<uint8_t> data;
-  if (!le_read_file(path, data, RAYFILE_MAX_BYTES)) {
-    ui_message_box(MSG_READ_FAILED, nullptr, UI_MB_OK);
-    return 0;
-  }
   RayFileContents contents;
-  if (rayfile_decode_header(data.data(), data.size(), contents) == RAYFILE_NOT_RAY_FILE) {
-    ui_message_box(MSG_NOT_RAY_FILE, nullptr, UI_MB_OK);
-    return 0;
-  }
-  RayFileResult result = rayfile_decode(data.data(), data.size(), contents);
+  RayFileResult result = rayfile_read(path, contents);
   if (result != RAYFILE_OK) {
-    ui_message_box(result == RAYFILE_NO_MEMORY ? "Nicht genügend Speicher vorhanden" : MSG_READ_FAILED, nullptr,
-                   UI_MB_OK);
+    ui_message_box(result == RAYFILE_NOT_RAY_FILE  ? MSG_NOT_RAY_FILE
+                   : result == RAYFILE_NO_MEMORY ? "Nicht genügend Speicher vorhanden"
+                                                 : MSG_READ_FAILED,
+                   nullptr, UI_MB_OK);
     return 0;
   }
   if (ui_message_box(contents.description, "Beschreibung :", UI_MB_OKCANCEL) != UI_IDOK) {

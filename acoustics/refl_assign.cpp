@@ -8,6 +8,7 @@
 #include "acoustics/acoustic_math.h"
 #include "acoustics/coverage.h"
 #include "acoustics/face_table.h"
+#include "acoustics/point_response.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
 #include "cad/obj_store.h"
@@ -22,7 +23,6 @@ ReflDecay g_refl_decay = {};
 namespace {
 
 constexpr double SPEED_OF_SOUND = 343.0;
-constexpr double AIR_FACTOR[7] = {1.0, 0.99997, 0.9999, 0.9995, 0.998, 0.991, 0.965};
 constexpr double SOURCE_RADIUS_SQ = 0.01;
 constexpr double POLAR_SCALE = 11.4592;
 constexpr double AZIMUTH_SCALE = 11.45915;
@@ -34,7 +34,7 @@ struct PowerOfByte {
   double log_air[7];
   PowerOfByte() {
     for (int b = 0; b < 256; ++b) power[b] = spk_balloon_byte_to_power(b);
-    for (int b = 0; b < 7; ++b) log_air[b] = std::log(AIR_FACTOR[b]);
+    for (int b = 0; b < 7; ++b) log_air[b] = std::log(RESP_AIR_FACTOR[b]);
   }
 };
 const PowerOfByte& tables() {
@@ -110,7 +110,7 @@ void derive_decay(const double absorption_sum[7], double reflections) {
     alpha = std::clamp(alpha, 0.01, 0.999);
     g_refl_decay.mean_absorption[b] = float(alpha);
     all_alpha += alpha;
-    double t = refl_decay_time(alpha, m, AIR_FACTOR[b]);
+    double t = refl_decay_time(alpha, m, RESP_AIR_FACTOR[b]);
     g_refl_decay.decay_time[b] = float(t);
     all_t += t;
   }

@@ -505,8 +505,17 @@ struct Pool {
   ParkCondition finished;
 };
 
-void run_task(RunShared& run, Task& t) {
+// A worker's search buffers go from task to task: filling them anew costs
+// more than many a small task takes.
+void swap_buffers(ImageSearch& a, ImageSearch& b) {
+  a.candidates.swap(b.candidates);
+  a.beams.swap(b.beams);
+  a.reached.swap(b.reached);
+}
+
+void run_task(RunShared& run, Task& t, ImageSearch& buffers) {
   ImageSearch s;
+  swap_buffers(s, buffers);
   s.run = &run;
   PathSpool memory;
   memory.memory = &t.paths;
@@ -539,15 +548,17 @@ void run_task(RunShared& run, Task& t) {
   }
   publish(s);
   t.complete = !s.cancelled;
+  swap_buffers(s, buffers);
 }
 
 void worker(Pool& pool) {
   RunShared& run = *pool.run;
+  ImageSearch buffers;
   for (;;) {
     size_t i = pool.next.fetch_add(1);
     if (i >= pool.tasks.size()) return;
     Task& t = *pool.tasks[i];
-    if (!run.stop.load()) run_task(run, t);
+    if (!run.stop.load()) run_task(run, t, buffers);
     {
       std::lock_guard<ParkLock> lock(pool.mutex);
       t.done.store(true);

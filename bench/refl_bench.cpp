@@ -81,7 +81,7 @@ Search best_search(const ReflSearchSetup& setup, ReflRunSettings settings) {
 
 bool compare_search(const char* name, const ReflSearchSetup& setup, int threads, double goal, bool with_plain) {
   Search fast = best_search(setup, ReflRunSettings{threads, 1});
-  std::printf("%s\n  threads + trees: %8.3f s best, %.3f s first, %zu path bytes", name, fast.seconds,
+  std::printf("%s\n  threads + trees: %8.4f s best, %.4f s first, %zu path bytes", name, fast.seconds,
               fast.first_seconds, fast.bytes.size());
   if (goal > 0.0)
     std::printf(" (goal %.2f s: %s)\n", goal, fast.seconds <= goal ? "met" : "missed");

@@ -141,12 +141,6 @@ void plane_axes(int view_kind, const WorldPoint& p, double& u, double& v) {
 
 }  // namespace
 
-uint32_t cad_side_quad_count(const ElementCode* source, uint32_t element_count) {
-  uint32_t edges = 0;
-  for_each_edge(source, element_count, [&](uint32_t, uint32_t, bool) { ++edges; });
-  return edges;
-}
-
 uint32_t cad_build_side_quads(const ElementCode* source, ElementCode* out, uint32_t element_count,
                               uint32_t lower_base, uint32_t upper_base) {
   ElementCode* start = out;

@@ -19,7 +19,6 @@ enum class BuildStatus { ok, too_big, no_memory, no_cut, one_cut, all_open };
 // the upper ring (k + upper_base). Returns the number of elements written.
 uint32_t cad_build_side_quads(const ElementCode* source, ElementCode* out, uint32_t element_count,
                               uint32_t lower_base, uint32_t upper_base);
-uint32_t cad_side_quad_count(const ElementCode* source, uint32_t element_count);
 
 // Objects a body can be built from: no body, text or group marker, and nodes.
 bool cad_can_build_from(const DrawObject* object);

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr double DEGREE = 3.14159265358979323846 / 180.0;
-constexpr double AIR_FACTOR[7] = {1.0, 0.99997, 0.9999, 0.9995, 0.998, 0.991, 0.965};
 constexpr float ACTIVE_INTENSITY = 1.0f;
 constexpr double ENERGY_SCALE = 10000.0;
 constexpr int PROGRESS_STEP = 26;
@@ -35,7 +34,7 @@ const char* const MSG_CANNOT_WRITE = "Kann Datei nicht speichern -Schreibschutz?
 // The energy of sphere point `index` in band b, 10 log10 relative to the
 // air loss over the radius.
 double level_of(int index, int band) {
-  double air = std::pow(AIR_FACTOR[band], CLUSTER_RADIUS);
+  double air = std::pow(RESP_AIR_FACTOR[band], CLUSTER_RADIUS);
   return 10.0 * std::log10(g_coverage_grid.points[index].energy[band] / air);
 }
 

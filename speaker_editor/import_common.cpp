@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "speaker_editor/balloon_data.h"
 
@@ -42,19 +43,24 @@ void spked_mark_imported(SpeakerRecord& record, int import_format) {
   record.import_format = int16_t(import_format);
 }
 
+// Whole runs between line ends and carriage returns are copied at once: an
+// import hands over files of tens of kilobytes.
 std::vector<std::string> spked_text_lines(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < size; ++i) {
-    char c = char(data[i]);
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
+  const char* next = reinterpret_cast<const char*>(data);
+  const char* end = next + size;
+  while (next < end) {
+    const char* line_end = static_cast<const char*>(std::memchr(next, '\n', size_t(end - next)));
+    const char* stop = line_end ? line_end : end;
+    std::string line;
+    while (next < stop) {
+      const char* cr = static_cast<const char*>(std::memchr(next, '\r', size_t(stop - next)));
+      line.append(next, cr ? cr : stop);
+      next = cr ? cr + 1 : stop;
     }
+    if (line_end || !line.empty()) lines.push_back(std::move(line));
+    next = stop + (line_end ? 1 : 0);
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 

@@ -107,7 +107,7 @@ inline const std::vector<AimedCase>& aimed_cases() {
   return cases;
 }
 
-// Material 0 the full absorber// Material 0 the full absorber, material 1 with the given coefficient.
+// Material 0 the full absorber, material 1 with the given coefficient.
 inline void set_materials(float alpha) {
   std::memset(&g_material_table, 0, sizeof g_material_table);
   g_material_table.count = 2;

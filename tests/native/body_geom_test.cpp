@@ -61,7 +61,8 @@ TEST_F(BodyGeom, SideQuadsJoinEachEdgeOfTheLowerRingToTheUpper) {
   EXPECT_EQ(last, (std::vector<ElementCode>{{EL_START, 11}, {EL_MATERIAL, 0}, {EL_LINE, 15}, {EL_LINE, 12},
                                              {EL_CLOSE, 8}}));
   std::vector<ElementCode> open{{EL_START, 0}, {EL_MATERIAL, 0}, {EL_LINE, 1}, {EL_LINE, 2}};
-  EXPECT_EQ(cad_side_quad_count(open.data(), 4), 2u);
+  std::vector<ElementCode> sides(20);
+  EXPECT_EQ(cad_build_side_quads(open.data(), sides.data(), 4, 0, 3), 2u * 5u);  // two quads of five entries
 }
 
 TEST_F(BodyGeom, ExtrudedSquareIsAClosedBoxOfNonNegativeVolume) {

@@ -306,18 +306,6 @@ struct InFront {
 };
 std::vector<InFront> g_in_front;
 
-// A click of the left button in the middle of the control, as the pointer gives it.
-void click_on(HWND control) {
-  RECT r;
-  GetWindowRect(control, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  INPUT input[2] = {};
-  input[0].type = input[1].type = INPUT_MOUSE;
-  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, input, sizeof(INPUT));
-}
-
 // Chooses the first record of the open absorber selection that is not the
 // preset one, and OK.
 void choose_another_material() {
@@ -326,7 +314,7 @@ void choose_another_material() {
   int preset = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
   SendMessageA(list, LB_SETCURSEL, preset == 0 ? 1 : 0, 0);
   SendMessageA(select, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-  click_on(GetDlgItem(select, 110));
+  press(select, 110);
 }
 
 }  // namespace
@@ -348,7 +336,7 @@ TEST(FaceList, StaysInFrontOfTheMainWindowAfterEachMaterialCommand) {
                          }));
     if (!g_in_front[i].database_loaded) {
       steps.push_back(when([] { return own_dialog::message_box() != nullptr; },
-                           [] { click_on(GetDlgItem(own_dialog::message_box(), IDOK)); }));
+                           [] { PostMessageA(own_dialog::message_box(), WM_COMMAND, IDOK, 0); }));
       steps.push_back(when([] { return own_dialog::file_dialog() != nullptr; }, [] {
         dialog_script::answer_file_dialog(own_dialog::file_dialog(), sample("BEISPIEL.OAB"));
       }));

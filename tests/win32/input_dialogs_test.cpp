@@ -135,4 +135,36 @@ TEST_F(InputDialogs, TextNeedsAText) {
   EXPECT_EQ(dlg_text(height, angle, text, sizeof text), 0);
 }
 
+// A typed number that is no number is refused and the line is shown again
+// with what was typed; the next number is taken, Cancel takes nothing.
+TEST_F(InputDialogs, ANumberThatIsNoNumberIsAskedForAgain) {
+  static std::vector<std::string> boxes;
+  boxes.clear();
+  ui_seams().message_box = [](const char* text, const char*, unsigned) {
+    boxes.push_back(text);
+    return int(UI_IDOK);
+  };
+  const char* title = "Drehwinkel (Grad) : ";
+  script({{title, {{105, "neunzig"}}, 0, "", 0, 102},
+          {title, {}, 0, "", 105, 0},
+          {title, {}, 105, "22,5", 0, 102}});
+  char text[40] = "0";
+  double degrees = 0;
+  EXPECT_EQ(dlg_ask_number(dlg_input_line, title, text, sizeof text, -DLG_ANY_NUMBER, DLG_ANY_NUMBER, &degrees), 1);
+  EXPECT_EQ(g_read, std::vector<std::string>{"neunzig"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"Ungültige Eingabe !"});
+  EXPECT_DOUBLE_EQ(degrees, 22.5);
+
+  boxes.clear();
+  const char* order = "Max.Ordnung (1 .. 40):";
+  script({{order, {{105, "drei"}}, 0, "", 0, 102}, {order, {}, 0, "", 105, 103}});
+  std::strcpy(text, "3");
+  int value = 7;
+  EXPECT_EQ(dlg_ask_integer(dlg_input_line, order, text, 10, 1, 40, &value), 0);
+  EXPECT_EQ(g_read, std::vector<std::string>{"drei"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"Ungültige Eingabe !"});
+  EXPECT_EQ(value, 7);
+  ui_reset_seams();
+}
+
 }  // namespace
