@@ -21,9 +21,12 @@
 #include "cad/undo.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/palette.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
 #include "tests/native/cad_fixtures.h"
+#include "tests/win32/dialog_script.h"
+#include "tests/win32/own_dialog.h"
 #include "tests/win32/posted_input.h"
 #include "tests/win32/refl_steps.h"
 #include "window_bitmap.h"
@@ -359,6 +362,54 @@ TEST(ScreenFollowsModel, DeletingKeepsTheLinesOthersShare) {
   EXPECT_TRUE(shared_drawn);
   EXPECT_TRUE(deleted_gone);
   EXPECT_TRUE(kept_drawn);
+}
+
+// Listener areas over a picked room face in the rotated view: once OK takes
+// the face, its outline is drawn in its own colour again, not in the
+// selection's.
+TEST(ScreenFollowsModel, PickedFaceLosesItsHighlightAfterOk) {
+  static constexpr const char* HEIGHT_PROMPT = "Abstandshöhe ( 0.0 .. 10.0 )";
+  int highlighted = -1, areas = -1;
+  int code = harness::run({
+      [] {
+        DrawObject* o = fixtures::rect_face(0, 0, 4, 3);
+        o->colour = 1;
+        obj_append(o);
+        g_view.point_snap = 0;
+        view_set_3d();
+        view_zoom_all();
+        command(2601);
+      },
+      harness::when([] { return own_dialog::shown(HEIGHT_PROMPT) != nullptr; },
+                    [] { dialog_script::fill_and_press(own_dialog::shown(HEIGHT_PROMPT), {{105, "1.2"}}, 102); }),
+      [] {
+        view_project_point({2, 1.5f, 0});
+        const ScreenPoint& c = view_screen_points()[0];
+        PostMessageA(win_drawing_window(), WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+        PostMessageA(win_drawing_window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        posted_input::key(VK_RETURN);
+      },
+      [&] {
+        areas = count_objects([](const DrawObject* o) { return o->layer == 1u; });
+        WindowPixels p = shot("face_pick_after_ok");
+        COLORREF selected = gfx_palette_colour(g_view.selected_pen);
+        highlighted = 0;
+        // Along the face's near edge, from corner to corner.
+        view_project_point({0, 0, 0});
+        ScreenPoint a = view_screen_points()[0];
+        view_project_point({4, 0, 0});
+        ScreenPoint b = view_screen_points()[0];
+        for (int i = 1; i < 40; ++i) {
+          int x = a.x + (b.x - a.x) * i / 40, y = a.y + (b.y - a.y) * i / 40;
+          for (int dy = -1; dy <= 1; ++dy)
+            if (p.at(x, y + dy) == selected) ++highlighted;
+        }
+        posted_input::key(VK_RETURN);  // no further face: the command ends
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(areas, 1);
+  EXPECT_EQ(highlighted, 0);
 }
 
 }  // namespace
