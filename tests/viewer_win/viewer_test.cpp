@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/audio_cmd_win.h"
-#include "acoustics/cov_window_win.h"
 #include "acoustics/coverage.h"
 #include "acoustics/echogram.h"
-#include "acoustics/etc_window_win.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
@@ -33,6 +30,9 @@
 #include "project/coverage_grid.h"
 #include "project/map_file.h"
 #include "project/project_file.h"
+#include "results/audio_cmd_win.h"
+#include "results/cov_window_win.h"
+#include "results/etc_window_win.h"
 #include "speakers/speaker_model.h"
 #include "tests/native/damaged_map.h"
 #include "tests/native/run_folder.h"

@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/audio_cmd_win.h"
-#include "acoustics/etc_window_win.h"
-#include "acoustics/wav_file.h"
 #include "acoustics/ray_path.h"
+#include "acoustics/wav_file.h"
 #include "app_harness.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
@@ -24,6 +22,8 @@
 #include "framework/palette.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
+#include "results/audio_cmd_win.h"
+#include "results/etc_window_win.h"
 #include "tests/native/run_folder.h"
 #include "tests/win32/refl_steps.h"
 

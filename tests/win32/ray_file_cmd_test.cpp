@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/etc_window_win.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
@@ -24,6 +23,7 @@
 #include "framework/win_frame_win.h"
 #include "own_dialog.h"
 #include "project/project_file.h"
+#include "results/etc_window_win.h"
 
 using harness::when;
 

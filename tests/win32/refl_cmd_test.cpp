@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/etc_window_win.h"
 #include "acoustics/ray_path.h"
 #include "app_harness.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
-#include "project/project_file.h"
 #include "framework/gfx_win.h"
 #include "framework/palette.h"
 #include "framework/win_frame_win.h"
+#include "project/project_file.h"
+#include "results/etc_window_win.h"
 #include "tests/win32/refl_steps.h"
 
 namespace {

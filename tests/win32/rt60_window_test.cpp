@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "acoustics/rt60.h"
-#include "acoustics/rt60_window_win.h"
 #include "app_harness.h"
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
@@ -22,9 +21,10 @@
 #include "framework/palette.h"
 #include "framework/print_win.h"
 #include "materials/material.h"
-#include "tests/win32/own_dialog.h"
 #include "pdf_printer.h"
 #include "project/project_file.h"
+#include "results/rt60_window_win.h"
+#include "tests/win32/own_dialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acoustics/refl_cmd_win.h"
+#include "results/refl_cmd_win.h"
 
 #include <windows.h>
 
@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "acoustics/coverage.h"
-#include "acoustics/etc_window_win.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
@@ -22,11 +21,13 @@
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
 #include "cad/view.h"
-#include "speakers/speaker_model.h"
 #include "framework/gfx_win.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
+#include "results/etc_window_win.h"
+#include "results/ray_file_cmd_win.h"
+#include "speakers/speaker_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acoustics/etc_window_win.h"
+#include "results/etc_window_win.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "acoustics/audio_cmd_win.h"
 #include "acoustics/audio_profile.h"
 #include "acoustics/echogram.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
 #include "acoustics/refl_calc.h"
-#include "acoustics/refl_cmd_win.h"
-#include "acoustics/result_window_win.h"
 #include "cad/cad_state.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
@@ -30,6 +27,9 @@
 #include "project/calc_options.h"
 #include "project/coverage_grid.h"
 #include "project/project_file.h"
+#include "results/audio_cmd_win.h"
+#include "results/refl_cmd_win.h"
+#include "results/result_window_win.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 

@@ -1,15 +1,15 @@
 // The ray file's dialogs: the offer to save after the ray command's
 // display, and command 5021 "Ray Datei laden".
+#include "results/ray_file_cmd_win.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "acoustics/etc_window_win.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_calc.h"
-#include "acoustics/refl_cmd_win.h"
 #include "acoustics/refl_search.h"
 #include "cad/input_win.h"
 #include "cad/view.h"
@@ -17,6 +17,8 @@
 #include "framework/filesel_win.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
+#include "results/etc_window_win.h"
+#include "results/refl_cmd_win.h"
 
 namespace {
 
