@@ -1,7 +1,9 @@
 #include "acoustics/model_input.h"
 
+#include "acoustics/refl_search.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
+#include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
 
@@ -35,5 +37,22 @@ Rt60Input model_rt60_input() {
       input.faces.push_back(room_face(o, i, m));
     }
   }
+  return input;
+}
+
+// ---- the face table
+
+FaceTableInput model_face_table_input() { return FaceTableInput{g_obj_head, &g_material_table}; }
+
+int refl_build_face_table() { return face_table_build(model_face_table_input()); }
+
+// ---- the room check
+
+RoomCheckInput model_room_check_input() {
+  RoomCheckInput input;
+  input.faces = model_face_table_input();
+  input.threads = g_refl_run_settings.threads;
+  input.use_tree = g_refl_run_settings.use_tree;
+  input.progress = ui_progress_update_text;
   return input;
 }

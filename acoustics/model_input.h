@@ -2,9 +2,20 @@
 // place where they are read from the drawing, the material table and the
 // project's settings.
 #pragma once
+#include "acoustics/face_table.h"
+#include "acoustics/room_check.h"
 #include "acoustics/rt60.h"
 
 // The polygons of the room faces and bodies with their materials' coefficients,
 // the volume they enclose (positive for inward normals), the reverberation
 // method and the measured times.
 Rt60Input model_rt60_input();
+
+// ---- the face table
+// The drawing's objects and the project's material table.
+FaceTableInput model_face_table_input();
+
+// ---- the room check
+// The room's faces, the run settings' threads and grid, the headless views
+// and the progress box.
+RoomCheckInput model_room_check_input();
