@@ -6,6 +6,7 @@
 #include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
+#include "speakers/speaker_model.h"
 
 namespace {
 
@@ -54,5 +55,16 @@ RoomCheckInput model_room_check_input() {
   input.threads = g_refl_run_settings.threads;
   input.use_tree = g_refl_run_settings.use_tree;
   input.progress = ui_progress_update_text;
+  return input;
+}
+
+// ---- the loudspeakers' aim
+
+SpeakerAimInput model_speaker_aim_input() {
+  SpeakerAimInput input{model_face_table_input(), {}};
+  for (DrawObject* o = g_obj_head; o; o = o->next) {
+    const PlacedSpeaker* ps = spk_placed_of(o);
+    if (ps && (ps->switched_on & 1)) input.speakers.push_back(ps);
+  }
   return input;
 }

@@ -5,6 +5,7 @@
 #include "acoustics/face_table.h"
 #include "acoustics/room_check.h"
 #include "acoustics/rt60.h"
+#include "acoustics/speaker_aim.h"
 
 // The polygons of the room faces and bodies with their materials' coefficients,
 // the volume they enclose (positive for inward normals), the reverberation
@@ -19,3 +20,7 @@ FaceTableInput model_face_table_input();
 // The room's faces, the run settings' threads and grid, the headless views
 // and the progress box.
 RoomCheckInput model_room_check_input();
+
+// ---- the loudspeakers' aim
+// The room's faces and the switched-on loudspeakers of the drawing.
+SpeakerAimInput model_speaker_aim_input();

@@ -1,6 +1,5 @@
 #include "results/result_cmds_win.h"
 
-#include "acoustics/speaker_aim.h"
 #include "cad/input.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
@@ -8,6 +7,7 @@
 #include "cad/view_cmds_win.h"
 #include "project/coverage_grid.h"
 #include "project/map_file.h"
+#include "results/aim_lines.h"
 #include "results/cov_window_win.h"
 
 void cov_cmd_map(int id) {
