@@ -11,7 +11,6 @@
 #include "acoustics/face_bvh.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
-#include "acoustics/refl_search.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
@@ -49,13 +48,14 @@ void draw_mark_default(const WorldPoint&) {}
 void finish_views_default() { view_set_3d(); }
 
 // One check under way: what it was given, the room box its lines start
-// from and its progress.
+// from and its progress. The probe count, which every worker bumps, has a
+// cache line of its own, away from the room box they all read.
 struct CheckRun {
   const RoomCheckInput& input;
   float room[6] = {};
-  uint32_t visits = 0;
-  std::atomic<int64_t> probes{0};
   double estimate = 1.0;
+  alignas(64) std::atomic<int64_t> probes{0};
+  uint32_t visits = 0;
   bool cancelled = false;
 };
 
