@@ -1,11 +1,14 @@
 #include "acoustics/model_input.h"
 
+#include "acoustics/coverage.h"
+#include "acoustics/face_table.h"
 #include "acoustics/refl_search.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
+#include "project/coverage_grid.h"
 #include "speakers/speaker_model.h"
 
 namespace {
@@ -41,13 +44,13 @@ Rt60Input model_rt60_input() {
   return input;
 }
 
-// ---- the face table
+// --- The face table ---
 
 FaceTableInput model_face_table_input() { return FaceTableInput{g_obj_head, &g_material_table}; }
 
 int refl_build_face_table() { return face_table_build(model_face_table_input()); }
 
-// ---- the room check
+// --- The room check ---
 
 RoomCheckInput model_room_check_input() {
   RoomCheckInput input;
@@ -58,7 +61,7 @@ RoomCheckInput model_room_check_input() {
   return input;
 }
 
-// ---- the loudspeakers' aim
+// --- The loudspeakers' aim ---
 
 SpeakerAimInput model_speaker_aim_input() {
   SpeakerAimInput input{model_face_table_input(), {}};
@@ -67,4 +70,43 @@ SpeakerAimInput model_speaker_aim_input() {
     if (ps && (ps->switched_on & 1)) input.speakers.push_back(ps);
   }
   return input;
+}
+
+// --- Reflections, echogram and audio profiles ---
+
+namespace {
+
+void refresh_refl_tables(ReflInput& input, int tables) {
+  if (tables & REFL_TABLE_FACES) {
+    refl_build_face_table();
+    refl_sort_face_table();
+  }
+  if (tables & REFL_TABLE_SPEAKERS) {
+    spk_link_balloons();
+    cov_build_active_speakers();
+  }
+  input.speakers = g_active_speakers;
+  input.speaker_count = g_active_speaker_count;
+}
+
+}  // namespace
+
+RayPathList model_ray_path_list() { return RayPathList{&g_obj_head, &g_obj_tail}; }
+
+ReflInput model_refl_input() {
+  ReflInput input;
+  input.speakers = g_active_speakers;
+  input.speaker_count = g_active_speaker_count;
+  input.materials = &g_material_table;
+  input.paths = model_ray_path_list();
+  input.refresh = refresh_refl_tables;
+  return input;
+}
+
+EtcField model_etc_field() {
+  cov_compute_reverberant_field();
+  EtcField field{};
+  field.volume = g_reverb_volume;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) field.power[b] = g_power_rss[b];
+  return field;
 }

@@ -2,7 +2,10 @@
 // place where they are read from the drawing, the material table and the
 // project's settings.
 #pragma once
+#include "acoustics/echogram.h"
 #include "acoustics/face_table.h"
+#include "acoustics/ray_path.h"
+#include "acoustics/refl_search.h"
 #include "acoustics/room_check.h"
 #include "acoustics/rt60.h"
 #include "acoustics/speaker_aim.h"
@@ -12,15 +15,26 @@
 // method and the measured times.
 Rt60Input model_rt60_input();
 
-// ---- the face table
+// --- The face table ---
 // The drawing's objects and the project's material table.
 FaceTableInput model_face_table_input();
 
-// ---- the room check
+// --- The room check ---
 // The room's faces, the run settings' threads and grid, the headless views
 // and the progress box.
 RoomCheckInput model_room_check_input();
 
-// ---- the loudspeakers' aim
+// --- The loudspeakers' aim ---
 // The room's faces and the switched-on loudspeakers of the drawing.
 SpeakerAimInput model_speaker_aim_input();
+
+// --- Reflections, echogram and audio profiles ---
+
+// The drawing's object list, where ray paths are read into and kept.
+RayPathList model_ray_path_list();
+// The active-loudspeaker table as it stands, the material table and the
+// drawing's object list; its refresh rebuilds the face table and the
+// active-loudspeaker table from the model.
+ReflInput model_refl_input();
+// The reverberant field of the model as the echogram needs it.
+EtcField model_etc_field();
