@@ -44,7 +44,7 @@ bool rayfile_write(const char* path, const char* description, double mean_free_p
 RayFileResult rayfile_read(const char* path, RayFileContents& out);
 
 // Commands of the programs (Windows): the offer to save after the ray
-// command's display, the load, and command 5021 (load, display, remove).
+// command's display, the load, and command CMD_CALC_RAY_FILE_LOAD (load, display, remove).
 void rayfile_save();
 int rayfile_load();
 void rayfile_cmd_load();

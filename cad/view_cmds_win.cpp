@@ -10,6 +10,7 @@
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
@@ -31,25 +32,25 @@ void cad_check_menu_item(int id, bool on) {
 }
 
 void cad_cmd_point_snap(int id) {
-  g_view.point_snap = id == 509;
-  cad_check_menu_item(509, g_view.point_snap);
-  cad_check_menu_item(508, !g_view.point_snap);
+  g_view.point_snap = id == CMD_OPTIONS_POINT_SNAP_ON;
+  cad_check_menu_item(CMD_OPTIONS_POINT_SNAP_ON, g_view.point_snap);
+  cad_check_menu_item(CMD_OPTIONS_POINT_SNAP_OFF, !g_view.point_snap);
   panel_refresh_buttons();
 }
 
 void cad_cmd_coordinate_snap(int id) {
-  g_view.coord_snap = id == 512;
-  cad_check_menu_item(512, g_view.coord_snap);
-  cad_check_menu_item(511, !g_view.coord_snap);
+  g_view.coord_snap = id == CMD_OPTIONS_COORD_SNAP_ON;
+  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_ON, g_view.coord_snap);
+  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_OFF, !g_view.coord_snap);
   panel_refresh_buttons();
 }
 
 void cad_cmd_render_mode(int id) {
-  bool hidden = id == 605;
+  bool hidden = id == CMD_VIEW_HIDDEN;
   if (g_view.hidden_mode == (hidden ? 1 : 0)) return;
   g_view.hidden_mode = hidden ? 1 : 0;
-  cad_check_menu_item(605, hidden);
-  cad_check_menu_item(604, !hidden);
+  cad_check_menu_item(CMD_VIEW_HIDDEN, hidden);
+  cad_check_menu_item(CMD_VIEW_WIREFRAME, !hidden);
   panel_refresh_buttons();
   view_relayout();
 }
@@ -57,16 +58,18 @@ void cad_cmd_render_mode(int id) {
 void cad_cmd_pick_eye_point() {
   view_pick_eye_point();
   g_view.coord_snap = 0;
-  cad_check_menu_item(511, true);
-  cad_check_menu_item(512, false);
+  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_OFF, true);
+  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_ON, false);
   panel_refresh_buttons();
 }
 
 void cad_cmd_toggle_layer(int id) {
-  int layer = id == 613 ? 7 : id == 614 ? 8 : id - 610;
+  int layer = id - CMD_VIEW_ROOM;  // the room, listener and loudspeaker layers
+  if (id == CMD_VIEW_AUX) layer = LAYER_AUX;
+  if (id == CMD_VIEW_GRID) layer = LAYER_GRID;
   g_layers[layer].visible = !g_layers[layer].visible;
   cad_check_menu_item(id, g_layers[layer].visible);
-  if (id == 614) {
+  if (id == CMD_VIEW_GRID) {
     cad_build_grid();
     return;
   }
@@ -82,7 +85,7 @@ void cad_cmd_grid_size() {
 
 // The readouts are refreshed as in the 3D view, where all three show.
 void cad_cmd_unit(int id) {
-  g_unit_feet = id == 517;
+  g_unit_feet = id == CMD_OPTIONS_UNIT_FEET;
   int16_t kind = g_view.kind;
   g_view.kind = VIEW_3D;
   panel_notify();
@@ -90,15 +93,18 @@ void cad_cmd_unit(int id) {
 }
 
 void cad_show_loaded_view() {
-  cad_check_menu_item(604, true);
-  cad_check_menu_item(605, false);
+  cad_check_menu_item(CMD_VIEW_WIREFRAME, true);
+  cad_check_menu_item(CMD_VIEW_HIDDEN, false);
   panel_refresh_buttons();
 }
 
 void cad_select_command_layer(int id, bool set_snap_layer) {
   struct Range { int first, last, layer, colour; };
   static const Range ranges[] = {
-      {1000, 1999, 2, 27}, {2000, 2999, 0, 0}, {3000, 3999, 1, 21}, {4000, 4999, 7, 14}};
+      {CMD_SPEAKER_FIRST, CMD_SPEAKER_LAST, LAYER_SPEAKER, 27},
+      {CMD_ROOM_FIRST, CMD_ROOM_LAST, LAYER_ROOM, 0},
+      {CMD_LISTENER_FIRST, CMD_LISTENER_LAST, LAYER_LISTENER, 21},
+      {CMD_AUX_FIRST, CMD_AUX_LAST, LAYER_AUX, 14}};
   for (const Range& r : ranges) {
     if (id < r.first || id > r.last) continue;
     g_view.current_layer = r.layer;

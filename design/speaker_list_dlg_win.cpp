@@ -71,7 +71,7 @@ INT_PTR CALLBACK spk_list_dialog_proc(HWND dialog, UINT message, WPARAM wparam, 
   return spk_list_common_proc(dialog, message, wparam, lparam);
 }
 
-// Menu 1004; types no loudspeaker uses any more go once the list is closed.
+// Menu CMD_SPEAKER_LIST; types no loudspeaker uses any more go once the list is closed.
 int spk_cmd_list() {
   if (!spk_run_list_dialog(spk_list_dialog_proc)) return 0;
   spk_prune_unused_types();

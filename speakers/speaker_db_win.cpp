@@ -80,7 +80,7 @@ INT_PTR CALLBACK sdb_select_dialog_proc(HWND dialog, UINT message, WPARAM wparam
   return FALSE;
 }
 
-// Menu 1021: choose a database file and index it.
+// Menu CMD_SPEAKER_DB_CHOOSE: choose a database file and index it.
 void sdb_cmd_open() {
   filedlg_set_directory(g_history_folders[FOLDER_SPEAKER_DB]);
   if (!filedlg_open("*.OSB|*.osb|", "")) return;

@@ -1,0 +1,189 @@
+// Menu commands and dialog controls of the programs, named once for the
+// resource scripts and the code alike. Plain macros only: the resource
+// compiler reads this file too. The numbers stay as they are; a command that
+// two programs share has one name.
+#ifndef ORV_COMMAND_IDS_H
+#define ORV_COMMAND_IDS_H
+
+// ---------------------------------------------------------------------------
+// Design program and viewer
+// ---------------------------------------------------------------------------
+
+// Datei
+#define CMD_FILE_OPEN 101
+#define CMD_FILE_SAVE_AS 102
+#define CMD_FILE_PRINT 103
+#define CMD_FILE_NEW 104
+#define CMD_FILE_EXIT 105
+#define CMD_FILE_RECENT_1 110 // the four recent projects, 110 to 113
+#define CMD_FILE_RECENT_2 111
+#define CMD_FILE_RECENT_3 112
+#define CMD_FILE_RECENT_4 113
+
+// Datei > Import / Export
+#define CMD_EASE_IMPORT_FACES_V3 120
+#define CMD_EASE_EXPORT_FACES_V3 121
+#define CMD_EASE_IMPORT_FACES_V2 122
+#define CMD_EASE_EXPORT_FACES_V2 123
+#define CMD_EASE_IMPORT_SPEAKERS_V3 124
+#define CMD_EASE_EXPORT_SPEAKERS_V3 125
+#define CMD_EASE_IMPORT_SPEAKERS_V2 126
+#define CMD_EASE_EXPORT_SPEAKERS_V2 127
+
+// Bearbeiten
+#define CMD_EDIT_UNDO 201
+#define CMD_EDIT_REDO 202
+#define CMD_EDIT_COPY_WINDOW 210
+
+// Commands on the objects of one layer: loudspeakers 1000-1999, room
+// 2000-2999, listener areas 3000-3999, auxiliary drawing 4000-4999. The
+// room, listener-area and auxiliary commands of one kind share their last
+// two digits.
+#define CMD_OBJECT_FIRST 1000
+#define CMD_OBJECT_LAST 4999
+#define CMD_SPEAKER_FIRST 1000
+#define CMD_SPEAKER_LAST 1999
+#define CMD_ROOM_FIRST 2000
+#define CMD_ROOM_LAST 2999
+#define CMD_LISTENER_FIRST 3000
+#define CMD_LISTENER_LAST 3999
+#define CMD_AUX_FIRST 4000
+#define CMD_AUX_LAST 4999
+
+// Raum
+#define CMD_ROOM_LINES 2201
+#define CMD_ROOM_POLYGON 2202
+#define CMD_ROOM_CIRCLE 2203
+#define CMD_ROOM_RECTANGLE 2204
+#define CMD_ROOM_IMPORT 2206
+#define CMD_ROOM_DELETE 2301
+#define CMD_ROOM_MOVE 2302
+#define CMD_ROOM_COPY 2303
+#define CMD_ROOM_ROTATE 2304
+#define CMD_ROOM_SCALE 2305
+#define CMD_ROOM_MIRROR 2306
+#define CMD_ROOM_EXTRUDE 2307
+#define CMD_ROOM_LATHE 2308
+#define CMD_ROOM_EXPLODE 2309
+#define CMD_ROOM_JOIN 2310
+#define CMD_ROOM_MOVE_NODES 2311
+#define CMD_ROOM_INSERT_NODES 2312
+#define CMD_ROOM_SPLIT_FACE 2313
+#define CMD_ROOM_INVERT_FACE 2314
+#define CMD_ROOM_DELETE_FACE 2315
+#define CMD_ROOM_GROUP 2319 // no menu item
+#define CMD_ROOM_UNGROUP 2320 // no menu item
+#define CMD_ROOM_ASSIGN_MATERIAL 2501
+#define CMD_ROOM_FACE_LIST 2502
+#define CMD_ROOM_ABSORBER_DB_CHOOSE 2801
+#define CMD_ROOM_ABSORBER_DB_EDIT 2802
+#define CMD_ROOM_CHECK 2803
+
+// Hoerflaechen
+#define CMD_LISTENER_OVER_FACES 2601
+#define CMD_LISTENER_POLYGON 3202
+#define CMD_LISTENER_CIRCLE 3203
+#define CMD_LISTENER_RECTANGLE 3204
+#define CMD_LISTENER_DELETE 3301
+#define CMD_LISTENER_MOVE 3302
+#define CMD_LISTENER_COPY 3303
+#define CMD_LISTENER_ROTATE 3304
+#define CMD_LISTENER_SCALE 3305
+#define CMD_LISTENER_MIRROR 3306
+#define CMD_LISTENER_MOVE_NODES 3311
+
+// Lautsprecher
+#define CMD_SPEAKER_NEW 1002
+#define CMD_SPEAKER_EDIT 1003
+#define CMD_SPEAKER_LIST 1004
+#define CMD_SPEAKER_MOVE 1005
+#define CMD_SPEAKER_COPY 1006
+#define CMD_SPEAKER_DELETE 1007
+#define CMD_SPEAKER_SWITCH_ON 1008
+#define CMD_SPEAKER_SWITCH_OFF 1009
+#define CMD_SPEAKER_ALIGN_TIMES 1010
+#define CMD_SPEAKER_SET_DELAY 1011
+#define CMD_SPEAKER_AIM_AT_TARGET 1012
+#define CMD_SPEAKER_MIRROR 1013
+#define CMD_SPEAKER_EQUALIZER 1014
+#define CMD_SPEAKER_AIM_CENTRAL 1015
+#define CMD_SPEAKER_CLUSTER_BALLOON 1016
+#define CMD_SPEAKER_ROTATE_ARRAY 1017
+#define CMD_SPEAKER_TILT_ARRAY 1018
+#define CMD_SPEAKER_GROUP 1019 // no menu item
+#define CMD_SPEAKER_UNGROUP 1020 // no menu item
+#define CMD_SPEAKER_DB_CHOOSE 1021
+
+// Hilfszeichnung
+#define CMD_AUX_LINES 4201
+#define CMD_AUX_POLYGON 4202
+#define CMD_AUX_CIRCLE 4203
+#define CMD_AUX_RECTANGLE 4204
+#define CMD_AUX_TEXT 4205
+#define CMD_AUX_INSERT_FILE 4206
+#define CMD_AUX_DELETE 4301
+#define CMD_AUX_MOVE 4302
+#define CMD_AUX_COPY 4303
+#define CMD_AUX_ROTATE 4304
+#define CMD_AUX_SCALE 4305
+#define CMD_AUX_MIRROR 4306
+#define CMD_AUX_EXTRUDE 4307
+#define CMD_AUX_LATHE 4308
+#define CMD_AUX_EXPLODE 4309
+#define CMD_AUX_JOIN 4310
+#define CMD_AUX_MOVE_NODES 4311
+#define CMD_AUX_INSERT_NODES 4312
+#define CMD_AUX_SPLIT_FACE 4313
+#define CMD_AUX_INVERT_FACE 4314
+#define CMD_AUX_DELETE_FACE 4315
+
+// Ansicht
+#define CMD_VIEW_ZOOM_ALL 602
+#define CMD_VIEW_ZOOM_WINDOW 603
+#define CMD_VIEW_WIREFRAME 604
+#define CMD_VIEW_HIDDEN 605
+#define CMD_VIEW_PICK_EYE_POINT 606 // no menu item
+#define CMD_VIEW_AIM_LINES 608
+#define CMD_VIEW_ROOM 610 // layer switches: 610-612 layers 0-2
+#define CMD_VIEW_LISTENER 611
+#define CMD_VIEW_SPEAKERS 612
+#define CMD_VIEW_AUX 613
+#define CMD_VIEW_GRID 614
+#define CMD_VIEW_NODES 615
+
+// Optionen
+#define CMD_OPTIONS_EMPTY 503 // no menu item: does nothing
+#define CMD_OPTIONS_CIRCLE_SEGMENTS 506
+#define CMD_OPTIONS_REFRESH_LAYERS 507 // no menu item
+#define CMD_OPTIONS_POINT_SNAP_OFF 508
+#define CMD_OPTIONS_POINT_SNAP_ON 509
+#define CMD_OPTIONS_NODE_SNAP_DISTANCE 510
+#define CMD_OPTIONS_COORD_SNAP_OFF 511
+#define CMD_OPTIONS_COORD_SNAP_ON 512
+#define CMD_OPTIONS_SNAP_DISTANCE 513
+#define CMD_OPTIONS_GRID_SIZE 514
+#define CMD_OPTIONS_UNIT_METRES 516
+#define CMD_OPTIONS_UNIT_FEET 517
+
+// Berechnung
+#define CMD_CALC_LEVEL_TIME 5001
+#define CMD_CALC_RT60_SABINE 5010 // 5010-5013: the methods in this order
+#define CMD_CALC_RT60_EYRING 5011
+#define CMD_CALC_RT60_FITZROY 5012
+#define CMD_CALC_RT60_MEASURED 5013
+#define CMD_CALC_RAYS 5020
+#define CMD_CALC_RAY_FILE_LOAD 5021
+#define CMD_CALC_AUDIO_PROFILE 5030
+#define CMD_CALC_AUDIO_INPUT 5031
+#define CMD_CALC_AUDIO_PROCESS 5032
+#define CMD_CALC_AUDIO_PLAY_INPUT 5033
+#define CMD_CALC_AUDIO_PLAY_OUTPUT 5034
+#define CMD_CALC_AUDIO_REALTIME 5035 // no menu item: the echogram's button
+#define CMD_CALC_MAP_SHOW 5101 // the viewer's "Pegel + Zeit"
+#define CMD_CALC_MAP_SAVE 5102
+#define CMD_CALC_MAP_LOAD 5103
+
+// Hilfe
+#define CMD_HELP 11111
+
+#endif
