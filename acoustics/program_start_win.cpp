@@ -25,7 +25,7 @@ void show_start_screen(const ProgramStart& program) {
   view_set_angles();
   view_update_rotation();
   cad_check_menu_item(CMD_VIEW_WIREFRAME, true);
-  cad_check_menu_item(CMD_VIEW_HIDDEN, false);
+  cad_check_menu_item(CMD_VIEW_HIDDEN_FACES, false);
   if (program.stroke_font) cad_load_stroke_font(program.stroke_font);
   program.read_history();
   view_set_xy();

@@ -228,7 +228,7 @@ void cad_new_drawing() {
       host.update_cursor(0);
       if (cad_new_document_hook) cad_new_document_hook();
       host.check_menu_item(CMD_VIEW_WIREFRAME, true);
-      host.check_menu_item(CMD_VIEW_HIDDEN, false);
+      host.check_menu_item(CMD_VIEW_HIDDEN_FACES, false);
       g_last_point = {0, 0, 0};
       view_set_xy();
       host.update_cursor(1);

@@ -32,24 +32,24 @@ void cad_check_menu_item(int id, bool on) {
 }
 
 void cad_cmd_point_snap(int id) {
-  g_view.point_snap = id == CMD_OPTIONS_POINT_SNAP_ON;
-  cad_check_menu_item(CMD_OPTIONS_POINT_SNAP_ON, g_view.point_snap);
-  cad_check_menu_item(CMD_OPTIONS_POINT_SNAP_OFF, !g_view.point_snap);
+  g_view.point_snap = id == CMD_OPT_POINT_SNAP_ON;
+  cad_check_menu_item(CMD_OPT_POINT_SNAP_ON, g_view.point_snap);
+  cad_check_menu_item(CMD_OPT_POINT_SNAP_OFF, !g_view.point_snap);
   panel_refresh_buttons();
 }
 
 void cad_cmd_coordinate_snap(int id) {
-  g_view.coord_snap = id == CMD_OPTIONS_COORD_SNAP_ON;
-  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_ON, g_view.coord_snap);
-  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_OFF, !g_view.coord_snap);
+  g_view.coord_snap = id == CMD_OPT_COORD_SNAP_ON;
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_ON, g_view.coord_snap);
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_OFF, !g_view.coord_snap);
   panel_refresh_buttons();
 }
 
 void cad_cmd_render_mode(int id) {
-  bool hidden = id == CMD_VIEW_HIDDEN;
+  bool hidden = id == CMD_VIEW_HIDDEN_FACES;
   if (g_view.hidden_mode == (hidden ? 1 : 0)) return;
   g_view.hidden_mode = hidden ? 1 : 0;
-  cad_check_menu_item(CMD_VIEW_HIDDEN, hidden);
+  cad_check_menu_item(CMD_VIEW_HIDDEN_FACES, hidden);
   cad_check_menu_item(CMD_VIEW_WIREFRAME, !hidden);
   panel_refresh_buttons();
   view_relayout();
@@ -58,15 +58,13 @@ void cad_cmd_render_mode(int id) {
 void cad_cmd_pick_eye_point() {
   view_pick_eye_point();
   g_view.coord_snap = 0;
-  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_OFF, true);
-  cad_check_menu_item(CMD_OPTIONS_COORD_SNAP_ON, false);
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_OFF, true);
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_ON, false);
   panel_refresh_buttons();
 }
 
 void cad_cmd_toggle_layer(int id) {
-  int layer = id - CMD_VIEW_ROOM;  // the room, listener and loudspeaker layers
-  if (id == CMD_VIEW_AUX) layer = LAYER_AUX;
-  if (id == CMD_VIEW_GRID) layer = LAYER_GRID;
+  int layer = id == CMD_VIEW_LAYER_AUX ? 7 : id == CMD_VIEW_GRID ? 8 : id - CMD_VIEW_LAYER_ROOM;
   g_layers[layer].visible = !g_layers[layer].visible;
   cad_check_menu_item(id, g_layers[layer].visible);
   if (id == CMD_VIEW_GRID) {
@@ -85,7 +83,7 @@ void cad_cmd_grid_size() {
 
 // The readouts are refreshed as in the 3D view, where all three show.
 void cad_cmd_unit(int id) {
-  g_unit_feet = id == CMD_OPTIONS_UNIT_FEET;
+  g_unit_feet = id == CMD_OPT_UNIT_FEET;
   int16_t kind = g_view.kind;
   g_view.kind = VIEW_3D;
   panel_notify();
@@ -94,7 +92,7 @@ void cad_cmd_unit(int id) {
 
 void cad_show_loaded_view() {
   cad_check_menu_item(CMD_VIEW_WIREFRAME, true);
-  cad_check_menu_item(CMD_VIEW_HIDDEN, false);
+  cad_check_menu_item(CMD_VIEW_HIDDEN_FACES, false);
   panel_refresh_buttons();
 }
 

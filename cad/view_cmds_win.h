@@ -4,13 +4,13 @@
 #pragma once
 #include <windows.h>
 
-void cad_cmd_point_snap(int id);       // CMD_OPTIONS_POINT_SNAP_OFF or _ON
-void cad_cmd_coordinate_snap(int id);  // CMD_OPTIONS_COORD_SNAP_OFF or _ON
-void cad_cmd_render_mode(int id);      // CMD_VIEW_WIREFRAME or CMD_VIEW_HIDDEN
-void cad_cmd_pick_eye_point();
-void cad_cmd_toggle_layer(int id);     // CMD_VIEW_ROOM to CMD_VIEW_GRID
-void cad_cmd_grid_size();
-void cad_cmd_unit(int id);             // CMD_OPTIONS_UNIT_METRES or _FEET; the caller keeps its history
+void cad_cmd_point_snap(int id);       // CMD_OPT_POINT_SNAP_OFF or _ON
+void cad_cmd_coordinate_snap(int id);  // CMD_OPT_COORD_SNAP_OFF or _ON
+void cad_cmd_render_mode(int id);      // CMD_VIEW_WIREFRAME or CMD_VIEW_HIDDEN_FACES
+void cad_cmd_pick_eye_point();         // CMD_VIEW_PICK_EYE_POINT
+void cad_cmd_toggle_layer(int id);     // CMD_VIEW_LAYER_ROOM .. _AUX (layers 0-2, 7), CMD_VIEW_GRID
+void cad_cmd_grid_size();              // CMD_OPT_GRID_SIZE
+void cad_cmd_unit(int id);             // CMD_OPT_UNIT_METRES or _FEET; the caller keeps its history
 void cad_check_menu_item(int id, bool on);
 // The layer and colour of a command's id range (1000s loudspeakers, 2000s
 // room, 3000s listener areas, 4000s auxiliary drawing), the layer shown when

@@ -99,23 +99,23 @@ void run_edit_absorber_db(int) { mat_run_database_dialog(); }
 // auxiliary and loudspeaker ranges, by the last two digits they share.
 void run_edit_command(int id) {
   switch (id % 100) {
-    case CMD_ROOM_DELETE % 100: cad_cmd_delete(); break;
-    case CMD_ROOM_MOVE % 100: cad_cmd_move(); break;
-    case CMD_ROOM_COPY % 100: cad_cmd_copy(); break;
-    case CMD_ROOM_ROTATE % 100: cad_cmd_rotate(); break;
-    case CMD_ROOM_SCALE % 100: cad_cmd_scale(); break;
-    case CMD_ROOM_MIRROR % 100: cad_cmd_mirror(); break;
-    case CMD_ROOM_EXTRUDE % 100: cad_cmd_extrude(); break;
-    case CMD_ROOM_LATHE % 100: cad_cmd_lathe(); break;
-    case CMD_ROOM_EXPLODE % 100: cad_cmd_explode(); break;
-    case CMD_ROOM_JOIN % 100: cad_cmd_join(); break;
-    case CMD_ROOM_MOVE_NODES % 100: cad_cmd_move_nodes(); break;
-    case CMD_ROOM_INSERT_NODES % 100: cad_cmd_insert_nodes(); break;
-    case CMD_ROOM_SPLIT_FACE % 100: cad_cmd_split_face(); break;
-    case CMD_ROOM_INVERT_FACE % 100: cad_cmd_invert_face(); break;
-    case CMD_ROOM_DELETE_FACE % 100: cad_cmd_delete_face(); break;
-    case CMD_ROOM_GROUP % 100: cad_cmd_group(); break;
-    case CMD_ROOM_UNGROUP % 100: cad_cmd_ungroup(); break;
+    case CMD_GEOM_DELETE % 100: cad_cmd_delete(); break;
+    case CMD_GEOM_MOVE % 100: cad_cmd_move(); break;
+    case CMD_GEOM_COPY % 100: cad_cmd_copy(); break;
+    case CMD_GEOM_ROTATE % 100: cad_cmd_rotate(); break;
+    case CMD_GEOM_SCALE % 100: cad_cmd_scale(); break;
+    case CMD_GEOM_MIRROR % 100: cad_cmd_mirror(); break;
+    case CMD_GEOM_EXTRUDE % 100: cad_cmd_extrude(); break;
+    case CMD_GEOM_LATHE % 100: cad_cmd_lathe(); break;
+    case CMD_GEOM_EXPLODE % 100: cad_cmd_explode(); break;
+    case CMD_GEOM_JOIN % 100: cad_cmd_join(); break;
+    case CMD_GEOM_MOVE_NODES % 100: cad_cmd_move_nodes(); break;
+    case CMD_GEOM_INSERT_NODES % 100: cad_cmd_insert_nodes(); break;
+    case CMD_GEOM_SPLIT_FACE % 100: cad_cmd_split_face(); break;
+    case CMD_GEOM_INVERT_FACE % 100: cad_cmd_invert_face(); break;
+    case CMD_GEOM_DELETE_FACE % 100: cad_cmd_delete_face(); break;
+    case CMD_GEOM_GROUP % 100: cad_cmd_group(); break;
+    case CMD_GEOM_UNGROUP % 100: cad_cmd_ungroup(); break;
   }
 }
 
@@ -220,34 +220,34 @@ const AppCommand COMMANDS[] = {
     {CMD_EASE_EXPORT_SPEAKERS_V2, CMD_EASE_EXPORT_SPEAKERS_V2, run_ease_command, 0},
     {CMD_EDIT_UNDO, CMD_EDIT_UNDO, run_undo, 0},
     {CMD_EDIT_REDO, CMD_EDIT_REDO, run_redo, 0},
-    {CMD_EDIT_COPY_WINDOW, CMD_EDIT_COPY_WINDOW, run_copy_to_clipboard, 0},
-    {CMD_ROOM_LINES, CMD_ROOM_LINES, run_lines, CMD_SNAPSHOT},
+    {CMD_EDIT_COPY_TO_CLIPBOARD, CMD_EDIT_COPY_TO_CLIPBOARD, run_copy_to_clipboard, 0},
+    {CMD_DRAW_LINES, CMD_DRAW_LINES, run_lines, CMD_SNAPSHOT},
     {CMD_AUX_LINES, CMD_AUX_LINES, run_lines, CMD_SNAPSHOT},
-    {CMD_ROOM_POLYGON, CMD_ROOM_POLYGON, run_polygon, CMD_SNAPSHOT},
+    {CMD_DRAW_POLYGON, CMD_DRAW_POLYGON, run_polygon, CMD_SNAPSHOT},
     {CMD_LISTENER_POLYGON, CMD_LISTENER_POLYGON, run_polygon, CMD_SNAPSHOT},
     {CMD_AUX_POLYGON, CMD_AUX_POLYGON, run_polygon, CMD_SNAPSHOT},
-    {CMD_ROOM_CIRCLE, CMD_ROOM_CIRCLE, run_circle, CMD_SNAPSHOT},
+    {CMD_DRAW_CIRCLE, CMD_DRAW_CIRCLE, run_circle, CMD_SNAPSHOT},
     {CMD_LISTENER_CIRCLE, CMD_LISTENER_CIRCLE, run_circle, CMD_SNAPSHOT},
     {CMD_AUX_CIRCLE, CMD_AUX_CIRCLE, run_circle, CMD_SNAPSHOT},
-    {CMD_ROOM_RECTANGLE, CMD_ROOM_RECTANGLE, run_rectangle, CMD_SNAPSHOT},
+    {CMD_DRAW_RECTANGLE, CMD_DRAW_RECTANGLE, run_rectangle, CMD_SNAPSHOT},
     {CMD_LISTENER_RECTANGLE, CMD_LISTENER_RECTANGLE, run_rectangle, CMD_SNAPSHOT},
     {CMD_AUX_RECTANGLE, CMD_AUX_RECTANGLE, run_rectangle, CMD_SNAPSHOT},
-    {CMD_AUX_TEXT, CMD_AUX_TEXT, run_text, CMD_SNAPSHOT},
-    {CMD_ROOM_IMPORT, CMD_ROOM_IMPORT, run_import_room, CMD_SNAPSHOT | CMD_OWN_LAYER},
+    {CMD_AUX_DRAW_TEXT, CMD_AUX_DRAW_TEXT, run_text, CMD_SNAPSHOT},
+    {CMD_DRAW_INSERT_FILE, CMD_DRAW_INSERT_FILE, run_import_room, CMD_SNAPSHOT | CMD_OWN_LAYER},
     {CMD_AUX_INSERT_FILE, CMD_AUX_INSERT_FILE, run_insert_drawing, CMD_SNAPSHOT | CMD_OWN_LAYER},
-    {CMD_ROOM_DELETE, CMD_ROOM_DELETE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
+    {CMD_GEOM_DELETE, CMD_GEOM_DELETE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
     {CMD_LISTENER_DELETE, CMD_LISTENER_DELETE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
     {CMD_AUX_DELETE, CMD_AUX_DELETE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
-    {CMD_ROOM_MOVE, CMD_ROOM_MIRROR, run_edit_command, CMD_SNAPSHOT},
+    {CMD_GEOM_MOVE, CMD_GEOM_MIRROR, run_edit_command, CMD_SNAPSHOT},
     {CMD_LISTENER_MOVE, CMD_LISTENER_MIRROR, run_edit_command, CMD_SNAPSHOT},
     {CMD_AUX_MOVE, CMD_AUX_MIRROR, run_edit_command, CMD_SNAPSHOT},
-    {CMD_ROOM_EXTRUDE, CMD_ROOM_INVERT_FACE, run_edit_command, CMD_SNAPSHOT},
+    {CMD_GEOM_EXTRUDE, CMD_GEOM_INVERT_FACE, run_edit_command, CMD_SNAPSHOT},
     {CMD_AUX_EXTRUDE, CMD_AUX_INVERT_FACE, run_edit_command, CMD_SNAPSHOT},
     {CMD_LISTENER_MOVE_NODES, CMD_LISTENER_MOVE_NODES, run_edit_command, CMD_SNAPSHOT},
-    {CMD_ROOM_DELETE_FACE, CMD_ROOM_DELETE_FACE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
+    {CMD_GEOM_DELETE_FACE, CMD_GEOM_DELETE_FACE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
     {CMD_AUX_DELETE_FACE, CMD_AUX_DELETE_FACE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
     {CMD_SPEAKER_GROUP, CMD_SPEAKER_UNGROUP, run_edit_command, CMD_SNAPSHOT},
-    {CMD_ROOM_GROUP, CMD_ROOM_UNGROUP, run_edit_command, CMD_SNAPSHOT},
+    {CMD_GEOM_GROUP, CMD_GEOM_UNGROUP, run_edit_command, CMD_SNAPSHOT},
     {CMD_ROOM_ASSIGN_MATERIAL, CMD_ROOM_ASSIGN_MATERIAL, run_assign_material, CMD_SNAPSHOT},
     {CMD_ROOM_FACE_LIST, CMD_ROOM_FACE_LIST, run_face_list, CMD_SNAPSHOT},
     {CMD_LISTENER_OVER_FACES, CMD_LISTENER_OVER_FACES, run_listener_over_faces, CMD_SNAPSHOT},
@@ -258,21 +258,21 @@ const AppCommand COMMANDS[] = {
     {CMD_SPEAKER_CLUSTER_BALLOON, CMD_SPEAKER_CLUSTER_BALLOON, run_speaker_command, 0},
     {CMD_SPEAKER_ROTATE_ARRAY, CMD_SPEAKER_TILT_ARRAY, run_speaker_command, CMD_SNAPSHOT},
     {CMD_SPEAKER_DB_CHOOSE, CMD_SPEAKER_DB_CHOOSE, run_open_speaker_db, CMD_WRITE_HISTORY},
-    {CMD_OPTIONS_EMPTY, CMD_OPTIONS_EMPTY, run_nothing, 0},
-    {CMD_OPTIONS_CIRCLE_SEGMENTS, CMD_OPTIONS_CIRCLE_SEGMENTS, run_circle_segments, 0},
-    {CMD_OPTIONS_REFRESH_LAYERS, CMD_OPTIONS_REFRESH_LAYERS, run_refresh_layers, 0},
-    {CMD_OPTIONS_POINT_SNAP_OFF, CMD_OPTIONS_POINT_SNAP_ON, run_point_snap, 0},
-    {CMD_OPTIONS_NODE_SNAP_DISTANCE, CMD_OPTIONS_NODE_SNAP_DISTANCE, run_node_snap, 0},
-    {CMD_OPTIONS_COORD_SNAP_OFF, CMD_OPTIONS_COORD_SNAP_ON, run_coordinate_snap, 0},
-    {CMD_OPTIONS_SNAP_DISTANCE, CMD_OPTIONS_SNAP_DISTANCE, run_snap_distance, 0},
-    {CMD_OPTIONS_GRID_SIZE, CMD_OPTIONS_GRID_SIZE, run_grid_size, 0},
-    {CMD_OPTIONS_UNIT_METRES, CMD_OPTIONS_UNIT_FEET, run_unit, 0},
+    {CMD_OPT_EMPTY, CMD_OPT_EMPTY, run_nothing, 0},
+    {CMD_OPT_CIRCLE_SEGMENTS, CMD_OPT_CIRCLE_SEGMENTS, run_circle_segments, 0},
+    {CMD_OPT_REFRESH_LAYERS, CMD_OPT_REFRESH_LAYERS, run_refresh_layers, 0},
+    {CMD_OPT_POINT_SNAP_OFF, CMD_OPT_POINT_SNAP_ON, run_point_snap, 0},
+    {CMD_OPT_POINT_SNAP_DISTANCE, CMD_OPT_POINT_SNAP_DISTANCE, run_node_snap, 0},
+    {CMD_OPT_COORD_SNAP_OFF, CMD_OPT_COORD_SNAP_ON, run_coordinate_snap, 0},
+    {CMD_OPT_COORD_SNAP_DISTANCE, CMD_OPT_COORD_SNAP_DISTANCE, run_snap_distance, 0},
+    {CMD_OPT_GRID_SIZE, CMD_OPT_GRID_SIZE, run_grid_size, 0},
+    {CMD_OPT_UNIT_METRES, CMD_OPT_UNIT_FEET, run_unit, 0},
     {CMD_VIEW_ZOOM_ALL, CMD_VIEW_ZOOM_ALL, run_zoom_all, 0},
     {CMD_VIEW_ZOOM_WINDOW, CMD_VIEW_ZOOM_WINDOW, run_zoom_window, 0},
-    {CMD_VIEW_WIREFRAME, CMD_VIEW_HIDDEN, run_render_mode, 0},
+    {CMD_VIEW_WIREFRAME, CMD_VIEW_HIDDEN_FACES, run_render_mode, 0},
     {CMD_VIEW_PICK_EYE_POINT, CMD_VIEW_PICK_EYE_POINT, run_pick_eye_point, 0},
     {CMD_VIEW_AIM_LINES, CMD_VIEW_AIM_LINES, run_toggle_aim_lines, 0},
-    {CMD_VIEW_ROOM, CMD_VIEW_AUX, run_toggle_layer, 0},
+    {CMD_VIEW_LAYER_ROOM, CMD_VIEW_LAYER_AUX, run_toggle_layer, 0},
     {CMD_VIEW_GRID, CMD_VIEW_GRID, run_toggle_layer, 0},
     {CMD_VIEW_NODES, CMD_VIEW_NODES, run_toggle_node_boxes, 0},
     {CMD_CALC_LEVEL_TIME, CMD_CALC_LEVEL_TIME, run_level_time, 0},

@@ -34,7 +34,7 @@ void room_items(Builder& b, const MenuFacts& f) {
     for (int id : {CMD_CALC_RAYS, CMD_CALC_RAY_FILE_LOAD}) b.enable(id, false);
     b.enable_range(CMD_CALC_RT60_SABINE, CMD_CALC_RT60_MEASURED, false);
   }
-  b.enable_range(CMD_ROOM_DELETE, CMD_ROOM_DELETE_FACE, f.room_objects > 0);
+  b.enable_range(CMD_GEOM_DELETE, CMD_GEOM_DELETE_FACE, f.room_objects > 0);
 }
 
 void listener_items(Builder& b, const MenuFacts& f) {
@@ -63,8 +63,8 @@ std::vector<MenuItemState> menu_state_compute(const MenuFacts& f) {
   Builder b;
   b.enable(CMD_EDIT_UNDO, f.can_undo);
   b.enable(CMD_EDIT_REDO, f.can_redo);
-  for (int layer = 0; layer < 3; ++layer) b.check(CMD_VIEW_ROOM + layer, f.layer_visible[layer]);
-  b.check(CMD_VIEW_AUX, f.layer_visible[7]);
+  for (int layer = 0; layer < 3; ++layer) b.check(CMD_VIEW_LAYER_ROOM + layer, f.layer_visible[layer]);
+  b.check(CMD_VIEW_LAYER_AUX, f.layer_visible[7]);
   b.check(CMD_VIEW_GRID, f.layer_visible[8]);
   b.check(CMD_VIEW_AIM_LINES, f.layer_visible[4]);
   b.enable_range(CMD_CALC_AUDIO_PROCESS, CMD_CALC_AUDIO_PLAY_OUTPUT,
@@ -90,12 +90,12 @@ std::vector<MenuItemState> menu_state_compute(const MenuFacts& f) {
   b.enable(CMD_EASE_EXPORT_SPEAKERS_V3, speakers);
   b.enable_range(CMD_AUX_DELETE, CMD_AUX_DELETE_FACE, f.aux_objects > 0);
   b.enable(CMD_SPEAKER_NEW, f.speaker_db_open);
-  b.check(CMD_OPTIONS_COORD_SNAP_OFF, !f.coordinate_snap);
-  b.check(CMD_OPTIONS_COORD_SNAP_ON, f.coordinate_snap);
-  b.check(CMD_OPTIONS_POINT_SNAP_OFF, !f.point_snap);
-  b.check(CMD_OPTIONS_POINT_SNAP_ON, f.point_snap);
-  b.check(CMD_OPTIONS_UNIT_METRES, !f.unit_feet);
-  b.check(CMD_OPTIONS_UNIT_FEET, f.unit_feet);
+  b.check(CMD_OPT_COORD_SNAP_OFF, !f.coordinate_snap);
+  b.check(CMD_OPT_COORD_SNAP_ON, f.coordinate_snap);
+  b.check(CMD_OPT_POINT_SNAP_OFF, !f.point_snap);
+  b.check(CMD_OPT_POINT_SNAP_ON, f.point_snap);
+  b.check(CMD_OPT_UNIT_METRES, !f.unit_feet);
+  b.check(CMD_OPT_UNIT_FEET, f.unit_feet);
   for (int id = CMD_FILE_RECENT_1 + f.recent_count; id <= CMD_FILE_RECENT_4; ++id) b.enable(id, false);
   return b.items;
 }

@@ -175,4 +175,4 @@ void proj_cmd_save_as() {
 }
 
 void proj_cmd_insert_drawing() { place_merged_objects(LAYER_AUX, CMD_AUX_INSERT_FILE); }
-void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM, CMD_ROOM_IMPORT); }
+void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM, CMD_DRAW_INSERT_FILE); }

@@ -1,13 +1,73 @@
-// Menu commands and dialog controls of the programs, named once for the
-// resource scripts and the code alike. Plain macros only: the resource
-// compiler reads this file too. The numbers stay as they are; a command that
-// two programs share has one name.
-#ifndef ORV_COMMAND_IDS_H
-#define ORV_COMMAND_IDS_H
+// Menu-command and dialog-control ids of the four programs. The resource
+// scripts include this file as well as the code, so each number is written
+// once. Plain macros only: the resource compiler reads this file too.
+#ifndef ORV_FRAMEWORK_COMMAND_IDS_H
+#define ORV_FRAMEWORK_COMMAND_IDS_H
 
-// ---------------------------------------------------------------------------
-// Design program and viewer
-// ---------------------------------------------------------------------------
+// Drawing commands of the CAD editor: the design program's room drawing and
+// the speaker-database editor's drawing menu run them alike.
+
+// Edit
+#define CMD_EDIT_UNDO 201
+#define CMD_EDIT_COPY_TO_CLIPBOARD 210
+
+// Draw
+#define CMD_DRAW_LINES 2201
+#define CMD_DRAW_POLYGON 2202
+#define CMD_DRAW_CIRCLE 2203
+#define CMD_DRAW_RECTANGLE 2204
+#define CMD_DRAW_INSERT_FILE 2206
+
+// Edit the geometry, 2301 to 2315
+#define CMD_GEOM_DELETE 2301
+#define CMD_GEOM_MOVE 2302
+#define CMD_GEOM_COPY 2303
+#define CMD_GEOM_ROTATE 2304
+#define CMD_GEOM_SCALE 2305
+#define CMD_GEOM_MIRROR 2306
+#define CMD_GEOM_EXTRUDE 2307
+#define CMD_GEOM_LATHE 2308
+#define CMD_GEOM_EXPLODE 2309
+#define CMD_GEOM_JOIN 2310
+#define CMD_GEOM_MOVE_NODES 2311
+#define CMD_GEOM_INSERT_NODES 2312
+#define CMD_GEOM_SPLIT_FACE 2313
+#define CMD_GEOM_INVERT_FACE 2314
+#define CMD_GEOM_DELETE_FACE 2315
+
+// Auxiliary drawing
+#define CMD_AUX_DRAW_TEXT 4205
+
+// Commands 1000 to 4999 work on the drawing's objects and run with the OK
+// and Stop buttons shown.
+#define CMD_OBJECT_FIRST 1000
+#define CMD_OBJECT_LAST 4999
+
+// View
+#define CMD_VIEW_ZOOM_ALL 602
+#define CMD_VIEW_ZOOM_WINDOW 603
+#define CMD_VIEW_WIREFRAME 604
+#define CMD_VIEW_HIDDEN_FACES 605
+#define CMD_VIEW_PICK_EYE_POINT 606
+#define CMD_VIEW_EYE 607
+#define CMD_VIEW_LAYER_ROOM 610
+#define CMD_VIEW_LAYER_AREAS 611
+#define CMD_VIEW_LAYER_SPEAKERS 612
+#define CMD_VIEW_LAYER_AUX 613
+#define CMD_VIEW_GRID 614
+
+// Options
+#define CMD_OPT_CIRCLE_SEGMENTS 506
+#define CMD_OPT_POINT_SNAP_OFF 508
+#define CMD_OPT_POINT_SNAP_ON 509
+#define CMD_OPT_POINT_SNAP_DISTANCE 510
+#define CMD_OPT_COORD_SNAP_OFF 511
+#define CMD_OPT_COORD_SNAP_ON 512
+#define CMD_OPT_COORD_SNAP_DISTANCE 513
+#define CMD_OPT_GRID_SIZE 514
+
+// Design program and viewer: the commands above and these. The viewer's
+// menu is a part of the design program's, with the same numbers.
 
 // Datei
 #define CMD_FILE_OPEN 101
@@ -15,7 +75,7 @@
 #define CMD_FILE_PRINT 103
 #define CMD_FILE_NEW 104
 #define CMD_FILE_EXIT 105
-#define CMD_FILE_RECENT_1 110 // the four recent projects, 110 to 113
+#define CMD_FILE_RECENT_1 110  // the four recent projects, 110 to 113
 #define CMD_FILE_RECENT_2 111
 #define CMD_FILE_RECENT_3 112
 #define CMD_FILE_RECENT_4 113
@@ -30,17 +90,13 @@
 #define CMD_EASE_IMPORT_SPEAKERS_V2 126
 #define CMD_EASE_EXPORT_SPEAKERS_V2 127
 
-// Bearbeiten
-#define CMD_EDIT_UNDO 201
+// Bearbeiten, besides undo and copy above
 #define CMD_EDIT_REDO 202
-#define CMD_EDIT_COPY_WINDOW 210
 
 // Commands on the objects of one layer: loudspeakers 1000-1999, room
 // 2000-2999, listener areas 3000-3999, auxiliary drawing 4000-4999. The
 // room, listener-area and auxiliary commands of one kind share their last
 // two digits.
-#define CMD_OBJECT_FIRST 1000
-#define CMD_OBJECT_LAST 4999
 #define CMD_SPEAKER_FIRST 1000
 #define CMD_SPEAKER_LAST 1999
 #define CMD_ROOM_FIRST 2000
@@ -50,29 +106,9 @@
 #define CMD_AUX_FIRST 4000
 #define CMD_AUX_LAST 4999
 
-// Raum
-#define CMD_ROOM_LINES 2201
-#define CMD_ROOM_POLYGON 2202
-#define CMD_ROOM_CIRCLE 2203
-#define CMD_ROOM_RECTANGLE 2204
-#define CMD_ROOM_IMPORT 2206
-#define CMD_ROOM_DELETE 2301
-#define CMD_ROOM_MOVE 2302
-#define CMD_ROOM_COPY 2303
-#define CMD_ROOM_ROTATE 2304
-#define CMD_ROOM_SCALE 2305
-#define CMD_ROOM_MIRROR 2306
-#define CMD_ROOM_EXTRUDE 2307
-#define CMD_ROOM_LATHE 2308
-#define CMD_ROOM_EXPLODE 2309
-#define CMD_ROOM_JOIN 2310
-#define CMD_ROOM_MOVE_NODES 2311
-#define CMD_ROOM_INSERT_NODES 2312
-#define CMD_ROOM_SPLIT_FACE 2313
-#define CMD_ROOM_INVERT_FACE 2314
-#define CMD_ROOM_DELETE_FACE 2315
-#define CMD_ROOM_GROUP 2319 // no menu item
-#define CMD_ROOM_UNGROUP 2320 // no menu item
+// Raum: drawing and editing as above, and
+#define CMD_GEOM_GROUP 2319  // no menu item
+#define CMD_GEOM_UNGROUP 2320  // no menu item
 #define CMD_ROOM_ASSIGN_MATERIAL 2501
 #define CMD_ROOM_FACE_LIST 2502
 #define CMD_ROOM_ABSORBER_DB_CHOOSE 2801
@@ -110,16 +146,15 @@
 #define CMD_SPEAKER_CLUSTER_BALLOON 1016
 #define CMD_SPEAKER_ROTATE_ARRAY 1017
 #define CMD_SPEAKER_TILT_ARRAY 1018
-#define CMD_SPEAKER_GROUP 1019 // no menu item
-#define CMD_SPEAKER_UNGROUP 1020 // no menu item
+#define CMD_SPEAKER_GROUP 1019  // no menu item
+#define CMD_SPEAKER_UNGROUP 1020  // no menu item
 #define CMD_SPEAKER_DB_CHOOSE 1021
 
-// Hilfszeichnung
+// Hilfszeichnung: the auxiliary twins of the room commands
 #define CMD_AUX_LINES 4201
 #define CMD_AUX_POLYGON 4202
 #define CMD_AUX_CIRCLE 4203
 #define CMD_AUX_RECTANGLE 4204
-#define CMD_AUX_TEXT 4205
 #define CMD_AUX_INSERT_FILE 4206
 #define CMD_AUX_DELETE 4301
 #define CMD_AUX_MOVE 4302
@@ -137,37 +172,19 @@
 #define CMD_AUX_INVERT_FACE 4314
 #define CMD_AUX_DELETE_FACE 4315
 
-// Ansicht
-#define CMD_VIEW_ZOOM_ALL 602
-#define CMD_VIEW_ZOOM_WINDOW 603
-#define CMD_VIEW_WIREFRAME 604
-#define CMD_VIEW_HIDDEN 605
-#define CMD_VIEW_PICK_EYE_POINT 606 // no menu item
+// Ansicht, besides the view commands above
 #define CMD_VIEW_AIM_LINES 608
-#define CMD_VIEW_ROOM 610 // layer switches: 610-612 layers 0-2
-#define CMD_VIEW_LISTENER 611
-#define CMD_VIEW_SPEAKERS 612
-#define CMD_VIEW_AUX 613
-#define CMD_VIEW_GRID 614
 #define CMD_VIEW_NODES 615
 
-// Optionen
-#define CMD_OPTIONS_EMPTY 503 // no menu item: does nothing
-#define CMD_OPTIONS_CIRCLE_SEGMENTS 506
-#define CMD_OPTIONS_REFRESH_LAYERS 507 // no menu item
-#define CMD_OPTIONS_POINT_SNAP_OFF 508
-#define CMD_OPTIONS_POINT_SNAP_ON 509
-#define CMD_OPTIONS_NODE_SNAP_DISTANCE 510
-#define CMD_OPTIONS_COORD_SNAP_OFF 511
-#define CMD_OPTIONS_COORD_SNAP_ON 512
-#define CMD_OPTIONS_SNAP_DISTANCE 513
-#define CMD_OPTIONS_GRID_SIZE 514
-#define CMD_OPTIONS_UNIT_METRES 516
-#define CMD_OPTIONS_UNIT_FEET 517
+// Optionen, besides the options above
+#define CMD_OPT_EMPTY 503  // no menu item: does nothing
+#define CMD_OPT_REFRESH_LAYERS 507  // no menu item
+#define CMD_OPT_UNIT_METRES 516
+#define CMD_OPT_UNIT_FEET 517
 
 // Berechnung
 #define CMD_CALC_LEVEL_TIME 5001
-#define CMD_CALC_RT60_SABINE 5010 // 5010-5013: the methods in this order
+#define CMD_CALC_RT60_SABINE 5010  // 5010-5013: the methods in this order
 #define CMD_CALC_RT60_EYRING 5011
 #define CMD_CALC_RT60_FITZROY 5012
 #define CMD_CALC_RT60_MEASURED 5013
@@ -178,12 +195,176 @@
 #define CMD_CALC_AUDIO_PROCESS 5032
 #define CMD_CALC_AUDIO_PLAY_INPUT 5033
 #define CMD_CALC_AUDIO_PLAY_OUTPUT 5034
-#define CMD_CALC_AUDIO_REALTIME 5035 // no menu item: the echogram's button
-#define CMD_CALC_MAP_SHOW 5101 // the viewer's "Pegel + Zeit"
+#define CMD_CALC_AUDIO_REALTIME 5035  // no menu item: the echogram's button
+#define CMD_CALC_MAP_SHOW 5101  // the viewer's "Pegel + Zeit"
 #define CMD_CALC_MAP_SAVE 5102
 #define CMD_CALC_MAP_LOAD 5103
 
 // Hilfe
 #define CMD_HELP 11111
+
+// Speaker-database editor
+
+// Database menu (OSB, OSB_ENH)
+#define CMD_OSB_DATABASE_NEW 6001
+#define CMD_OSB_DATABASE_OPEN 6002
+#define CMD_OSB_DATABASE_SAVE_AS 6003
+#define CMD_OSB_DATABASE_EXIT 6004
+
+// Edit menu (OSB_ENH)
+#define CMD_OSB_EDIT_IMPORT_ACOUSTACADD 6104
+#define CMD_OSB_EDIT_IMPORT_EASE2_DATABASE 6105
+#define CMD_OSB_EDIT_IMPORT_GDF 6106
+#define CMD_OSB_EDIT_APPEND_DATABASE 6107
+#define CMD_OSB_EDIT_DELETE_SPEAKER 6108
+#define CMD_OSB_EDIT_SORT 6109
+#define CMD_OSB_EDIT_CHARACTERISTICS 6110
+#define CMD_OSB_EDIT_ROTATE_90 6111
+#define CMD_OSB_EDIT_ROTATE_PLUS_5 6112
+#define CMD_OSB_EDIT_ROTATE_MINUS_5 6113
+#define CMD_OSB_EDIT_IMPORT_ONF 6114
+#define CMD_OSB_EDIT_IMPORT_EASE3 6115
+
+// View menu and the switch to the drawing (OSB_ENH)
+#define CMD_OSB_VIEW_DATA_SHEET 6201
+#define CMD_OSB_VIEW_POLAR 6202
+#define CMD_OSB_VIEW_BALLOON 6203
+#define CMD_OSB_DRAWING_MENU 6301
+
+// Drawing menu (DRAWMENU): the file commands act on the drawing; the rest
+// are the drawing commands above.
+#define CMD_OSB_DRAWING_OPEN 101
+#define CMD_OSB_DRAWING_SAVE_AS 102
+#define CMD_OSB_DRAWING_NEW 104
+#define CMD_OSB_DRAWING_EXIT 105
+#define CMD_OSB_DATABASE_MENU 6302
+
+// Record selector bar (DIALOG_12)
+#define IDC_SELECTOR_LIST 101
+#define IDC_SELECTOR_MANUFACTURER 102
+#define IDC_SELECTOR_PRINT 103
+#define IDC_SELECTOR_COPY 104
+
+// Loudspeaker characteristics (DIALOG_5); each row holds the seven bands
+// from 125 Hz to 8 kHz.
+#define IDC_SPEAKER_MANUFACTURER 101
+#define IDC_SPEAKER_TYPE 102
+#define IDC_SPEAKER_CROSSOVER_125 300
+#define IDC_SPEAKER_CROSSOVER_250 301
+#define IDC_SPEAKER_CROSSOVER_500 302
+#define IDC_SPEAKER_CROSSOVER_1K 303
+#define IDC_SPEAKER_CROSSOVER_2K 304
+#define IDC_SPEAKER_CROSSOVER_4K 305
+#define IDC_SPEAKER_POWER_ROW 1001
+#define IDC_SPEAKER_POWER_125 401
+#define IDC_SPEAKER_POWER_250 402
+#define IDC_SPEAKER_POWER_500 403
+#define IDC_SPEAKER_POWER_1K 404
+#define IDC_SPEAKER_POWER_2K 405
+#define IDC_SPEAKER_POWER_4K 406
+#define IDC_SPEAKER_POWER_8K 407
+#define IDC_SPEAKER_SENSITIVITY_ROW 1002
+#define IDC_SPEAKER_SENSITIVITY_125 501
+#define IDC_SPEAKER_SENSITIVITY_250 502
+#define IDC_SPEAKER_SENSITIVITY_500 503
+#define IDC_SPEAKER_SENSITIVITY_1K 504
+#define IDC_SPEAKER_SENSITIVITY_2K 505
+#define IDC_SPEAKER_SENSITIVITY_4K 506
+#define IDC_SPEAKER_SENSITIVITY_8K 507
+#define IDC_SPEAKER_IMPEDANCE_ROW 1003
+#define IDC_SPEAKER_IMPEDANCE_125 601
+#define IDC_SPEAKER_IMPEDANCE_250 602
+#define IDC_SPEAKER_IMPEDANCE_500 603
+#define IDC_SPEAKER_IMPEDANCE_1K 604
+#define IDC_SPEAKER_IMPEDANCE_2K 605
+#define IDC_SPEAKER_IMPEDANCE_4K 606
+#define IDC_SPEAKER_IMPEDANCE_8K 607
+#define IDC_SPEAKER_Q_125 701
+#define IDC_SPEAKER_Q_250 702
+#define IDC_SPEAKER_Q_500 703
+#define IDC_SPEAKER_Q_1K 704
+#define IDC_SPEAKER_Q_2K 705
+#define IDC_SPEAKER_Q_4K 706
+#define IDC_SPEAKER_Q_8K 707
+#define IDC_SPEAKER_EFFICIENCY_ROW 1004
+#define IDC_SPEAKER_EFFICIENCY_125 801
+#define IDC_SPEAKER_EFFICIENCY_250 802
+#define IDC_SPEAKER_EFFICIENCY_500 803
+#define IDC_SPEAKER_EFFICIENCY_1K 804
+#define IDC_SPEAKER_EFFICIENCY_2K 805
+#define IDC_SPEAKER_EFFICIENCY_4K 806
+#define IDC_SPEAKER_EFFICIENCY_8K 807
+#define IDC_SPEAKER_COMMENT 901
+#define IDC_SPEAKER_OK 2001
+#define IDC_SPEAKER_CANCEL 2002
+
+// AcoustaCadd import (DIALOG_8); rows of seven bands from 125 Hz to 8 kHz.
+#define IDC_ACOUSTACADD_MANUFACTURER 100
+#define IDC_ACOUSTACADD_TYPE 101
+#define IDC_ACOUSTACADD_SEARCH 103
+#define IDC_ACOUSTACADD_CROSSOVER_125 300
+#define IDC_ACOUSTACADD_CROSSOVER_250 301
+#define IDC_ACOUSTACADD_CROSSOVER_500 302
+#define IDC_ACOUSTACADD_CROSSOVER_1K 303
+#define IDC_ACOUSTACADD_CROSSOVER_2K 304
+#define IDC_ACOUSTACADD_CROSSOVER_4K 305
+#define IDC_ACOUSTACADD_POWER_125 400
+#define IDC_ACOUSTACADD_POWER_250 401
+#define IDC_ACOUSTACADD_POWER_500 402
+#define IDC_ACOUSTACADD_POWER_1K 403
+#define IDC_ACOUSTACADD_POWER_2K 404
+#define IDC_ACOUSTACADD_POWER_4K 405
+#define IDC_ACOUSTACADD_POWER_8K 406
+#define IDC_ACOUSTACADD_SENSITIVITY_125 500
+#define IDC_ACOUSTACADD_SENSITIVITY_250 501
+#define IDC_ACOUSTACADD_SENSITIVITY_500 502
+#define IDC_ACOUSTACADD_SENSITIVITY_1K 503
+#define IDC_ACOUSTACADD_SENSITIVITY_2K 504
+#define IDC_ACOUSTACADD_SENSITIVITY_4K 505
+#define IDC_ACOUSTACADD_SENSITIVITY_8K 506
+#define IDC_ACOUSTACADD_COMMENT 600
+#define IDC_ACOUSTACADD_OK 700
+#define IDC_ACOUSTACADD_CANCEL 701
+
+// Data-sheet, polar and balloon windows: the buttons they make themselves
+#define IDC_SPEAKER_VIEW_WINDOW 10002
+#define IDC_SPEAKER_VIEW_BACK 20030
+#define IDC_SPEAKER_VIEW_BAND_125 20031  // 20031 .. 20037: 125 Hz .. 8 kHz
+#define IDC_SPEAKER_VIEW_MODE 20038
+
+// Absorber-database editor
+
+// Main menu (OAB)
+#define CMD_OAB_FILE_NEW 101
+#define CMD_OAB_FILE_OPEN 102
+#define CMD_OAB_FILE_SAVE_AS 103
+#define CMD_OAB_FILE_PRINT 104
+#define CMD_OAB_FILE_EXIT 105
+#define CMD_OAB_EDIT_NEW_RECORD 201
+#define CMD_OAB_EDIT_DELETE_RECORD 202
+#define CMD_OAB_EDIT_EDIT_RECORD 203
+#define CMD_OAB_SORT_BY_CATEGORY 301
+#define CMD_OAB_SORT_BY_NAME 302
+
+// Record panel (MATERIAL_BASE_DLG); the absorption row holds the seven
+// bands from 125 Hz to 8 kHz.
+#define IDC_MATERIAL_BASE_LIST 101
+#define IDC_MATERIAL_BASE_NAME 102
+#define IDC_MATERIAL_BASE_CATEGORY 103
+#define IDC_MATERIAL_BASE_DESCRIPTION 104
+#define IDC_MATERIAL_BASE_ALPHA_125 105
+#define IDC_MATERIAL_BASE_ALPHA_250 106
+#define IDC_MATERIAL_BASE_ALPHA_500 107
+#define IDC_MATERIAL_BASE_ALPHA_1K 108
+#define IDC_MATERIAL_BASE_ALPHA_2K 109
+#define IDC_MATERIAL_BASE_ALPHA_4K 110
+#define IDC_MATERIAL_BASE_ALPHA_8K 111
+#define IDC_MATERIAL_BASE_OK 112
+#define IDC_MATERIAL_BASE_CANCEL 113
+
+// What the main menu's record commands ask of the record panel
+#define CMD_OAB_PANEL_EDIT 10001
+#define CMD_OAB_PANEL_NEW 10002
+#define CMD_OAB_PANEL_DELETE 10003
 
 #endif

@@ -6,8 +6,8 @@ std::vector<ViewerMenuItem> viewer_menu_state(const ViewerMenuFacts& f) {
   std::vector<ViewerMenuItem> out;
   auto enable = [&](int id, bool on) { out.push_back({id, ViewerMenuItem::ENABLE, on}); };
   auto check = [&](int id, bool on) { out.push_back({id, ViewerMenuItem::CHECK, on}); };
-  for (int layer = 0; layer < 3; ++layer) check(CMD_VIEW_ROOM + layer, f.layer_visible[layer]);
-  check(CMD_VIEW_AUX, f.layer_visible[7]);
+  for (int layer = 0; layer < 3; ++layer) check(CMD_VIEW_LAYER_ROOM + layer, f.layer_visible[layer]);
+  check(CMD_VIEW_LAYER_AUX, f.layer_visible[7]);
   check(CMD_VIEW_GRID, f.layer_visible[8]);
   check(CMD_VIEW_AIM_LINES, f.layer_visible[4]);
 
@@ -28,11 +28,11 @@ std::vector<ViewerMenuItem> viewer_menu_state(const ViewerMenuFacts& f) {
 
   enable(CMD_SPEAKER_LIST, f.speaker_objects > 0);
 
-  check(CMD_OPTIONS_COORD_SNAP_OFF, !f.coordinate_snap);
-  check(CMD_OPTIONS_COORD_SNAP_ON, f.coordinate_snap);
-  check(CMD_OPTIONS_POINT_SNAP_OFF, !f.point_snap);
-  check(CMD_OPTIONS_POINT_SNAP_ON, f.point_snap);
-  check(CMD_OPTIONS_UNIT_METRES, !f.unit_feet);
-  check(CMD_OPTIONS_UNIT_FEET, f.unit_feet);
+  check(CMD_OPT_COORD_SNAP_OFF, !f.coordinate_snap);
+  check(CMD_OPT_COORD_SNAP_ON, f.coordinate_snap);
+  check(CMD_OPT_POINT_SNAP_OFF, !f.point_snap);
+  check(CMD_OPT_POINT_SNAP_ON, f.point_snap);
+  check(CMD_OPT_UNIT_METRES, !f.unit_feet);
+  check(CMD_OPT_UNIT_FEET, f.unit_feet);
   return out;
 }

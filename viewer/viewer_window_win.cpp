@@ -50,12 +50,12 @@ void run_command(int id) {
     case CMD_VIEW_ZOOM_ALL: view_zoom_all(); break;
     case CMD_VIEW_ZOOM_WINDOW: view_zoom_window(); break;
     case CMD_VIEW_WIREFRAME:
-    case CMD_VIEW_HIDDEN: cad_cmd_render_mode(id); break;
+    case CMD_VIEW_HIDDEN_FACES: cad_cmd_render_mode(id); break;
     case CMD_VIEW_AIM_LINES: spk_cmd_toggle_aim_lines(); break;
-    case CMD_VIEW_ROOM:
-    case CMD_VIEW_LISTENER:
-    case CMD_VIEW_SPEAKERS:
-    case CMD_VIEW_AUX:
+    case CMD_VIEW_LAYER_ROOM:
+    case CMD_VIEW_LAYER_AREAS:
+    case CMD_VIEW_LAYER_SPEAKERS:
+    case CMD_VIEW_LAYER_AUX:
     case CMD_VIEW_GRID: cad_cmd_toggle_layer(id); break;
     case CMD_CALC_MAP_SHOW: cov_cmd_map(id); break;
     case CMD_CALC_RT60_SABINE:
@@ -67,17 +67,17 @@ void run_command(int id) {
       input_update_cursor(1);
       break;
     case CMD_CALC_RAY_FILE_LOAD: rayfile_cmd_load(); break;
-    case CMD_OPTIONS_POINT_SNAP_OFF: case CMD_OPTIONS_POINT_SNAP_ON: cad_cmd_point_snap(id); break;
-    case CMD_OPTIONS_NODE_SNAP_DISTANCE: cad_set_node_snap(); break;
-    case CMD_OPTIONS_COORD_SNAP_OFF: case CMD_OPTIONS_COORD_SNAP_ON: cad_cmd_coordinate_snap(id); break;
-    case CMD_OPTIONS_SNAP_DISTANCE: cad_set_snap_distance(); break;
-    case CMD_OPTIONS_GRID_SIZE: cad_cmd_grid_size(); break;
-    case CMD_OPTIONS_UNIT_METRES: case CMD_OPTIONS_UNIT_FEET:
+    case CMD_OPT_POINT_SNAP_OFF: case CMD_OPT_POINT_SNAP_ON: cad_cmd_point_snap(id); break;
+    case CMD_OPT_POINT_SNAP_DISTANCE: cad_set_node_snap(); break;
+    case CMD_OPT_COORD_SNAP_OFF: case CMD_OPT_COORD_SNAP_ON: cad_cmd_coordinate_snap(id); break;
+    case CMD_OPT_COORD_SNAP_DISTANCE: cad_set_snap_distance(); break;
+    case CMD_OPT_GRID_SIZE: cad_cmd_grid_size(); break;
+    case CMD_OPT_UNIT_METRES: case CMD_OPT_UNIT_FEET:
       cad_cmd_unit(id);
       viewer_write_history();
       break;
-    case CMD_OPTIONS_EMPTY: break;
-    case CMD_OPTIONS_CIRCLE_SEGMENTS: cad_set_circle_segments(); break;
+    case CMD_OPT_EMPTY: break;
+    case CMD_OPT_CIRCLE_SEGMENTS: cad_set_circle_segments(); break;
     case CMD_VIEW_PICK_EYE_POINT: cad_cmd_pick_eye_point(); break;
     case CMD_CALC_MAP_SAVE: case CMD_CALC_MAP_LOAD: cov_cmd_map(id); break;
     default: break;
@@ -108,13 +108,13 @@ ViewerMenuFacts gather_facts() {
 int viewer_runs_command(int id) {
   static const int ids[] = {
       CMD_FILE_OPEN, CMD_FILE_EXIT, CMD_ROOM_FACE_LIST, CMD_SPEAKER_LIST, CMD_VIEW_ZOOM_ALL,
-      CMD_VIEW_ZOOM_WINDOW, CMD_VIEW_WIREFRAME, CMD_VIEW_HIDDEN, CMD_VIEW_AIM_LINES, CMD_VIEW_ROOM,
-      CMD_VIEW_LISTENER, CMD_VIEW_SPEAKERS, CMD_VIEW_AUX, CMD_VIEW_GRID, CMD_CALC_MAP_SHOW,
+      CMD_VIEW_ZOOM_WINDOW, CMD_VIEW_WIREFRAME, CMD_VIEW_HIDDEN_FACES, CMD_VIEW_AIM_LINES, CMD_VIEW_LAYER_ROOM,
+      CMD_VIEW_LAYER_AREAS, CMD_VIEW_LAYER_SPEAKERS, CMD_VIEW_LAYER_AUX, CMD_VIEW_GRID, CMD_CALC_MAP_SHOW,
       CMD_CALC_RT60_SABINE, CMD_CALC_RT60_EYRING, CMD_CALC_RT60_FITZROY, CMD_CALC_RT60_MEASURED,
-      CMD_CALC_RAY_FILE_LOAD, CMD_OPTIONS_POINT_SNAP_OFF, CMD_OPTIONS_POINT_SNAP_ON,
-      CMD_OPTIONS_NODE_SNAP_DISTANCE, CMD_OPTIONS_COORD_SNAP_OFF, CMD_OPTIONS_COORD_SNAP_ON,
-      CMD_OPTIONS_SNAP_DISTANCE, CMD_OPTIONS_GRID_SIZE, CMD_OPTIONS_UNIT_METRES, CMD_OPTIONS_UNIT_FEET,
-      CMD_OPTIONS_EMPTY, CMD_OPTIONS_CIRCLE_SEGMENTS, CMD_VIEW_PICK_EYE_POINT, CMD_CALC_MAP_SAVE,
+      CMD_CALC_RAY_FILE_LOAD, CMD_OPT_POINT_SNAP_OFF, CMD_OPT_POINT_SNAP_ON,
+      CMD_OPT_POINT_SNAP_DISTANCE, CMD_OPT_COORD_SNAP_OFF, CMD_OPT_COORD_SNAP_ON,
+      CMD_OPT_COORD_SNAP_DISTANCE, CMD_OPT_GRID_SIZE, CMD_OPT_UNIT_METRES, CMD_OPT_UNIT_FEET,
+      CMD_OPT_EMPTY, CMD_OPT_CIRCLE_SEGMENTS, CMD_VIEW_PICK_EYE_POINT, CMD_CALC_MAP_SAVE,
       CMD_CALC_MAP_LOAD};
   for (int known : ids)
     if (known == id) return 1;
