@@ -1,9 +1,7 @@
-#include "acoustics/rt60_window_win.h"
+#include "results/rt60_window_win.h"
 
 #include "acoustics/model_input.h"
-#include "acoustics/result_window_win.h"
 #include "acoustics/rt60.h"
-#include "acoustics/rt60_chart.h"
 #include "cad/cad_state.h"
 #include "cad/view.h"
 #include "framework/command_ids.h"
@@ -11,6 +9,8 @@
 #include "framework/ui_seam.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
+#include "results/result_window_win.h"
+#include "results/rt60_chart.h"
 
 namespace {
 
