@@ -37,5 +37,3 @@ void cov_sum_speaker_power();
 void cov_compute_reverberant_field();
 void cov_reset();
 
-// Menu command 5001 (Win32 glue).
-void cov_cmd_level_time();

@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 
-#include "acoustics/cov_export.h"
 #include "acoustics/coverage.h"
 #include "materials/octave_bands.h"
 
@@ -117,14 +115,3 @@ void sti_band_values(const float e[OCTAVE_BANDS], double mti[OCTAVE_BANDS], doub
   }
 }
 
-// Appends one block of seven lines "band,MTI,level" (CRLF) to the log
-// named after the project file and returns the STI x 100.
-double sti_export_all_bands(const float e[OCTAVE_BANDS], const char* project_path, const char* file_name, int* status) {
-  double mti[OCTAVE_BANDS], level[OCTAVE_BANDS];
-  sti_band_values(e, mti, level);
-  double sti = sti_from_mti(mti);
-  std::string path = std::string(project_path ? project_path : "") + (file_name ? file_name : "");
-  int result = cov_export_write(path.c_str(), mti, level, 1);
-  if (status) *status = result;
-  return result == COV_EXPORT_DONE ? sti : -1.0;
-}

@@ -4,17 +4,10 @@
 
 #include <cstdio>
 
-#include "acoustics/audio_cmd_win.h"
-#include "acoustics/cov_window_win.h"
 #include "acoustics/coverage.h"
 #include "acoustics/ray_file.h"
-#include "acoustics/refl_cmd_win.h"
-#include "acoustics/room_check_win.h"
-#include "acoustics/result_cmds_win.h"
 #include "acoustics/rt60.h"
-#include "acoustics/rt60_window_win.h"
 #include "acoustics/speaker_aim.h"
-#include "acoustics/speaker_list.h"
 #include "cad/body_cmds.h"
 #include "cad/cad_session.h"
 #include "cad/cad_state.h"
@@ -50,6 +43,15 @@
 #include "project/face_materials.h"
 #include "project/map_file.h"
 #include "project/project_file.h"
+#include "results/audio_cmd_win.h"
+#include "results/cov_window_win.h"
+#include "results/coverage_cmd_win.h"
+#include "results/ray_file_cmd_win.h"
+#include "results/refl_cmd_win.h"
+#include "results/result_cmds_win.h"
+#include "results/room_check_win.h"
+#include "results/rt60_window_win.h"
+#include "results/speaker_list.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 

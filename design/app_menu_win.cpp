@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "acoustics/audio_cmd_win.h"
 #include "acoustics/coverage.h"
 #include "cad/obj_store.h"
 #include "cad/undo.h"
@@ -10,6 +9,7 @@
 #include "design/menu_state.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
+#include "results/audio_cmd_win.h"
 #include "speakers/speaker_db.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "design/face_list_dlg_win.h"
 
-#include "acoustics/face_list_win.h"
 #include "acoustics/face_table.h"
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
@@ -9,6 +8,7 @@
 #include "framework/win_frame_win.h"
 #include "materials/material.h"
 #include "project/face_materials.h"
+#include "results/face_list_win.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "acoustics/speaker_list.h"
-#include "acoustics/speaker_list_win.h"
 #include "cad/cad_state.h"
 #include "design/speaker_cmds.h"
 #include "framework/ui_seam.h"
+#include "results/speaker_list.h"
+#include "results/speaker_list_win.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "acoustics/face_list_win.h"
-#include "acoustics/speaker_list_win.h"
+#include "results/face_list_win.h"
+#include "results/speaker_list_win.h"
 
 namespace {
 

@@ -2,11 +2,8 @@
 
 #include <cstdio>
 
-#include "acoustics/cov_window_win.h"
 #include "acoustics/coverage.h"
-#include "acoustics/etc_window_win.h"
 #include "acoustics/point_response.h"
-#include "acoustics/program_start_win.h"
 #include "cad/cad_session.h"
 #include "cad/cad_state.h"
 #include "cad/view.h"
@@ -16,6 +13,9 @@
 #include "project/map_file.h"
 #include "project/model_reset.h"
 #include "project/project_file.h"
+#include "results/cov_window_win.h"
+#include "results/etc_window_win.h"
+#include "shell/program_start_win.h"
 #include "viewer/viewer_history.h"
 #include "viewer/viewer_window_win.h"
 

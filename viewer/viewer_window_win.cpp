@@ -2,16 +2,12 @@
 
 #include <cstdio>
 
-#include "acoustics/face_list_win.h"
 #include "acoustics/ray_file.h"
-#include "acoustics/result_cmds_win.h"
-#include "acoustics/rt60_window_win.h"
 #include "cad/cad_session.h"
 #include "cad/cad_state.h"
 #include "cad/drawing_window_win.h"
 #include "cad/input.h"
 #include "cad/input_win.h"
-#include "cad/main_window_win.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
@@ -22,6 +18,11 @@
 #include "framework/win_frame_win.h"
 #include "project/coverage_grid.h"
 #include "project/project_file.h"
+#include "results/face_list_win.h"
+#include "results/ray_file_cmd_win.h"
+#include "results/result_cmds_win.h"
+#include "results/rt60_window_win.h"
+#include "shell/main_window_win.h"
 #include "viewer/viewer_lists_win.h"
 #include "viewer/viewer_main_win.h"
 #include "viewer/viewer_menu_state.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/audio_cmd_win.h"
 #include "acoustics/audio_engine.h"
 #include "acoustics/audio_profile.h"
 #include "acoustics/wav_file.h"
 #include "app_harness.h"
 #include "framework/le_bytes.h"
 #include "framework/progress_win.h"
+#include "results/audio_cmd_win.h"
 #include "tests/native/full_volume.h"
 #include "tests/native/run_folder.h"
 

@@ -13,6 +13,7 @@
 #include "framework/progress_win.h"
 #include "framework/ui_seam.h"
 #include "project/calc_options.h"
+#include "results/coverage_cmd_win.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 #include "tests/win_harness/dialog_script.h"

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/audio_cmd_win.h"
-#include "acoustics/etc_window_win.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/wav_file.h"
 #include "app_harness.h"
@@ -24,6 +22,8 @@
 #include "framework/palette.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
+#include "results/audio_cmd_win.h"
+#include "results/etc_window_win.h"
 #include "tests/design_win/refl_steps.h"
 #include "tests/native/run_folder.h"
 
@@ -158,7 +158,7 @@ TEST(EchogramWindow, StepsThroughThePathsInBothWindows) {
     view_zoom_all();
     refl_steps::run_command({when(in_browser, browse), when(in_echogram, step_echogram),
                              when([] { return true; }, after_playback), when([] { return true; }, after_copy)});
-    left_over = refl_count_paths();
+    left_over = refl_count_paths(g_obj_head);
   }});
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(g_seen.browser);

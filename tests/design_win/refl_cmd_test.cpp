@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/etc_window_win.h"
 #include "acoustics/ray_path.h"
 #include "app_harness.h"
 #include "cad/obj_store.h"
@@ -21,6 +20,7 @@
 #include "framework/palette.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
+#include "results/etc_window_win.h"
 #include "tests/design_win/refl_steps.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST(ReflCommand, RaysOnTheSampleProjectDrawPathsAndRemoveThemAfterwards) {
             })});
         g_seen.order_dialog = ran >= refl_steps::ORDER;
         g_seen.point_dialog = ran >= refl_steps::TARGET;
-        left_over = refl_count_paths();
+        left_over = refl_count_paths(g_obj_head);
       },
   });
   EXPECT_EQ(code, 0);

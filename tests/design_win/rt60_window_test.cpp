@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "acoustics/rt60.h"
-#include "acoustics/rt60_window_win.h"
 #include "app_harness.h"
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
@@ -23,6 +22,7 @@
 #include "framework/print_win.h"
 #include "materials/material.h"
 #include "project/project_file.h"
+#include "results/rt60_window_win.h"
 #include "tests/win_harness/own_dialog.h"
 #include "tests/win_harness/pdf_printer.h"
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/etc_window_win.h"
 #include "app_harness.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
@@ -24,6 +23,7 @@
 #include "framework/palette.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
+#include "results/etc_window_win.h"
 #include "tests/design_win/posted_input.h"
 #include "tests/design_win/refl_steps.h"
 #include "tests/native/cad_fixtures.h"

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/speaker_list.h"
-#include "acoustics/speaker_list_win.h"
 #include "app_harness.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
@@ -21,6 +19,8 @@
 #include "framework/palette.h"
 #include "project/calc_options.h"
 #include "project/project_file.h"
+#include "results/speaker_list.h"
+#include "results/speaker_list_win.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 #include "tests/design_win/posted_input.h"

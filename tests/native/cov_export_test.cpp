@@ -1,4 +1,4 @@
-#include "acoustics/cov_export.h"
+#include "results/cov_export.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "acoustics/cov_legend.h"
+#include "results/cov_legend.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/cov_values.h"
 #include "acoustics/coverage.h"
+#include "results/cov_values.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The face list over a small room: rows, shares and Sabine sums with faces
 // that lack a material entry or name one beyond the table, the normal
 // marker, and the printed layout across pages.
-#include "acoustics/face_list.h"
+#include "results/face_list.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "acoustic_model.h"
 #include "acoustics/rt60.h"
-#include "acoustics/rt60_chart.h"
 #include "acoustics/sti.h"
 #include "framework/units.h"
+#include "results/rt60_chart.h"
 
 using namespace acoustic_model;
 

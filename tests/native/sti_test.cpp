@@ -10,6 +10,7 @@
 
 #include "acoustics/coverage.h"
 #include "acoustics/sti.h"
+#include "results/cov_export.h"
 
 namespace {
 

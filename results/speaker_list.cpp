@@ -1,4 +1,4 @@
-#include "acoustics/speaker_list.h"
+#include "results/speaker_list.h"
 
 #include <cstdio>
 #include <cstdlib>

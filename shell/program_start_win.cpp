@@ -1,6 +1,5 @@
-#include "acoustics/program_start_win.h"
+#include "shell/program_start_win.h"
 
-#include "acoustics/model_tables.h"
 #include "cad/cad_session.h"
 #include "cad/cad_session_win.h"
 #include "cad/cad_state.h"
@@ -14,8 +13,9 @@
 #include "framework/ui_seam.h"
 #include "framework/ui_seam_win.h"
 #include "framework/win_frame_win.h"
-#include "speakers/legacy_drawing.h"
 #include "project/model_reset.h"
+#include "shell/model_tables.h"
+#include "speakers/legacy_drawing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acoustics/speaker_list.h"
+#include "results/speaker_list.h"
 
 #include <windows.h>
 
@@ -10,12 +10,12 @@
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
 #include "cad/render.h"
-#include "acoustics/speaker_list_win.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/win_frame_win.h"
 #include "materials/octave_bands.h"
 #include "project/project_file.h"
+#include "results/speaker_list_win.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 

@@ -1,9 +1,9 @@
-#include "acoustics/cov_legend.h"
+#include "results/cov_legend.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "acoustics/cov_values.h"
+#include "results/cov_values.h"
 
 const int COV_MODE_OF_BUTTON[COV_MODE_BUTTONS] = {COV_MODE_LD,    COV_MODE_TIME, COV_MODE_LT,
                                                   COV_MODE_LD_LR, COV_MODE_STI,  COV_MODE_STI_EXPORT};

@@ -1,4 +1,4 @@
-#include "cad/main_window_win.h"
+#include "shell/main_window_win.h"
 
 #include "cad/cad_state.h"
 #include "cad/drawing_window_win.h"

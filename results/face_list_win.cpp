@@ -1,9 +1,8 @@
-#include "acoustics/face_list_win.h"
+#include "results/face_list_win.h"
 
 #include <cstdio>
 #include <string>
 
-#include "acoustics/face_list.h"
 #include "acoustics/face_table.h"
 #include "cad/edit_cmds.h"
 #include "cad/face_pick.h"
@@ -17,6 +16,7 @@
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
+#include "results/face_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acoustics/room_check_win.h"
+#include "results/room_check_win.h"
 
 #include <windows.h>
 

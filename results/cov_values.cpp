@@ -1,11 +1,11 @@
-#include "acoustics/cov_values.h"
+#include "results/cov_values.h"
 
 #include <cmath>
 
-#include "acoustics/cov_legend.h"
 #include "acoustics/coverage.h"
 #include "acoustics/sti.h"
 #include "cad/projection.h"
+#include "results/cov_legend.h"
 
 namespace {
 

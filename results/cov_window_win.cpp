@@ -1,4 +1,4 @@
-#include "acoustics/cov_window_win.h"
+#include "results/cov_window_win.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,12 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "acoustics/cov_export.h"
-#include "acoustics/cov_legend.h"
-#include "acoustics/cov_values.h"
 #include "acoustics/coverage.h"
-#include "acoustics/result_window_win.h"
-#include "acoustics/refl_cmd_win.h"
 #include "acoustics/rt60.h"
 #include "acoustics/sti.h"
 #include "cad/input_wait_win.h"
@@ -32,6 +27,11 @@
 #include "project/calc_options.h"
 #include "project/map_file.h"
 #include "project/project_file.h"
+#include "results/cov_export.h"
+#include "results/cov_legend.h"
+#include "results/cov_values.h"
+#include "results/refl_cmd_win.h"
+#include "results/result_window_win.h"
 
 
 namespace {

@@ -1,8 +1,9 @@
 // Menu command 5001 "Pegel + Zeit": the options dialog, the wait cursor and
 // the drawing window around the portable coverage calculation.
+#include "results/coverage_cmd_win.h"
+
 #include <windows.h>
 
-#include "acoustics/cov_window_win.h"
 #include "acoustics/coverage.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
@@ -10,6 +11,7 @@
 #include "framework/ui_seam.h"
 #include "project/calc_options.h"
 #include "project/calc_options_dlg_win.h"
+#include "results/cov_window_win.h"
 #include "speakers/speaker_model.h"
 
 namespace {

@@ -1,13 +1,11 @@
-#include "acoustics/model_tables.h"
+#include "shell/model_tables.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "acoustics/coverage.h"
-#include "acoustics/face_table.h"
-#include "acoustics/point_response.h"
 #include "framework/ui_seam.h"
 #include "materials/material.h"
+#include "project/coverage_grid.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_record.h"
 

@@ -1,4 +1,4 @@
-#include "acoustics/result_window_win.h"
+#include "results/result_window_win.h"
 
 #include "cad/cad_state.h"
 #include "cad/input_wait_win.h"

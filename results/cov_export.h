@@ -18,3 +18,10 @@ int cov_export_write(const char* path, const double* mti, const double* level, u
 void cov_export_report(int result, const char* path);
 int cov_export_sti(int band, const char* project_path, const char* file_name, const double* mti,
                    const double* level, uint32_t point_count);
+
+// The STI of one point with its seven bands appended to the log named after
+// the project file.
+// On a failed write the result is -1.0 and *status (when given) tells why
+// (a CovExportResult); the caller tells the user.
+double sti_export_all_bands(const float energy[OCTAVE_BANDS], const char* project_path, const char* file_name,
+                            int* status = nullptr);

@@ -1,15 +1,15 @@
-#include "acoustics/rt60_window_win.h"
+#include "results/rt60_window_win.h"
 
 #include "acoustics/model_input.h"
-#include "acoustics/result_window_win.h"
 #include "acoustics/rt60.h"
-#include "acoustics/rt60_chart.h"
 #include "cad/cad_state.h"
 #include "cad/view.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
+#include "results/result_window_win.h"
+#include "results/rt60_chart.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-#include "acoustics/result_cmds_win.h"
+#include "results/result_cmds_win.h"
 
-#include "acoustics/cov_window_win.h"
 #include "acoustics/speaker_aim.h"
 #include "cad/input.h"
 #include "cad/input_win.h"
@@ -9,6 +8,7 @@
 #include "cad/view_cmds_win.h"
 #include "project/coverage_grid.h"
 #include "project/map_file.h"
+#include "results/cov_window_win.h"
 
 void cov_cmd_map(int id) {
   if (id != 5103 && g_coverage_valid != 1) return;  // show and save need a valid map

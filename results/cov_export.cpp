@@ -1,4 +1,4 @@
-#include "acoustics/cov_export.h"
+#include "results/cov_export.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "acoustics/sti.h"
 #include "framework/ui_seam.h"
 
 const char COV_EXPORT_NAME_FORMAT[] = "_RV_Exp_%Y%m%d_%H%M%S.csv";
@@ -107,4 +108,16 @@ int cov_export_sti(int band, const char* project_path, const char* file_name, co
   if (result == COV_EXPORT_DONE) ui_message_box(MSG_DONE, CAPTION, UI_MB_OK);
   else cov_export_report(result, path.c_str());
   return result;
+}
+
+// Appends one block of seven lines "band,MTI,level" (CRLF) to the log
+// named after the project file and returns the STI x 100.
+double sti_export_all_bands(const float e[OCTAVE_BANDS], const char* project_path, const char* file_name, int* status) {
+  double mti[OCTAVE_BANDS], level[OCTAVE_BANDS];
+  sti_band_values(e, mti, level);
+  double sti = sti_all_bands(e);
+  std::string path = std::string(project_path ? project_path : "") + (file_name ? file_name : "");
+  int result = cov_export_write(path.c_str(), mti, level, 1);
+  if (status) *status = result;
+  return result == COV_EXPORT_DONE ? sti : -1.0;
 }

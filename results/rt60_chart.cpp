@@ -1,4 +1,4 @@
-#include "acoustics/rt60_chart.h"
+#include "results/rt60_chart.h"
 
 #include <algorithm>
 #include <cmath>

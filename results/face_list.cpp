@@ -1,4 +1,4 @@
-#include "acoustics/face_list.h"
+#include "results/face_list.h"
 
 #include <cmath>
 #include <cstdio>

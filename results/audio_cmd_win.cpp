@@ -1,4 +1,4 @@
-#include "acoustics/audio_cmd_win.h"
+#include "results/audio_cmd_win.h"
 
 #include <windows.h>
 #include <mmsystem.h>

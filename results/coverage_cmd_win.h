@@ -1,0 +1,5 @@
+// Menu command 5001: the level and arrival-time calculation with its wait
+// cursor, then the coverage window.
+#pragma once
+
+void cov_cmd_level_time();
