@@ -16,6 +16,7 @@
 #include "design/app_commands_win.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "tests/native/run_folder.h"
 
 namespace {
@@ -53,10 +54,10 @@ TEST(AppDispatch, ObjectCommandGreysMenusShowsButtonsAndStopRestores) {
   int repeat = 0;
   bool menus_back = false, window_alive = false;
   int code = harness::run({
-      [&] { PostMessageA(main_window(), WM_COMMAND, 2201, 0); },  // lines on the room layer
+      [&] { PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0); },  // lines on the room layer
       [&] {
         during = look();
-        PostMessageA(main_window(), WM_COMMAND, 602, 0);  // ignored while a command runs
+        PostMessageA(main_window(), WM_COMMAND, CMD_VIEW_ZOOM_ALL, 0);  // ignored while a command runs
       },
       [&] {
         after_menu_id = look();
@@ -104,7 +105,7 @@ TEST(AppDispatch, CommandRangesSelectTheirLayerAndMakeItVisible) {
       got.push_back({g_view.current_layer, g_view.current_colour});
     }
     g_layers[7].visible = 0;
-    app_select_layer_for_command(4201);
+    app_select_layer_for_command(CMD_AUX_LINES);
     layer_shown = g_layers[7].visible == 1;
   }});
   EXPECT_EQ(code, 0);
@@ -198,7 +199,7 @@ TEST(AppDispatch, PromptOfAnEndedCommandNeverComesBack) {
   bool blank_during = true;
   std::vector<std::pair<std::string, bool>> after;
   int code = harness::run({
-      [&] { PostMessageA(main_window(), WM_COMMAND, 2201, 0); },  // "LINIEN > Punkt #1"
+      [&] { PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0); },  // "LINIEN > Punkt #1"
       [&] {
         during = view_prompt_text();
         blank_during = prompt_line_blank();
@@ -236,7 +237,7 @@ TEST(AppDispatch, HelpWithoutItsFileSaysSo) {
   char path[MAX_PATH];
   std::snprintf(path, sizeof path, "%s\\OPE_D.HLP", win_start_directory());
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "a help file is there";
-  int code = harness::run({[&] { SendMessageA(main_window(), WM_COMMAND, 11111, 0); }});
+  int code = harness::run({[&] { SendMessageA(main_window(), WM_COMMAND, CMD_HELP, 0); }});
   EXPECT_EQ(code, 0);
   ASSERT_EQ(harness::g_boxes.size(), 1u);
   EXPECT_NE(harness::g_boxes[0].text.find("OPE_D.HLP"), std::string::npos) << harness::g_boxes[0].text;
@@ -300,7 +301,7 @@ TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
   steps.push_back([&] {
     objects_before = obj_count();
     harness::answer_file_dialog(sample);
-    PostMessageA(main_window(), WM_COMMAND, 4206, 0);
+    PostMessageA(main_window(), WM_COMMAND, CMD_AUX_INSERT_FILE, 0);
   });
   steps.push_back(harness::when([&] { return g_running_command == 4206 && obj_count() > objects_before; }, [&] {
     for (const DrawObject* o = g_obj_head; o; o = o->next) inserted_on_aux += o->layer == LAYER_AUX;

@@ -14,6 +14,7 @@
 
 #include "app_harness.h"
 #include "cad/obj_store.h"
+#include "framework/command_ids.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam_win.h"
 #include "framework/units.h"
@@ -105,7 +106,7 @@ void select_row(HWND dialog, int row) {
 void open_sample_and_list() {
   ASSERT_TRUE(proj_load(sample("BEISPIEL.OPR").c_str()));
   ASSERT_TRUE(mat_load_absorber_db(sample("BEISPIEL.OAB").c_str()));
-  PostMessageA(win_main_window(), WM_COMMAND, 2502, 0);
+  PostMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_FACE_LIST, 0);
 }
 
 struct Seen {
@@ -272,7 +273,7 @@ TEST(FaceList, EveryFieldShowsItsWholeNumber) {
         if (o->layer == LAYER_ROOM)
           for (uint32_t i = 0; i < o->node_count; ++i)
             o->nodes[i] = {o->nodes[i].x * scale, o->nodes[i].y * scale, o->nodes[i].z * scale};
-      PostMessageA(win_main_window(), WM_COMMAND, 2502, 0);
+      PostMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_FACE_LIST, 0);
     });
     steps.push_back(when([] { return list_dialog() != nullptr; },
                          [] {

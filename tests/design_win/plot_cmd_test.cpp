@@ -13,6 +13,7 @@
 #include "cad/title_block.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/print_win.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/pdf_printer.h"
@@ -74,7 +75,7 @@ void click_world(float x, float y) {
 // Runs the command to its end inside one harness step, with the script
 // answering; a step that waits in vain fails the test after a minute.
 void run_plot(std::vector<Step> script) {
-  dialog_script::run_all(std::move(script), [] { SendMessageA(win_main_window(), WM_COMMAND, 103, 0); }, 60000);
+  dialog_script::run_all(std::move(script), [] { SendMessageA(win_main_window(), WM_COMMAND, CMD_FILE_PRINT, 0); }, 60000);
 }
 
 // --- the drawing --------------------------------------------------------------

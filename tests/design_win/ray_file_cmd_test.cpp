@@ -18,6 +18,7 @@
 #include "app_harness.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/le_bytes.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
@@ -92,7 +93,7 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
         ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
         view_set_xy();
         view_zoom_all();
-        PostMessageA(win_main_window(), WM_COMMAND, 5020, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAYS, 0);
       },
       when([] { return own_dialog::find("Max.Ordnung (1 .. 40):") != nullptr; },
            [] { set_and_press(own_dialog::find("Max.Ordnung (1 .. 40):"), {{105, "2"}}); }),
@@ -120,7 +121,7 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
              write_damaged_copy();
              g_seen.model_before = model_fingerprint();
              g_seen.free_path_before = g_refl_mean_free_path;
-             PostMessageA(win_main_window(), WM_COMMAND, 5021, 0);
+             PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAY_FILE_LOAD, 0);
            }),
       when([] { return own_dialog::file_dialog() != nullptr; }, [] { dialog_script::answer_file_dialog(own_dialog::file_dialog(), DAMAGED_NAME); }),
       when([] { return box_seen("Fehler beim Einlesen der Daten"); },
@@ -128,7 +129,7 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
              g_seen.model_after_refusal = model_fingerprint();
              g_seen.free_path_after_refusal = g_refl_mean_free_path;
              g_seen.paths_after_refusal = refl_count_paths(g_obj_head);
-             PostMessageA(win_main_window(), WM_COMMAND, 5021, 0);
+             PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAY_FILE_LOAD, 0);
            }),
       when([] { return own_dialog::file_dialog() != nullptr; }, [] { dialog_script::answer_file_dialog(own_dialog::file_dialog(), SAVED_NAME); }),
       when(browser_open,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/win_frame_win.h"
 #include "tests/win_harness/dialog_script.h"
 
@@ -40,7 +41,7 @@ inline size_t run_command(std::vector<dialog_script::Step> then) {
   ui_seams().message_box = answer_box;
   std::vector<dialog_script::Step> steps = order_and_target();
   for (auto& step : then) steps.push_back(std::move(step));
-  return dialog_script::run(std::move(steps), [] { SendMessageA(win_main_window(), WM_COMMAND, 5020, 0); });
+  return dialog_script::run(std::move(steps), [] { SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAYS, 0); });
 }
 
 }  // namespace refl_steps

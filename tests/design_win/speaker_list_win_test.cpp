@@ -16,6 +16,7 @@
 #include "cad/render.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/palette.h"
 #include "project/calc_options.h"
 #include "project/project_file.h"
@@ -125,7 +126,7 @@ TEST(SpeakerListWindow, ShowsTheSampleProjectsLoudspeakersSortedByPosition) {
                                   press(d, 104);
                                 }}},
                                        0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
         gone = own_dialog::find("Lautsprecherliste") == nullptr;
         none_selected = true;
@@ -161,7 +162,7 @@ TEST(SpeakerListWindow, PrintsTheListInItsFrame) {
                                   press(d, 105);
                                 }}},
                                        0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
       },
   });
@@ -207,7 +208,7 @@ TEST(SpeakerArrays, TurningMovesTheSelectedLoudspeakersOnly) {
         select_inside(0.2f, 9.2f, 3, 11.8f);
         key(VK_RETURN);
         click(1.5f, 6);  // base point
-        run_command(1017);
+        run_command(CMD_SPEAKER_ROTATE_ARRAY);
         actions.stop();
         ls1 = *named("LS1"), ls2 = *named("LS2"), ls3 = *named("LS3");
         count = obj_count_speaker();
@@ -238,7 +239,7 @@ TEST(SpeakerArrays, TiltingRaisesTheAimAndTurnsThePositionUp) {
         select_inside(1.0f, 4.5f, 3, 7.5f);
         key(VK_RETURN);
         click(0, 6);  // base point, on the floor
-        run_command(1018);
+        run_command(CMD_SPEAKER_TILT_ARRAY);
         actions.stop();
         ls3 = *named("LS3");
         DrawObject* o = ls3.object;
@@ -262,7 +263,7 @@ TEST(SpeakerAim, AimAtAPickedPoint) {
         select_inside(1.0f, 4.5f, 3, 7.5f);
         key(VK_RETURN);
         click(10, 2);
-        run_command(1012);
+        run_command(CMD_SPEAKER_AIM_AT_TARGET);
         ls3 = *named("LS3");
         PlacedSpeaker now = *named("LS1");
         EXPECT_FLOAT_EQ(now.horizontal_angle, ls1.horizontal_angle);
@@ -290,7 +291,7 @@ TEST(SpeakerCluster, SavesTheSelectedLoudspeakersAsOneType) {
         select_inside(0.2f, 0.2f, 3, 3);
         select_inside(0.2f, 9.2f, 3, 11.8f);
         key(VK_RETURN);
-        run_command(1016);
+        run_command(CMD_SPEAKER_CLUSTER_BALLOON);
         actions.stop();
         opened = sdb_open_path(file.c_str());
         count = g_sdb_index.count;
@@ -396,7 +397,7 @@ TEST(SpeakerAim, CentralAimingTurnsTowardTheClick) {
           key(VK_RETURN);
           return true;
         }}), 0, 40);
-        run_command(1015);
+        run_command(CMD_SPEAKER_AIM_CENTRAL);
         polls.stop();
         ls1 = *named("LS1");
         after = after_aiming();
@@ -443,7 +444,7 @@ TEST(SpeakerAim, CentralAimingBandButtonAndStop) {
               return true;
             },
         }), 0, 40);
-        run_command(1015);
+        run_command(CMD_SPEAKER_AIM_CENTRAL);
         polls.stop();
         ls3 = *named("LS3");
         after = after_aiming();
@@ -534,7 +535,7 @@ TEST(SpeakerListWindow, ReplacingATypeChangesItsRowsAndModel) {
                press(d, 104);
              }},
         }, 0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
         PlacedSpeaker* ls1 = named("LS1");
         PlacedSpeaker* ls3 = named("LS3");
@@ -570,10 +571,10 @@ TEST(SpeakerArrays, UndoPutsATurnedArrayBack) {
         select_inside(0.2f, 9.2f, 3, 11.8f);
         key(VK_RETURN);
         click(1.5f, 6);
-        run_command(1017);
+        run_command(CMD_SPEAKER_ROTATE_ARRAY);
         actions.stop();
         turned_y = named("LS1")->position[1];
-        run_command(201);
+        run_command(CMD_EDIT_UNDO);
         undone_y1 = named("LS1")->position[1];
         undone_y2 = named("LS2")->position[1];
       },
@@ -605,7 +606,7 @@ TEST(SpeakerListWindow, FortyFifthLoudspeakerIsPrintedOnPageTwo) {
                                   press(d, 105);
                                 }}},
                                        0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
       },
   });

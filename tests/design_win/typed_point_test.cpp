@@ -10,6 +10,7 @@
 #include "cad/view.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "tests/win_harness/dialog_script.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST(TypedPoint, LeavesExactlyOneCrosshairAtThePoint) {
   Lines before, after, later;
   LPARAM typed_at = 0;
   int code = harness::run({
-      [] { PostMessageA(main_window(), WM_COMMAND, 2201, 0); },  // lines: waits for points
+      [] { PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0); },  // lines: waits for points
       [] { PostMessageA(win_drawing_window(), WM_MOUSEMOVE, 0, pixel_of(-4, -3)); },
       [&] {
         before = crosshair_lines();
