@@ -79,24 +79,27 @@ TEST(AppDispatch, ObjectCommandGreysMenusShowsButtonsAndStopRestores) {
       },
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(during.running, 2201);
+  EXPECT_EQ(during.running, CMD_DRAW_LINES);
   EXPECT_EQ(during.layer, 0);
   EXPECT_TRUE(during.buttons);
   EXPECT_TRUE(during.greyed);
-  EXPECT_EQ(after_menu_id.running, 2201);
+  EXPECT_EQ(after_menu_id.running, CMD_DRAW_LINES);
   EXPECT_TRUE(after_menu_id.greyed);
   EXPECT_EQ(after_stop.running, 0);
   EXPECT_FALSE(after_stop.buttons);
   EXPECT_TRUE(menus_back);
-  EXPECT_EQ(repeat, 2201);
-  EXPECT_EQ(repeated.running, 2201);
+  EXPECT_EQ(repeat, CMD_DRAW_LINES);
+  EXPECT_EQ(repeated.running, CMD_DRAW_LINES);
   EXPECT_EQ(after_close.running, 0);
   EXPECT_TRUE(window_alive);
 }
 
 TEST(AppDispatch, CommandRangesSelectTheirLayerAndMakeItVisible) {
   struct Case { int id, layer, colour; };
-  const Case cases[] = {{1500, 2, 27}, {2500, 0, 0}, {3500, 1, 21}, {4500, 7, 14}};
+  const Case cases[] = {{CMD_SPEAKER_FIRST + 500, 2, 27},
+                        {CMD_ROOM_FIRST + 500, 0, 0},
+                        {CMD_LISTENER_FIRST + 500, 1, 21},
+                        {CMD_AUX_FIRST + 500, 7, 14}};
   std::vector<std::pair<int, int>> got;
   bool layer_shown = false;
   int code = harness::run({[&] {
@@ -148,7 +151,7 @@ int look_at_box(const char*, const char*, unsigned) {
 TEST(AppDispatch, NotAvailableIsSaidBeforeMenusGreyAndButtonsShow) {
   // One command of the object ranges (which show OK and STOP) and one other.
   std::vector<int> missing;
-  for (auto [first, last] : {std::pair{1000, 4999}, std::pair{5000, 5999}})
+  for (auto [first, last] : {std::pair{CMD_OBJECT_FIRST, CMD_OBJECT_LAST}, std::pair{5000, 5999}})
     for (int id = first; id <= last; ++id)
       if (const AppCommand* c = app_find_command(id); c && !c->run) {
         missing.push_back(id);
@@ -275,7 +278,7 @@ TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
     bool unchanged = false;
     size_t boxes = 0;
     std::string said;
-  } refusals[] = {{4206, false, 0, ""}, {2206, false, 0, ""}};
+  } refusals[] = {{CMD_AUX_INSERT_FILE, false, 0, ""}, {CMD_DRAW_INSERT_FILE, false, 0, ""}};
   int objects_before = 0, inserted_on_aux = 0;
   bool aux_shown = false;
   int current_after_insert = -1;
@@ -303,7 +306,8 @@ TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
     harness::answer_file_dialog(sample);
     PostMessageA(main_window(), WM_COMMAND, CMD_AUX_INSERT_FILE, 0);
   });
-  steps.push_back(harness::when([&] { return g_running_command == 4206 && obj_count() > objects_before; }, [&] {
+  auto inserted = [&] { return g_running_command == CMD_AUX_INSERT_FILE && obj_count() > objects_before; };
+  steps.push_back(harness::when(inserted, [&] {
     for (const DrawObject* o = g_obj_head; o; o = o->next) inserted_on_aux += o->layer == LAYER_AUX;
     aux_shown = g_layers[LAYER_AUX].visible == 1;
     current_after_insert = g_view.current_layer;

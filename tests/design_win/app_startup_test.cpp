@@ -54,7 +54,7 @@ struct WaitResult {
 };
 
 WaitResult wait_after(UINT message, WPARAM wparam, HWND target) {
-  g_running_command = 2201;
+  g_running_command = CMD_DRAW_LINES;
   g_accepted_point = {9, 9, 9};
   PostMessageA(target, WM_NULL, 0, 0);  // unrelated messages keep the wait going
   PostMessageA(target, message, wparam, 0);

@@ -51,12 +51,12 @@ DrawObject* add(DrawObject* o) {
   return o;
 }
 
-// Types into the dialog with that caption and presses its OK button (102).
+// Types into the dialog with that caption and presses its OK button.
 void answer(const char* caption, std::vector<std::pair<int, const char*>> fields) {
   HWND dialog = own_dialog::find(caption);
   ASSERT_NE(dialog, nullptr) << caption;
   for (auto [id, text] : fields) SetDlgItemTextA(dialog, id, text);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_INPUT_OK, BN_CLICKED), 0);
 }
 
 // The drawing as it is on the screen, without the XOR cursor; kept as a
@@ -164,7 +164,7 @@ TEST(EditCommands, ExtrudeByATypedDisplacementAndUndoIt) {
         click(0, 0);
         key('R');  // the displacement typed relative to the base point
       },
-      [&] { answer("Punkt relativ :", {{104, "0"}, {105, "0"}, {106, "3"}}); },
+      [&] { answer("Punkt relativ :", {{IDC_POINT_X, "0"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "3"}}); },
       [&] {
         body = g_obj_head;
         modified = g_modified;
@@ -208,8 +208,8 @@ TEST(EditCommands, LatheTurnsAProfileAboutTheViewAxis) {
         key(VK_RETURN);
         click(0, 0);  // the axis through the origin, along z
       },
-      [&] { answer("Rotationswinkel :", {{105, "360"}}); },
-      [&] { answer("Anzahl der Segmente :", {{105, "12"}}); },
+      [&] { answer("Rotationswinkel :", {{IDC_LINE_TEXT, "360"}}); },
+      [&] { answer("Anzahl der Segmente :", {{IDC_LINE_TEXT, "12"}}); },
       [&] {
         body = g_obj_head;
         ASSERT_NE(body, nullptr);
@@ -306,7 +306,7 @@ TEST(EditCommands, MirrorNeedsAPlaneAndALineInIt) {
         click(0, 0);
         key('R');  // straight up: no line in the plan
       },
-      [&] { answer("Punkt relativ :", {{104, "0"}, {105, "0"}, {106, "1"}}); },
+      [&] { answer("Punkt relativ :", {{IDC_POINT_X, "0"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "1"}}); },
       [&] {
         count_after_typed = obj_count();
         view_set_3d();
@@ -337,7 +337,7 @@ TEST(EditCommands, HallWithRakedFloorAndBalconySurvivesSaveAndOpen) {
   std::vector<Box> boxes;
   int saved = 0, loaded = 0;
   auto extrude_by = [](const char* x, const char* y, const char* z) {
-    return [=] { answer("Punkt relativ :", {{104, x}, {105, y}, {106, z}}); };
+    return [=] { answer("Punkt relativ :", {{IDC_POINT_X, x}, {IDC_POINT_Y, y}, {IDC_POINT_Z, z}}); };
   };
   int code = harness::run({
       [&] {

@@ -173,10 +173,13 @@ TEST_F(InputCommands, StopMidCommandLeavesTheDrawingUnchanged) {
 }
 
 TEST_F(InputCommands, TypedPointsDrawARoomOutline) {
-  auto answers = answering({{"Punkt absolut :", {{104, "1"}, {105, "2"}, {106, "0"}}, 102, 'R'},
-                       {"Punkt relativ :", {{104, "4"}, {105, "0"}, {106, "0"}}, 102, 'P'},
-                       {"Punkt polar", {{101, "-3"}, {102, "450"}}, 103, 'R'},  // |d|, 450 -> 90 degrees
-                       {"Punkt relativ :", {{104, "-4"}, {105, "0"}, {106, "0"}}, 102, VK_RETURN}});
+  // The polar entry takes |d|, and 450 degrees as 90.
+  auto answers = answering(
+      {{"Punkt absolut :", {{IDC_POINT_X, "1"}, {IDC_POINT_Y, "2"}, {IDC_POINT_Z, "0"}}, IDC_INPUT_OK, 'R'},
+       {"Punkt relativ :", {{IDC_POINT_X, "4"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "0"}}, IDC_INPUT_OK, 'P'},
+       {"Punkt polar", {{IDC_POLAR_DISTANCE, "-3"}, {IDC_POLAR_ANGLE, "450"}}, IDC_POLAR_OK, 'R'},
+       {"Punkt relativ :", {{IDC_POINT_X, "-4"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "0"}}, IDC_INPUT_OK,
+        VK_RETURN}});
   key('A');
   run(CMD_DRAW_POLYGON, cad_cmd_polygon);
   EXPECT_EQ(answers.steps_run(), 4u);
@@ -198,7 +201,8 @@ TEST_F(InputCommands, TypedPointsDrawARoomOutline) {
 TEST_F(InputCommands, TextInTheStrokeFontHasOneNodePerStrokeWord) {
   ASSERT_NE(g_stroke_font, nullptr);
   g_view.current_layer = 7;
-  auto answers = answering({{"Text", {{104, "2"}, {105, "0"}, {106, "A B"}}, 102, 0}});
+  auto answers = answering(
+      {{"Text", {{IDC_TEXT_HEIGHT, "2"}, {IDC_TEXT_ANGLE, "0"}, {IDC_TEXT_TEXT, "A B"}}, IDC_INPUT_OK, 0}});
   click(1, 1);
   run(CMD_AUX_DRAW_TEXT, cad_cmd_text);
   EXPECT_EQ(answers.steps_run(), 1u);
@@ -225,7 +229,7 @@ TEST_F(InputCommands, PickBoxAndWindowSelectOnTheCurrentLayer) {
   int picked = -1, windowed = -1, stopped = -1;
   click(1, 0.5f);  // on the right edge of the first square
   key(VK_RETURN);
-  g_running_command = 2302;
+  g_running_command = CMD_GEOM_MOVE;
   picked = input_select_objects();
   int first_selected = selected_count();
   input_deselect_all();

@@ -27,11 +27,15 @@ constexpr size_t ORDER = 1, TARGET = 3;  // how many steps ran once each was ans
 
 inline std::vector<dialog_script::Step> order_and_target() {
   return {
-      {"Max.Ordnung (1 .. 40):", [](HWND d) { dialog_script::fill_and_press(d, {{105, "2"}}, 102); }},
+      {"Max.Ordnung (1 .. 40):",
+       [](HWND d) { dialog_script::fill_and_press(d, {{IDC_LINE_TEXT, "2"}}, IDC_INPUT_OK); }},
       dialog_script::when([] { return std::strstr(view_prompt_text(), "Zielpunkt") != nullptr; },
                           [] { PostMessageA(win_main_window(), WM_KEYDOWN, 'A', 0); }),
       {"Punkt absolut :",
-       [](HWND d) { dialog_script::fill_and_press(d, {{104, "12"}, {105, "6"}, {106, "1.2"}}, 102); }},
+       [](HWND d) {
+         dialog_script::fill_and_press(d, {{IDC_POINT_X, "12"}, {IDC_POINT_Y, "6"}, {IDC_POINT_Z, "1.2"}},
+                                       IDC_INPUT_OK);
+       }},
   };
 }
 

@@ -202,10 +202,10 @@ bool answer_band_dialog() {
   HWND dialog = own_dialog::find("RT 60");
   if (!dialog) return false;
   g_band_dialog_seen = true;
-  scroll(dialog, 201, SB_PAGEUP);  // 125 Hz: 0.5 -> 1.5 s
-  scroll(dialog, 204, SB_PAGEUP);  // 1 kHz: 0.5 -> 2.5 s
-  scroll(dialog, 204, SB_PAGEUP);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(g_band_dialog_ok ? 401 : 402, BN_CLICKED), 0);
+  scroll(dialog, IDC_EQ_SLIDER_125, SB_PAGEUP);  // 125 Hz: 0.5 -> 1.5 s
+  scroll(dialog, IDC_EQ_SLIDER_1K, SB_PAGEUP);  // 1 kHz: 0.5 -> 2.5 s
+  scroll(dialog, IDC_EQ_SLIDER_1K, SB_PAGEUP);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(g_band_dialog_ok ? IDC_EQ_OK : IDC_EQ_CANCEL, BN_CLICKED), 0);
   return true;
 }
 

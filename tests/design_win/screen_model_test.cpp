@@ -228,9 +228,12 @@ TEST(ScreenFollowsModel, SelectionWindowInThePlanAndTheRotatedView) {
     int command;
   };
   const Case cases[] = {
-      {"delete_plan", view_set_xy, 2301},   {"delete_rotated", view_set_3d, 2301},
-      {"aim_plan", view_set_xy, 1012},      {"aim_rotated", view_set_3d, 1012},
-      {"export_plan", view_set_xy, 121},    {"export_rotated", view_set_3d, 121},
+      {"delete_plan", view_set_xy, CMD_GEOM_DELETE},
+      {"delete_rotated", view_set_3d, CMD_GEOM_DELETE},
+      {"aim_plan", view_set_xy, CMD_SPEAKER_AIM_AT_TARGET},
+      {"aim_rotated", view_set_3d, CMD_SPEAKER_AIM_AT_TARGET},
+      {"export_plan", view_set_xy, CMD_EASE_EXPORT_FACES_V3},
+      {"export_rotated", view_set_3d, CMD_EASE_EXPORT_FACES_V3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,7 +385,10 @@ TEST(ScreenFollowsModel, PickedFaceLosesItsHighlightAfterOk) {
         command(CMD_LISTENER_OVER_FACES);
       },
       harness::when([] { return own_dialog::shown(HEIGHT_PROMPT) != nullptr; },
-                    [] { dialog_script::fill_and_press(own_dialog::shown(HEIGHT_PROMPT), {{105, "1.2"}}, 102); }),
+                    [] {
+                      dialog_script::fill_and_press(own_dialog::shown(HEIGHT_PROMPT), {{IDC_LINE_TEXT, "1.2"}},
+                                                    IDC_INPUT_OK);
+                    }),
       [] {
         view_project_point({2, 1.5f, 0});
         const ScreenPoint& c = view_screen_points()[0];

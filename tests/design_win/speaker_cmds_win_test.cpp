@@ -103,15 +103,15 @@ class SpeakerCommands : public ::testing::Test {
   static DrawObject* place_one() {
     click(2, 3);
     run(CMD_SPEAKER_NEW, spk_cmd_new,
-        {{INPUT, [](HWND d) { return press(d, 123), true; }},
+        {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_CHOOSE_TYPE), true; }},
          {CHOOSE, [](HWND d) {
-            SendDlgItemMessageA(d, 101, LB_SETCURSEL, 1, 0);
-            return press(d, 110), true;
+            SendDlgItemMessageA(d, IDC_SPEAKER_CHOICE_NAMES, LB_SETCURSEL, 1, 0);
+            return press(d, IDC_SPEAKER_CHOICE_OK), true;
           }},
          {INPUT, [](HWND d) {
-            if (text(d, 101).empty()) return false;
-            SetDlgItemTextA(d, 107, "190");
-            return press(d, 121), true;
+            if (text(d, IDC_SPEAKER_INPUT_TYPE_NAME).empty()) return false;
+            SetDlgItemTextA(d, IDC_SPEAKER_INPUT_H_ANGLE, "190");
+            return press(d, IDC_SPEAKER_INPUT_OK), true;
           }}});
     return g_obj_head;
   }
@@ -140,7 +140,8 @@ TEST_F(SpeakerCommands, StopAtTheInsertionPointOrCancelAddsNothing) {
   run(CMD_SPEAKER_NEW, spk_cmd_new);
   EXPECT_EQ(obj_count(), 0);
   click(1, 1);
-  run(CMD_SPEAKER_NEW, spk_cmd_new, {{INPUT, [](HWND d) { return press(d, 122), true; }}});
+  run(CMD_SPEAKER_NEW, spk_cmd_new,
+      {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_CANCEL), true; }}});
   EXPECT_EQ(obj_count(), 0);
   EXPECT_EQ(g_modified, 0);
 }
@@ -153,15 +154,16 @@ TEST_F(SpeakerCommands, EditCancelLeavesTheLoudspeakerUnchanged) {
   g_modified = 0;
   select_all_by_window();
   run(CMD_SPEAKER_EDIT, spk_cmd_edit,
-      {{INPUT, [](HWND d) { return press(d, 124), true; }},
+      {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_EQ), true; }},
        {EQUALISER, [](HWND d) {
-          SendMessageA(d, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(GetDlgItem(d, 208)));
-          return press(d, 401), true;
+          HWND master = GetDlgItem(d, IDC_EQ_SLIDER_MASTER);
+          SendMessageA(d, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(master));
+          return press(d, IDC_EQ_OK), true;
         }},
        {INPUT, [](HWND d) {
-          if (text(d, 114) != "-19.0") return false;
-          SetDlgItemTextA(d, 104, "99");
-          return press(d, 122), true;
+          if (text(d, IDC_SPEAKER_INPUT_GAIN_125) != "-19.0") return false;
+          SetDlgItemTextA(d, IDC_SPEAKER_INPUT_X, "99");
+          return press(d, IDC_SPEAKER_INPUT_CANCEL), true;
         }}});
   ASSERT_EQ(obj_count_speaker(), 1);
   EXPECT_EQ(std::memcmp(spk_placed_of(o), &before, sizeof before), 0);
@@ -172,8 +174,8 @@ TEST_F(SpeakerCommands, EditCancelLeavesTheLoudspeakerUnchanged) {
 
   select_all_by_window();
   run(CMD_SPEAKER_EDIT, spk_cmd_edit, {{INPUT, [](HWND d) {
-                              SetDlgItemTextA(d, 111, "5,5");
-                              return press(d, 121), true;
+                              SetDlgItemTextA(d, IDC_SPEAKER_INPUT_DELAY, "5,5");
+                              return press(d, IDC_SPEAKER_INPUT_OK), true;
                             }}});
   EXPECT_FLOAT_EQ(spk_placed_of(g_obj_head)->delay_ms, 5.5f);
   EXPECT_EQ(g_modified, 1);
@@ -216,9 +218,12 @@ TEST_F(SpeakerCommands, TimeAlignmentToAClickedReferencePoint) {
   DrawObject* first = place_one();
   spk_placed_of(first)->position[0] = 0, spk_placed_of(first)->position[1] = 0;
   click(5, 5);
-  run(CMD_SPEAKER_NEW, spk_cmd_new, {{INPUT, [](HWND d) { return press(d, 123), true; }},
-                          {CHOOSE, [](HWND d) { return press(d, 110), true; }},
-                          {INPUT, [](HWND d) { return !text(d, 101).empty() && (press(d, 121), true); }}});
+  run(CMD_SPEAKER_NEW, spk_cmd_new,
+      {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_CHOOSE_TYPE), true; }},
+       {CHOOSE, [](HWND d) { return press(d, IDC_SPEAKER_CHOICE_OK), true; }},
+       {INPUT, [](HWND d) {
+          return !text(d, IDC_SPEAKER_INPUT_TYPE_NAME).empty() && (press(d, IDC_SPEAKER_INPUT_OK), true);
+        }}});
   ASSERT_EQ(obj_count_speaker(), 2);
   DrawObject* second = g_obj_head;
   spk_placed_of(second)->position[0] = 0, spk_placed_of(second)->position[1] = 6;

@@ -73,8 +73,8 @@ void select_inside(float x0, float y0, float x1, float y1) {
 }
 
 void type_and_ok(HWND dialog, const char* text) {
-  SetDlgItemTextA(dialog, 105, text);
-  press(dialog, 102);
+  SetDlgItemTextA(dialog, IDC_LINE_TEXT, text);
+  press(dialog, IDC_INPUT_OK);
 }
 
 std::string item_text(HWND dialog, int id) {
@@ -92,7 +92,7 @@ struct ListSeen {
 
 void look_at_list(HWND dialog, ListSeen& seen) {
   seen.found = true;
-  HWND list = GetDlgItem(dialog, 101);
+  HWND list = GetDlgItem(dialog, IDC_SPEAKER_LIST_ROWS);
   int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     char text[128] = "";
@@ -106,13 +106,14 @@ void look_at_list(HWND dialog, ListSeen& seen) {
   std::snprintf(expected, sizeof expected, "%3.2f", g_spk_list[2]->band_power[3]);
   seen.expected_third = expected;
   seen.first_selected = g_spk_list[0]->object->attributes & OBJ_ATTR_SELECTED;
-  seen.first_power = item_text(dialog, 204);
-  seen.total = item_text(dialog, 304);
+  seen.first_power = item_text(dialog, IDC_SPEAKER_LIST_ROW_POWER_1K);
+  seen.total = item_text(dialog, IDC_SPEAKER_LIST_ELECTRICAL_1K);
   SendMessageA(list, LB_SETCURSEL, 2, 0);
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_LIST_ROWS, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
   seen.first_released = !(g_spk_list[0]->object->attributes & OBJ_ATTR_SELECTED);
   seen.third_selected = g_spk_list[2]->object->attributes & OBJ_ATTR_SELECTED;
-  seen.third_power = item_text(dialog, 204);
+  seen.third_power = item_text(dialog, IDC_SPEAKER_LIST_ROW_POWER_1K);
 }
 
 TEST(SpeakerListWindow, ShowsTheSampleProjectsLoudspeakersSortedByPosition) {
@@ -123,7 +124,7 @@ TEST(SpeakerListWindow, ShowsTheSampleProjectsLoudspeakersSortedByPosition) {
         open_sample();
         dialog_script::Playing actions({{"Lautsprecherliste", [&](HWND d) {
                                   look_at_list(d, seen);
-                                  press(d, 104);
+                                  press(d, IDC_SPEAKER_LIST_CLOSE);
                                 }}},
                                        0, 40);
         run_command(CMD_SPEAKER_LIST);
@@ -159,7 +160,7 @@ TEST(SpeakerListWindow, PrintsTheListInItsFrame) {
         dialog_script::Playing actions({{"Lautsprecherliste", [&](HWND d) {
                                   job = pdf_printer::next_job_name();
                                   pdf_printer::answer_next_dialog(IDOK);
-                                  press(d, 105);
+                                  press(d, IDC_SPEAKER_LIST_PRINT);
                                 }}},
                                        0, 40);
         run_command(CMD_SPEAKER_LIST);
@@ -508,17 +509,17 @@ TEST(SpeakerListWindow, ReplacingATypeChangesItsRowsAndModel) {
         std::string db = std::string(std::getenv("ORV_GENERATED")) + "\\BEISPIEL.OSB";
         ASSERT_EQ(sdb_open_path(db.c_str()), 1);
         dialog_script::Playing actions({
-            {"Lautsprecherliste", [](HWND d) { press(d, 103); }},
+            {"Lautsprecherliste", [](HWND d) { press(d, IDC_SPEAKER_LIST_REPLACE_ALL); }},
             {"Lautsprecher wählen",
              [](HWND d) {
-               HWND names = GetDlgItem(d, 101);
+               HWND names = GetDlgItem(d, IDC_SPEAKER_CHOICE_NAMES);
                int index = int(SendMessageA(names, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("HORN6040")));
                SendMessageA(names, LB_SETCURSEL, index, 0);
-               press(d, 110);
+               press(d, IDC_SPEAKER_CHOICE_OK);
              }},
             {"Lautsprecherliste",
              [&](HWND d) {
-               HWND list = GetDlgItem(d, 101);
+               HWND list = GetDlgItem(d, IDC_SPEAKER_LIST_ROWS);
                int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
                for (int i = 0; i < n; ++i) {
                  char text[128] = "";
@@ -532,7 +533,7 @@ TEST(SpeakerListWindow, ReplacingATypeChangesItsRowsAndModel) {
                }
                columns = look_at_columns(list);
                cut = text_fit::cut_texts(d);
-               press(d, 104);
+               press(d, IDC_SPEAKER_LIST_CLOSE);
              }},
         }, 0, 40);
         run_command(CMD_SPEAKER_LIST);
@@ -603,7 +604,7 @@ TEST(SpeakerListWindow, FortyFifthLoudspeakerIsPrintedOnPageTwo) {
         dialog_script::Playing actions({{"Lautsprecherliste", [&](HWND d) {
                                   job = pdf_printer::next_job_name();
                                   pdf_printer::answer_next_dialog(IDOK);
-                                  press(d, 105);
+                                  press(d, IDC_SPEAKER_LIST_PRINT);
                                 }}},
                                        0, 40);
         run_command(CMD_SPEAKER_LIST);

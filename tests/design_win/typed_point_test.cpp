@@ -45,13 +45,13 @@ Lines crosshair_lines() {
 }
 
 void answer_point_dialog(HWND dialog) {
-  SetDlgItemTextA(dialog, 104, "3");
-  SetDlgItemTextA(dialog, 105, "2");
-  SetDlgItemTextA(dialog, 106, "0");
+  SetDlgItemTextA(dialog, IDC_POINT_X, "3");
+  SetDlgItemTextA(dialog, IDC_POINT_Y, "2");
+  SetDlgItemTextA(dialog, IDC_POINT_Z, "0");
   // The drawing behind the dialog repaints while it is up.
   InvalidateRect(win_drawing_window(), nullptr, TRUE);
   UpdateWindow(win_drawing_window());
-  PostMessageA(dialog, WM_COMMAND, 102, 0);
+  PostMessageA(dialog, WM_COMMAND, IDC_INPUT_OK, 0);
 }
 
 LPARAM pixel_of(float x, float y) { return MAKELPARAM(view_world_to_screen(x, 1), view_world_to_screen(y, 0)); }

@@ -95,10 +95,10 @@ HWND speaker_list() { return own_dialog::find("Lautsprecherliste"); }
 
 std::vector<std::string> list_rows(HWND dialog) {
   std::vector<std::string> rows;
-  int n = int(SendDlgItemMessageA(dialog, 101, LB_GETCOUNT, 0, 0));
+  int n = int(SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     char text[160] = "";
-    SendDlgItemMessageA(dialog, 101, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
     rows.push_back(text);
   }
   return rows;
@@ -130,7 +130,7 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
              g_seen.title_after_open = harness::window_text(win_main_window());
              g_seen.objects = obj_count();
              g_seen.plan = capture_window(win_drawing_window());
-             SendMessageA(GetDlgItem(panel_window(), 104), BM_CLICK, 0, 0);  // "3D"
+             SendMessageA(GetDlgItem(panel_window(), IDC_PANEL_3D), BM_CLICK, 0, 0);  // "3D"
            }),
       when([] { return g_view.kind == VIEW_3D; },
            [] {
@@ -140,23 +140,24 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
       when([] { return face_list() != nullptr; },
            [] {
              HWND dialog = face_list();
-             g_seen.rows = int(SendDlgItemMessageA(dialog, 101, LB_GETCOUNT, 0, 0));
-             g_seen.change_button = GetDlgItem(dialog, 102) != nullptr;
-             g_seen.replace_button = GetDlgItem(dialog, 103) != nullptr;
-             g_seen.print_button = GetDlgItem(dialog, 105) != nullptr;
-             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
+             g_seen.rows = int(SendDlgItemMessageA(dialog, IDC_FACE_LIST_LIST, LB_GETCOUNT, 0, 0));
+             g_seen.change_button = GetDlgItem(dialog, IDC_FACE_LIST_CHANGE) != nullptr;
+             g_seen.replace_button = GetDlgItem(dialog, IDC_FACE_LIST_REPLACE) != nullptr;
+             g_seen.print_button = GetDlgItem(dialog, IDC_FACE_LIST_PRINT) != nullptr;
+             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_FACE_LIST_CLOSE, BN_CLICKED), 0);
            }),
       when([] { return face_list() == nullptr; }, [] { PostMessageA(win_main_window(), WM_COMMAND, CMD_SPEAKER_LIST, 0); }),
       when([] { return speaker_list() != nullptr; },
            [] {
              HWND dialog = speaker_list();
              g_seen.speaker_rows = list_rows(dialog);
-             g_seen.type_button = GetDlgItem(dialog, 102) != nullptr;
-             g_seen.replace_type_button = GetDlgItem(dialog, 103) != nullptr;
-             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);  // "Einzeltyp ändern": nothing
+             g_seen.type_button = GetDlgItem(dialog, IDC_SPEAKER_LIST_CHANGE_ONE) != nullptr;
+             g_seen.replace_type_button = GetDlgItem(dialog, IDC_SPEAKER_LIST_REPLACE_ALL) != nullptr;
+             // "Einzeltyp ändern": nothing
+             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_LIST_CHANGE_ONE, BN_CLICKED), 0);
              g_seen.speaker_rows_after = list_rows(dialog);
              g_seen.modified_after_type = g_modified != 0;
-             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
+             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_LIST_CLOSE, BN_CLICKED), 0);
            }),
       when([] { return speaker_list() == nullptr; },
            [] {
@@ -517,7 +518,7 @@ TEST(Viewer, AWaitingCommandGreysItsMenusButHelp) {
       },
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(running, 603);
+  EXPECT_EQ(running, CMD_VIEW_ZOOM_WINDOW);
   EXPECT_TRUE(menus_greyed);
   EXPECT_FALSE(help_greyed);
   EXPECT_TRUE(menus_back);
