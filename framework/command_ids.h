@@ -102,6 +102,12 @@
 #define CMD_OSB_DRAWING_EXIT 105
 #define CMD_OSB_DATABASE_MENU 6302
 
+// What the editor tells the record selector bar: a record was added, the
+// current one changed, the list is to be rebuilt
+#define CMD_OSB_SELECTOR_ADD 1000
+#define CMD_OSB_SELECTOR_REPLACE 2000
+#define CMD_OSB_SELECTOR_REBUILD 3000
+
 // Record selector bar (DIALOG_12)
 #define IDC_SELECTOR_LIST 101
 #define IDC_SELECTOR_MANUFACTURER 102

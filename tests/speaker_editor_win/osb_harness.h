@@ -28,7 +28,7 @@ inline std::string full_path(const char* name) {
 // The record at index becomes the current one, as chosen in the selector bar.
 inline void select_record(int index) {
   g_spked_current_index = index;
-  SendMessageA(spked_record_selector(), WM_COMMAND, SPKED_SELECTOR_REBUILD, 0);
+  SendMessageA(spked_record_selector(), WM_COMMAND, CMD_OSB_SELECTOR_REBUILD, 0);
 }
 
 // The start-up's session password dialog gets password and OK.
