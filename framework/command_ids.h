@@ -604,8 +604,8 @@
 #define CMD_OAB_SORT_BY_CATEGORY 301
 #define CMD_OAB_SORT_BY_NAME 302
 
-// Record panel (MATERIAL_BASE_DLG); the absorption row holds the seven
-// bands from 125 Hz to 8 kHz.
+// Record panel (MATERIAL_BASE_DLG, not the design program's dialog of that
+// name); the absorption row holds the seven bands from 125 Hz to 8 kHz.
 #define IDC_MATERIAL_BASE_LIST 101
 #define IDC_MATERIAL_BASE_NAME 102
 #define IDC_MATERIAL_BASE_CATEGORY 103

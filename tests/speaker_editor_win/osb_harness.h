@@ -36,8 +36,8 @@ inline void answer_password(const char* password) {
   g_dialog_answer = [password]() {
     HWND dialog = own_dialog::shown("Sitzungs-Paßwort(max.20 Stellen):");
     if (!dialog) return false;
-    SetDlgItemTextA(dialog, 105, password);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+    SetDlgItemTextA(dialog, IDC_LINE_TEXT, password);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_LINE_OK, BN_CLICKED), 0);
     return true;
   };
 }
