@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,21 @@ std::vector<GridPoint> grid_copy() {
   return std::vector<GridPoint>(g_coverage_grid.points, g_coverage_grid.points + g_coverage_grid.point_count);
 }
 
+// FNV-1a over every point's energies and times: equal figures from two
+// builds mean equal bytes.
+uint64_t result_checksum(const std::vector<GridPoint>& points) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  for (const GridPoint& p : points) {
+    add(p.energy, sizeof p.energy);
+    add(p.time, sizeof p.time);
+  }
+  return h;
+}
+
 bool same_results(const std::vector<GridPoint>& a, const std::vector<GridPoint>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -206,8 +222,9 @@ bool run_scenario(const Scenario& sc, int threads) {
   std::printf("   plain loop:            %8.3f s  %12.0f pairs/s  (speed-up %.1f)\n", plain, pairs / plain,
               plain / fast);
   bool same_threads = same_results(threaded, one), same_plain = same_results(threaded, reference);
-  std::printf("  every point: %d threads = 1 thread: %s; = plain loop: %s\n", workers, same_threads ? "yes" : "NO",
-              same_plain ? "yes" : "NO");
+  std::printf("  every point: %d threads = 1 thread: %s; = plain loop: %s; checksum %016llx\n", workers,
+              same_threads ? "yes" : "NO", same_plain ? "yes" : "NO",
+              static_cast<unsigned long long>(result_checksum(threaded)));
   std::fflush(stdout);
   return same_threads && same_plain;
 }
