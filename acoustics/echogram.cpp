@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
 #include "cad/cad_state.h"
@@ -126,7 +127,7 @@ void etc_build_from_paths(EchogramBuffer& e, const EtcField& field) {
 }
 
 void etc_build_echogram(EchogramBuffer& e) {
-  cov_compute_reverberant_field();
+  cov_compute_reverberant_field(model_reverb_input());
   EtcField field{};
   field.volume = g_reverb_volume;
   for (int b = 0; b < OCTAVE_BANDS; ++b) field.power[b] = g_power_rss[b];

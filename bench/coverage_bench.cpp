@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/face_table.h"
 #include "acoustics/point_response.h"
 #include "cad/obj_store.h"
@@ -97,7 +98,7 @@ int thread_count(int threads) {
 double run_grid(int threads, int fast) {
   g_cov_run_settings = CovRunSettings{threads, fast};
   auto start = std::chrono::steady_clock::now();
-  if (cov_calculate_grid() != 1) std::fprintf(stderr, "run not completed\n");
+  if (cov_calculate_grid(model_coverage_input(), model_coverage_output()) != 1) std::fprintf(stderr, "run not completed\n");
   return seconds_since(start);
 }
 
@@ -111,13 +112,13 @@ double bare_kernel(int threads) {
   constexpr uint32_t CHUNK = 32;
   uint32_t n = g_coverage_grid.point_count;
   RespRunTables tables;
-  resp_prepare_run(tables);
+  resp_prepare_run(tables, model_response_input());
   alignas(CACHE_LINE_BYTES) std::atomic<uint32_t> next{0};
   auto start = std::chrono::steady_clock::now();
   WorkerTeam team;
   team.start(threads, [&](int w) {
     RespContext& c = states[size_t(w)]->context;
-    resp_init_context(c, states[size_t(w)]->buffer.get());
+    resp_init_context(c, states[size_t(w)]->buffer.get(), model_response_input());
     c.run = &tables;
     for (uint32_t begin; (begin = next.fetch_add(CHUNK)) < n;) {
       resp_set_region_of(c, g_coverage_grid.points + begin, std::min(CHUNK, n - begin));
@@ -195,7 +196,7 @@ bool run_scenario(const Scenario& sc, int threads) {
   g_calc_options.summation_mode = int16_t(sc.summation_mode);
   g_calc_options.grid_spacing_index = int16_t(sc.spacing_index);
   cov_build_active_speakers();
-  if (!cov_build_grid()) return false;
+  if (!cov_build_grid(model_coverage_input(), model_coverage_output())) return false;
   uint32_t n = g_coverage_grid.point_count;
   int workers = thread_count(threads);
   Timing timing = best_of(3, [&] { return run_grid(threads, 1); });

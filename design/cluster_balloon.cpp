@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
 #include "cad/obj_store.h"
 #include "design/speaker_cmds.h"
@@ -111,7 +112,7 @@ void store_energies(GridPoint& gp, const ArrivalBuffer& arrivals) {
 }
 
 void prepare_context(RespContext& context, ArrivalBuffer* arrivals, int summation_mode) {
-  resp_init_context(context, arrivals);
+  resp_init_context(context, arrivals, model_response_input());
   context.flags = 0;
   context.summation_mode = summation_mode;
 }

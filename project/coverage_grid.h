@@ -35,7 +35,7 @@ extern uint16_t g_band_speaker_counts[8];  // bands 0-6, [7] = 1 when any of ban
 
 // One listener-area plane: a x + b y + c z = d, with its plan rectangle.
 struct ListenerArea {
-  DrawObject* area;
+  const DrawObject* area;
   float a, b, c, d;
   float x_min, x_max, y_min, y_max;
   float z_max;

@@ -227,8 +227,8 @@ TEST_F(PointResponse, AContextStartedAgainTakesNoListOfItsLastRun) {
   auto start_run = [&] {
     refl_build_face_table();
     cov_build_active_speakers();
-    resp_prepare_run(tables);
-    resp_init_context(c, &buffer);
+    resp_prepare_run(tables, model_response_input());
+    resp_init_context(c, &buffer, model_response_input());
     c.flags = RESP_SHADOWING;
     c.run = &tables;
     resp_set_region(c, region);
