@@ -3,7 +3,10 @@
 // project's settings.
 #pragma once
 #include "acoustics/coverage.h"
+#include "acoustics/echogram.h"
 #include "acoustics/point_response.h"
+#include "acoustics/ray_path.h"
+#include "acoustics/refl_search.h"
 #include "acoustics/rt60.h"
 
 // The polygons of the room faces and bodies with their materials' coefficients,
@@ -23,3 +26,14 @@ CoverageInput model_coverage_input();
 CoverageOutput model_coverage_output();
 // The object list, the loudspeaker types and the room.
 ReverbInput model_reverb_input();
+
+// --- Reflections, echogram and audio profiles ---
+
+// The drawing's object list, where ray paths are read into and kept.
+RayPathList model_ray_path_list();
+// The active-loudspeaker table as it stands, the material table and the
+// drawing's object list; its refresh rebuilds the face table and the
+// active-loudspeaker table from the model.
+ReflInput model_refl_input();
+// The reverberant field of the model as the echogram needs it.
+EtcField model_etc_field();

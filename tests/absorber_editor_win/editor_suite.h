@@ -12,12 +12,11 @@
 
 #include "absorber_editor/absorber_db.h"
 #include "absorber_editor/absorber_editor_win.h"
+#include "framework/command_ids.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
 
 namespace oab_test {
-
-constexpr int CMD_EXIT = 105;
 
 inline std::vector<std::string> g_boxes;
 inline std::vector<int> g_answers;
@@ -43,7 +42,7 @@ class EditorSuite : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(absed_start(GetModuleHandleA(nullptr))); }
   static void TearDownTestSuite() {
     g_absed_modified = false;  // no question on the way out
-    command(CMD_EXIT);
+    command(CMD_OAB_FILE_EXIT);
   }
   void SetUp() override {
     ui_seams().message_box = record_box;

@@ -20,8 +20,6 @@ namespace {
 using oab_test::command;
 using oab_test::g_boxes;
 
-constexpr int CMD_OPEN = 102, CMD_SAVE_AS = 103;
-
 long file_size(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
@@ -78,7 +76,7 @@ class OabDialogs : public oab_test::EditorSuite {
 TEST_F(OabDialogs, SaveAsAppendsTheExtensionAndTheFileNameFollows) {
   two_records();
   ASSERT_TRUE(g_absed_modified);
-  through_dialog(CMD_SAVE_AS, (folder_ + "ohne_endung").c_str());
+  through_dialog(CMD_OAB_FILE_SAVE_AS, (folder_ + "ohne_endung").c_str());
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   const std::string saved = folder_ + "ohne_endung.OAB";
   EXPECT_EQ(file_size(saved), 32 + 2 * 256);
@@ -87,7 +85,7 @@ TEST_F(OabDialogs, SaveAsAppendsTheExtensionAndTheFileNameFollows) {
   EXPECT_EQ(oab_test::main_title(), "Orvante Absorber Datenbank 2.90" + saved);
 
   // A name in lower case keeps its extension; the dialog offers the current name.
-  std::string offered = through_dialog(CMD_SAVE_AS, (folder_ + "klein.oab").c_str());
+  std::string offered = through_dialog(CMD_OAB_FILE_SAVE_AS, (folder_ + "klein.oab").c_str());
   EXPECT_NE(offered.find("ohne_endung"), std::string::npos) << offered;
   EXPECT_EQ(file_size(folder_ + "klein.oab"), 32 + 2 * 256);
   EXPECT_EQ(std::string(g_absed_file_name), folder_ + "klein.oab");
@@ -95,20 +93,20 @@ TEST_F(OabDialogs, SaveAsAppendsTheExtensionAndTheFileNameFollows) {
 
 TEST_F(OabDialogs, OpenReadsTheChosenFileAndCancelChangesNothing) {
   two_records();
-  through_dialog(CMD_SAVE_AS, (folder_ + "ohne_endung.OAB").c_str());
+  through_dialog(CMD_OAB_FILE_SAVE_AS, (folder_ + "ohne_endung.OAB").c_str());
   absed_new_database();
   absed_show_record_dialog();
   ASSERT_EQ(g_absed_table.count, 0);
 
-  through_dialog(CMD_OPEN, (folder_ + "ohne_endung.OAB").c_str());
+  through_dialog(CMD_OAB_FILE_OPEN, (folder_ + "ohne_endung.OAB").c_str());
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   EXPECT_EQ(g_absed_table.count, 2);
   EXPECT_STREQ(g_absed_table.records[1].name, "Teppich");
-  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), 101, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), IDC_MATERIAL_BASE_LIST, LB_GETCOUNT, 0, 0), 2);
   const std::string opened = oab_test::main_title();
   EXPECT_EQ(opened, "Orvante Absorber Datenbank 2.90" + folder_ + "ohne_endung.OAB");
 
-  through_dialog(CMD_OPEN, nullptr);
+  through_dialog(CMD_OAB_FILE_OPEN, nullptr);
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(oab_test::main_title(), opened);
   EXPECT_EQ(g_absed_table.count, 2);
@@ -131,11 +129,11 @@ TEST_F(OabDialogs, OpenOfALongerFileTakesTheFirstTwoHundredAndSaysSo) {
   absed_new_database();
   absed_show_record_dialog();
 
-  through_dialog(CMD_OPEN, path.c_str());
+  through_dialog(CMD_OAB_FILE_OPEN, path.c_str());
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], ABSED_MSG_CUT);
   EXPECT_EQ(g_absed_table.count, MAX_MATERIALS);
-  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), 101, LB_GETCOUNT, 0, 0), MAX_MATERIALS);
+  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), IDC_MATERIAL_BASE_LIST, LB_GETCOUNT, 0, 0), MAX_MATERIALS);
   EXPECT_EQ(oab_test::main_title(), "Orvante Absorber Datenbank 2.90" + path);
 }
 
@@ -164,13 +162,13 @@ TEST_F(OabDialogs, OutOfRangeCoefficientsOpenNamedAndAreCorrectedBeforeSaving) {
   g_absed_modified = false;
   absed_show_record_dialog();
 
-  through_dialog(CMD_OPEN, path.c_str());
+  through_dialog(CMD_OAB_FILE_OPEN, path.c_str());
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_NE(g_boxes[0].find("Nr. 2 (Stahlblech), Nr. 3 (Glas), Nr. 4 (Teppich)"), std::string::npos) << g_boxes[0];
   EXPECT_EQ(g_absed_table.count, 4);
-  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), 101, LB_GETCURSEL, 0, 0), 1);  // the first of them shown
-  EXPECT_EQ(field(102), "Stahlblech");
-  EXPECT_EQ(field(107), "1.50");
+  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), IDC_MATERIAL_BASE_LIST, LB_GETCURSEL, 0, 0), 1);  // the first of them shown
+  EXPECT_EQ(field(IDC_MATERIAL_BASE_NAME), "Stahlblech");
+  EXPECT_EQ(field(IDC_MATERIAL_BASE_ALPHA_500), "1.50");
 
   // Not saved while they stand: no file dialog, the records named again.
   g_boxes.clear();
@@ -178,7 +176,7 @@ TEST_F(OabDialogs, OutOfRangeCoefficientsOpenNamedAndAreCorrectedBeforeSaving) {
                                           dialog_script::press(dialog, IDCANCEL);
                                           return true;
                                         }}},
-                                      [] { command(CMD_SAVE_AS); }, 3000);
+                                      [] { command(CMD_OAB_FILE_SAVE_AS); }, 3000);
   EXPECT_EQ(dialogs, 0u);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_NE(g_boxes[0].find("nicht gespeichert"), std::string::npos) << g_boxes[0];
@@ -187,15 +185,15 @@ TEST_F(OabDialogs, OutOfRangeCoefficientsOpenNamedAndAreCorrectedBeforeSaving) {
   // Corrected through the panel's edit mode, each record as it is shown.
   g_boxes.clear();
   for (int row : {1, 2, 3}) {
-    SendDlgItemMessageA(absed_record_dialog(), 101, LB_SETCURSEL, row, 0);
-    SendMessageA(absed_record_dialog(), WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), 0);
-    command(203);
-    for (int id = 105; id <= 111; ++id) SetDlgItemTextA(absed_record_dialog(), id, "0,5");
-    panel_press(112);
+    SendDlgItemMessageA(absed_record_dialog(), IDC_MATERIAL_BASE_LIST, LB_SETCURSEL, row, 0);
+    SendMessageA(absed_record_dialog(), WM_COMMAND, MAKEWPARAM(IDC_MATERIAL_BASE_LIST, LBN_SELCHANGE), 0);
+    command(CMD_OAB_EDIT_EDIT_RECORD);
+    for (int id = IDC_MATERIAL_BASE_ALPHA_125; id <= IDC_MATERIAL_BASE_ALPHA_8K; ++id) SetDlgItemTextA(absed_record_dialog(), id, "0,5");
+    panel_press(IDC_MATERIAL_BASE_OK);
   }
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   const std::string saved = folder_ + "ohne_endung.OAB";
-  through_dialog(CMD_SAVE_AS, saved.c_str());
+  through_dialog(CMD_OAB_FILE_SAVE_AS, saved.c_str());
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   MaterialTable reread{};
   ASSERT_EQ(mat_read_absorber_file(saved.c_str(), reread), AbsorberDbStatus::ok);  // as the design program reads it
@@ -206,19 +204,19 @@ TEST_F(OabDialogs, OutOfRangeCoefficientsOpenNamedAndAreCorrectedBeforeSaving) {
 // are cleared.
 TEST_F(OabDialogs, EmptyDatabaseLeavesNoRecordOnScreen) {
   two_records();
-  ASSERT_EQ(field(102), "Beton");
+  ASSERT_EQ(field(IDC_MATERIAL_BASE_NAME), "Beton");
   absed_new_database();
   const std::string path = folder_ + "klein.oab";
   ASSERT_TRUE(mat_write_absorber_file(path.c_str(), g_absed_table));
   two_records();
   g_absed_modified = false;
-  through_dialog(CMD_OPEN, path.c_str());
+  through_dialog(CMD_OAB_FILE_OPEN, path.c_str());
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   EXPECT_EQ(g_absed_table.count, 0);
-  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), 101, LB_GETCOUNT, 0, 0), 0);
-  EXPECT_EQ(field(102), "");
-  EXPECT_EQ(field(103), "");
-  EXPECT_EQ(field(104), "");
+  EXPECT_EQ(SendDlgItemMessageA(absed_record_dialog(), IDC_MATERIAL_BASE_LIST, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(field(IDC_MATERIAL_BASE_NAME), "");
+  EXPECT_EQ(field(IDC_MATERIAL_BASE_CATEGORY), "");
+  EXPECT_EQ(field(IDC_MATERIAL_BASE_DESCRIPTION), "");
 }
 
 }  // namespace

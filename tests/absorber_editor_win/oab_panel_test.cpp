@@ -18,29 +18,26 @@ using oab_test::command;
 using oab_test::g_answers;
 using oab_test::g_boxes;
 
-constexpr int CMD_NEW = 101, CMD_NEW_RECORD = 201, CMD_DELETE_RECORD = 202, CMD_EDIT_RECORD = 203,
-              CMD_SORT_CATEGORY = 301, CMD_SORT_NAME = 302;
-constexpr int ID_LIST = 101, ID_NAME = 102, ID_CATEGORY = 103, ID_DESCRIPTION = 104, ID_OK = 112, ID_CANCEL = 113;
 const char* const DISCARD_QUESTION = "Datenbank wurde noch nicht gesichert";
 
 HWND panel() { return absed_record_dialog(); }
 void press(int id) { SendMessageA(panel(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-bool editing() { return IsWindowVisible(GetDlgItem(panel(), ID_OK)) != FALSE; }
+bool editing() { return IsWindowVisible(GetDlgItem(panel(), IDC_MATERIAL_BASE_OK)) != FALSE; }
 bool read_only(int id) { return (GetWindowLongA(GetDlgItem(panel(), id), GWL_STYLE) & ES_READONLY) != 0; }
 bool menus_greyed() { return (GetMenuState(GetMenu(win_main_window()), 0, MF_BYPOSITION) & MF_GRAYED) != 0; }
 
 std::string list_rows() {
   std::string rows;
-  int count = int(SendDlgItemMessageA(panel(), ID_LIST, LB_GETCOUNT, 0, 0));
+  int count = int(SendDlgItemMessageA(panel(), IDC_MATERIAL_BASE_LIST, LB_GETCOUNT, 0, 0));
   for (int row = 0; row < count; ++row) {
     char text[64] = "";
-    SendDlgItemMessageA(panel(), ID_LIST, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(panel(), IDC_MATERIAL_BASE_LIST, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
     rows += std::string(text) + ",";
   }
   return rows;
 }
 
-int selected_row() { return int(SendDlgItemMessageA(panel(), ID_LIST, LB_GETCURSEL, 0, 0)); }
+int selected_row() { return int(SendDlgItemMessageA(panel(), IDC_MATERIAL_BASE_LIST, LB_GETCURSEL, 0, 0)); }
 
 void fill(const std::vector<std::pair<const char*, const char*>>& records) {
   absed_new_database();
@@ -55,24 +52,24 @@ using OabPanel = oab_test::EditorSuite;
 
 TEST_F(OabPanel, EmptyTableRefusesEditAndDeleteButTakesANewRecord) {
   fill({});
-  for (int refused : {CMD_EDIT_RECORD, CMD_DELETE_RECORD}) {
+  for (int refused : {CMD_OAB_EDIT_EDIT_RECORD, CMD_OAB_EDIT_DELETE_RECORD}) {
     command(refused);
     EXPECT_FALSE(editing()) << refused;
     EXPECT_FALSE(menus_greyed()) << refused;
   }
-  command(CMD_NEW_RECORD);
+  command(CMD_OAB_EDIT_NEW_RECORD);
   ASSERT_TRUE(editing());
   EXPECT_TRUE(menus_greyed());
-  EXPECT_FALSE(read_only(ID_NAME));
+  EXPECT_FALSE(read_only(IDC_MATERIAL_BASE_NAME));
   char name[32] = "";
-  GetDlgItemTextA(panel(), ID_NAME, name, sizeof name);
+  GetDlgItemTextA(panel(), IDC_MATERIAL_BASE_NAME, name, sizeof name);
   EXPECT_STREQ(name, "NEU");
-  SetDlgItemTextA(panel(), ID_CATEGORY, "Decke");
-  press(ID_OK);
+  SetDlgItemTextA(panel(), IDC_MATERIAL_BASE_CATEGORY, "Decke");
+  press(IDC_MATERIAL_BASE_OK);
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_FALSE(editing());
   EXPECT_FALSE(menus_greyed());
-  EXPECT_TRUE(read_only(ID_NAME));
+  EXPECT_TRUE(read_only(IDC_MATERIAL_BASE_NAME));
   EXPECT_EQ(g_absed_table.count, 1);
   EXPECT_STREQ(g_absed_table.records[0].category, "Decke");
   EXPECT_EQ(list_rows(), "NEU,");
@@ -84,12 +81,12 @@ TEST_F(OabPanel, EmptyTableRefusesEditAndDeleteButTakesANewRecord) {
 // what the record keeps: the field shows what will be stored.
 TEST_F(OabPanel, FieldsTakeNoMoreThanTheRecordKeeps) {
   fill({{"Beton", "Wand"}});
-  command(CMD_EDIT_RECORD);
+  command(CMD_OAB_EDIT_EDIT_RECORD);
   ASSERT_TRUE(editing());
   struct Field {
     int id;
     size_t kept;
-  } fields[] = {{ID_NAME, MATERIAL_NAME_CHARS}, {ID_DESCRIPTION, MATERIAL_TEXT_CHARS}, {ID_CATEGORY, MATERIAL_TEXT_CHARS}};
+  } fields[] = {{IDC_MATERIAL_BASE_NAME, MATERIAL_NAME_CHARS}, {IDC_MATERIAL_BASE_DESCRIPTION, MATERIAL_TEXT_CHARS}, {IDC_MATERIAL_BASE_CATEGORY, MATERIAL_TEXT_CHARS}};
   for (const Field& f : fields) {
     SCOPED_TRACE(f.id);
     HWND edit = GetDlgItem(panel(), f.id);
@@ -99,7 +96,7 @@ TEST_F(OabPanel, FieldsTakeNoMoreThanTheRecordKeeps) {
     GetWindowTextA(edit, text, sizeof text);
     EXPECT_EQ(std::string(text).size(), f.kept);
   }
-  press(ID_OK);
+  press(IDC_MATERIAL_BASE_OK);
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(std::string(g_absed_table.records[0].name), std::string("ABCDEFGHIJKLMNOPQRSTU"));
   EXPECT_EQ(std::string(g_absed_table.records[0].category).size(), size_t(MATERIAL_TEXT_CHARS));
@@ -109,23 +106,23 @@ TEST_F(OabPanel, NewAsksBeforeItDiscardsChanges) {
   fill({{"Beton", "Wand"}});
   g_absed_modified = true;
   g_answers = {UI_IDCANCEL};
-  command(CMD_NEW);
+  command(CMD_OAB_FILE_NEW);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], DISCARD_QUESTION);
   EXPECT_EQ(g_absed_table.count, 1);  // kept
-  command(CMD_NEW);                   // OK this time
+  command(CMD_OAB_FILE_NEW);                   // OK this time
   EXPECT_EQ(g_boxes.size(), 2u);
   EXPECT_EQ(g_absed_table.count, 0);
   EXPECT_EQ(list_rows(), "");
   EXPECT_FALSE(g_absed_modified);
-  command(CMD_NEW);  // nothing to lose: no question
+  command(CMD_OAB_FILE_NEW);  // nothing to lose: no question
   EXPECT_EQ(g_boxes.size(), 2u);
 }
 
 TEST_F(OabPanel, TwoHundredRecordsAreTheLimit) {
   std::vector<std::pair<const char*, const char*>> full(MAX_MATERIALS, {"x", "y"});
   fill(full);
-  command(CMD_NEW_RECORD);
+  command(CMD_OAB_EDIT_NEW_RECORD);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Die Kapazität der Datenbank ist auf 200 Materialien begrenzt");
   EXPECT_FALSE(editing());
@@ -138,8 +135,8 @@ TEST_F(OabPanel, SortsThroughTheMenuAndDeletesTheLastRow) {
     int command;
     const char* rows;
   } cases[] = {
-      {CMD_SORT_NAME, "Alu,Beton,Teppich,beton,"},
-      {CMD_SORT_CATEGORY, "Teppich,Beton,Alu,beton,"},
+      {CMD_OAB_SORT_BY_NAME, "Alu,Beton,Teppich,beton,"},
+      {CMD_OAB_SORT_BY_CATEGORY, "Teppich,Beton,Alu,beton,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -151,24 +148,24 @@ TEST_F(OabPanel, SortsThroughTheMenuAndDeletesTheLastRow) {
   }
 
   // The last row deleted: the new last one is selected and shown.
-  SendDlgItemMessageA(panel(), ID_LIST, LB_SETCURSEL, 3, 0);
-  SendMessageA(panel(), WM_COMMAND, MAKEWPARAM(ID_LIST, LBN_SELCHANGE), 0);
+  SendDlgItemMessageA(panel(), IDC_MATERIAL_BASE_LIST, LB_SETCURSEL, 3, 0);
+  SendMessageA(panel(), WM_COMMAND, MAKEWPARAM(IDC_MATERIAL_BASE_LIST, LBN_SELCHANGE), 0);
   g_absed_modified = false;
-  command(CMD_DELETE_RECORD);
+  command(CMD_OAB_EDIT_DELETE_RECORD);
   ASSERT_TRUE(editing());
-  EXPECT_TRUE(read_only(ID_NAME));  // deleting edits nothing
-  press(ID_OK);
+  EXPECT_TRUE(read_only(IDC_MATERIAL_BASE_NAME));  // deleting edits nothing
+  press(IDC_MATERIAL_BASE_OK);
   EXPECT_EQ(list_rows(), "Teppich,Beton,Alu,");
   EXPECT_EQ(selected_row(), 2);
   char name[32] = "";
-  GetDlgItemTextA(panel(), ID_NAME, name, sizeof name);
+  GetDlgItemTextA(panel(), IDC_MATERIAL_BASE_NAME, name, sizeof name);
   EXPECT_STREQ(name, "Alu");
   EXPECT_TRUE(g_absed_modified);
 
   // Cancel leaves the edit mode and changes nothing.
-  command(CMD_EDIT_RECORD);
-  SetDlgItemTextA(panel(), ID_NAME, "Anders");
-  press(ID_CANCEL);
+  command(CMD_OAB_EDIT_EDIT_RECORD);
+  SetDlgItemTextA(panel(), IDC_MATERIAL_BASE_NAME, "Anders");
+  press(IDC_MATERIAL_BASE_CANCEL);
   EXPECT_FALSE(editing());
   EXPECT_FALSE(menus_greyed());
   EXPECT_STREQ(g_absed_table.records[2].name, "Alu");

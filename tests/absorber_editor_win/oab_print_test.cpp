@@ -19,7 +19,6 @@ namespace {
 using oab_test::command;
 using oab_test::g_boxes;
 
-constexpr int CMD_PRINT = 104;
 constexpr int ROWS_PER_PAGE = 28;
 constexpr int RECORDS = 29;       // a full page and one row on the second
 constexpr int LONG_CATEGORY = 2;  // the record whose category takes two lines
@@ -69,7 +68,7 @@ TEST_F(OabPrint, PrintsLandscapePagesOfTwentyEightRecordsWithTheirHeads) {
   std::strcpy(g_absed_file_name, "C:\\ABSORBER\\TEST.OAB");
   std::string job = pdf_printer::next_job_name();
   pdf_printer::answer_next_dialog(IDOK);
-  command(CMD_PRINT);
+  command(CMD_OAB_FILE_PRINT);
   EXPECT_EQ(pdf_printer::g_dialogs_answered, 1);
   for (const std::string& box : g_boxes) ADD_FAILURE() << "unexpected message: " << box;
   EXPECT_FALSE(g_absed_modified);
@@ -148,7 +147,7 @@ TEST_F(OabPrint, LongTextsEndInsideTheirColumns) {
   g_absed_modified = false;
   std::string job = pdf_printer::next_job_name();
   pdf_printer::answer_next_dialog(IDOK);
-  command(CMD_PRINT);
+  command(CMD_OAB_FILE_PRINT);
   for (const std::string& box : g_boxes) ADD_FAILURE() << "unexpected message: " << box;
   std::string pdf = pdf_printer::wait_for_pdf(job);
   ASSERT_FALSE(pdf.empty()) << "no PDF for job " << job;
@@ -175,7 +174,7 @@ TEST_F(OabPrint, CancelledDialogPrintsNothing) {
   fill_table();
   std::string job = pdf_printer::next_job_name();
   pdf_printer::answer_next_dialog(IDCANCEL);
-  command(CMD_PRINT);
+  command(CMD_OAB_FILE_PRINT);
   EXPECT_EQ(pdf_printer::g_dialogs_answered, 1);
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(print_is_printing(), 0);

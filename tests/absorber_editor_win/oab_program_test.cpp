@@ -13,13 +13,12 @@
 #include <functional>
 #include <string>
 
+#include "framework/command_ids.h"
 #include "materials/material.h"
 
 namespace {
 
 constexpr const char* TITLE = "Orvante Absorber Datenbank 2.90";
-constexpr int CMD_OPEN = 102, CMD_SAVE_AS = 103, CMD_EDIT_RECORD = 203;
-constexpr int ID_LIST = 101, ID_NAME = 102, ID_OK = 112;
 constexpr int FILE_NAME_COMBO = 0x47c, FILE_NAME_EDIT = 0x480, BOX_TEXT = 0xFFFF;
 
 bool wait_for(const std::function<bool()>& condition, DWORD timeout_ms = 20000) {
@@ -169,18 +168,18 @@ TEST(OabProgram, StartsEditsSavesAndEndsAsAProgramOfItsOwn) {
   EXPECT_EQ(text_of(oab.main()), TITLE);
   ASSERT_TRUE(wait_for([&] { return oab.panel() != nullptr; })) << "no record panel in the main window";
 
-  ASSERT_TRUE(oab.choose_file(CMD_OPEN, sample));
+  ASSERT_TRUE(oab.choose_file(CMD_OAB_FILE_OPEN, sample));
   EXPECT_TRUE(wait_for([&] { return text_of(oab.main()) == TITLE + sample; })) << text_of(oab.main());
-  EXPECT_EQ(SendDlgItemMessageA(oab.panel(), ID_LIST, LB_GETCOUNT, 0, 0), original.count);
+  EXPECT_EQ(SendDlgItemMessageA(oab.panel(), IDC_MATERIAL_BASE_LIST, LB_GETCOUNT, 0, 0), original.count);
 
   // The first record renamed through the panel's edit mode.
-  PostMessageA(oab.main(), WM_COMMAND, CMD_EDIT_RECORD, 0);
-  ASSERT_TRUE(wait_for([&] { return IsWindowVisible(GetDlgItem(oab.panel(), ID_OK)) != FALSE; }));
-  SetWindowTextA(GetDlgItem(oab.panel(), ID_NAME), "Umbenannt");
-  PostMessageA(oab.panel(), WM_COMMAND, MAKEWPARAM(ID_OK, BN_CLICKED), 0);
-  ASSERT_TRUE(wait_for([&] { return !IsWindowVisible(GetDlgItem(oab.panel(), ID_OK)); }));
+  PostMessageA(oab.main(), WM_COMMAND, CMD_OAB_EDIT_EDIT_RECORD, 0);
+  ASSERT_TRUE(wait_for([&] { return IsWindowVisible(GetDlgItem(oab.panel(), IDC_MATERIAL_BASE_OK)) != FALSE; }));
+  SetWindowTextA(GetDlgItem(oab.panel(), IDC_MATERIAL_BASE_NAME), "Umbenannt");
+  PostMessageA(oab.panel(), WM_COMMAND, MAKEWPARAM(IDC_MATERIAL_BASE_OK, BN_CLICKED), 0);
+  ASSERT_TRUE(wait_for([&] { return !IsWindowVisible(GetDlgItem(oab.panel(), IDC_MATERIAL_BASE_OK)); }));
   wchar_t row[64] = L"";  // the list's text comes across processes in its own (wide) form
-  SendDlgItemMessageW(oab.panel(), ID_LIST, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(row));
+  SendDlgItemMessageW(oab.panel(), IDC_MATERIAL_BASE_LIST, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(row));
   EXPECT_STREQ(row, L"Umbenannt");
 
   // Unsaved: closing asks; Cancel keeps the program.
@@ -190,7 +189,7 @@ TEST(OabProgram, StartsEditsSavesAndEndsAsAProgramOfItsOwn) {
   EXPECT_TRUE(oab.running());
   EXPECT_TRUE(IsWindow(oab.main()));
 
-  ASSERT_TRUE(oab.choose_file(CMD_SAVE_AS, out_folder + "GESPEICHERT"));
+  ASSERT_TRUE(oab.choose_file(CMD_OAB_FILE_SAVE_AS, out_folder + "GESPEICHERT"));
   EXPECT_TRUE(wait_for([&] { return text_of(oab.main()) == TITLE + saved; })) << text_of(oab.main());
 
   // Saved: closing ends the program at once and cleanly.

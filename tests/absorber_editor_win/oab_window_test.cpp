@@ -12,6 +12,7 @@
 
 #include "absorber_editor/absorber_db.h"
 #include "absorber_editor/absorber_editor_win.h"
+#include "framework/command_ids.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
 #include "tests/win_harness/window_bitmap.h"
@@ -47,7 +48,7 @@ TEST(OabWindow, OpensEditsSavesAndRefuses) {
   ui_seams().message_box = record_box;
   EXPECT_EQ(title(), "Orvante Absorber Datenbank 2.90");
   ASSERT_NE(absed_record_dialog(), nullptr);
-  EXPECT_FALSE(visible(112));
+  EXPECT_FALSE(visible(IDC_MATERIAL_BASE_OK));
 
   // The start-up picture centred on the main window as it stands, where
   // the record panel leaves it visible.
@@ -63,26 +64,26 @@ TEST(OabWindow, OpensEditsSavesAndRefuses) {
   absed_open_database_path(sample.c_str());
   EXPECT_EQ(title(), "Orvante Absorber Datenbank 2.90" + sample);
   ASSERT_GT(g_absed_table.count, 1);
-  EXPECT_EQ(SendMessageA(item(101), LB_GETCOUNT, 0, 0), g_absed_table.count);
+  EXPECT_EQ(SendMessageA(item(IDC_MATERIAL_BASE_LIST), LB_GETCOUNT, 0, 0), g_absed_table.count);
 
   // Edit the second record: a decimal comma is taken, 1.5 is refused.
-  SendMessageA(item(101), LB_SETCURSEL, 1, 0);
-  SendMessageA(absed_record_dialog(), WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), 0);
-  command(203);
-  EXPECT_TRUE(visible(112));
-  SetWindowTextA(item(105), "1.5");
-  panel_command(112);
+  SendMessageA(item(IDC_MATERIAL_BASE_LIST), LB_SETCURSEL, 1, 0);
+  SendMessageA(absed_record_dialog(), WM_COMMAND, MAKEWPARAM(IDC_MATERIAL_BASE_LIST, LBN_SELCHANGE), 0);
+  command(CMD_OAB_EDIT_EDIT_RECORD);
+  EXPECT_TRUE(visible(IDC_MATERIAL_BASE_OK));
+  SetWindowTextA(item(IDC_MATERIAL_BASE_ALPHA_125), "1.5");
+  panel_command(IDC_MATERIAL_BASE_OK);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Koeffizienten nur von 0...1 gültig");
-  EXPECT_TRUE(visible(112));  // still editing
-  SetWindowTextA(item(105), "0,75");
-  SetWindowTextA(item(102), "Geaendert");
-  panel_command(112);
-  EXPECT_FALSE(visible(112));
+  EXPECT_TRUE(visible(IDC_MATERIAL_BASE_OK));  // still editing
+  SetWindowTextA(item(IDC_MATERIAL_BASE_ALPHA_125), "0,75");
+  SetWindowTextA(item(IDC_MATERIAL_BASE_NAME), "Geaendert");
+  panel_command(IDC_MATERIAL_BASE_OK);
+  EXPECT_FALSE(visible(IDC_MATERIAL_BASE_OK));
   EXPECT_TRUE(g_absed_modified);
   EXPECT_FLOAT_EQ(g_absed_table.records[1].absorption[0], 0.75f);
   char row[64] = {};
-  SendMessageA(item(101), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(row));
+  SendMessageA(item(IDC_MATERIAL_BASE_LIST), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(row));
   EXPECT_STREQ(row, "Geaendert");
 
   // Saved, then read as the design program reads it.
@@ -109,16 +110,16 @@ TEST(OabWindow, OpensEditsSavesAndRefuses) {
   EXPECT_EQ(g_absed_table.count, count);
 
   // Deleting asks before leaving; Cancel keeps the window.
-  command(202);
-  panel_command(112);
+  command(CMD_OAB_EDIT_DELETE_RECORD);
+  panel_command(IDC_MATERIAL_BASE_OK);
   EXPECT_EQ(g_absed_table.count, count - 1);
   g_answer = UI_IDCANCEL;
-  command(105);
+  command(CMD_OAB_FILE_EXIT);
   EXPECT_TRUE(IsWindow(win_main_window()));
   EXPECT_EQ(g_boxes.back(), "Datenbank wurde noch nicht gesichert");
   g_answer = UI_IDOK;
   HWND main = win_main_window();
-  command(105);
+  command(CMD_OAB_FILE_EXIT);
   EXPECT_FALSE(IsWindow(main));
   DeleteFileA(saved.c_str());
   DeleteFileA(bad.c_str());

@@ -619,7 +619,7 @@ PointSeen g_point;
 ReflPointResultHook g_auralise = nullptr;
 
 void count_then_auralise(float direct_reverberant) {
-  g_point.paths = refl_count_paths();
+  g_point.paths = refl_count_paths(g_obj_head);
   g_point.ratio = direct_reverberant;
   g_auralise(direct_reverberant);
 }
@@ -633,7 +633,7 @@ void right_click_and_close() {
   SendMessageA(cov_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
   refl_point_result_hook = g_auralise;
   g_point.playback = audio_last_playback();
-  g_point.left = refl_count_paths();
+  g_point.left = refl_count_paths(g_obj_head);
   click(COV_ID_CLOSE);
 }
 

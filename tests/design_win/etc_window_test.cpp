@@ -158,7 +158,7 @@ TEST(EchogramWindow, StepsThroughThePathsInBothWindows) {
     view_zoom_all();
     refl_steps::run_command({when(in_browser, browse), when(in_echogram, step_echogram),
                              when([] { return true; }, after_playback), when([] { return true; }, after_copy)});
-    left_over = refl_count_paths();
+    left_over = refl_count_paths(g_obj_head);
   }});
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(g_seen.browser);

@@ -102,16 +102,16 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
            [] { set_and_press(own_dialog::find("Punkt absolut :"), {{104, "12"}, {105, "6"}, {106, "1.2"}}); }),
       when(browser_open,
            [] {
-             g_seen.calculated = refl_count_paths();
+             g_seen.calculated = refl_count_paths(g_obj_head);
              PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0);
            }),
       // The save question is answered OK; then the save dialog and the description.
       when([] { return own_dialog::file_dialog() != nullptr; }, [] { dialog_script::answer_file_dialog(own_dialog::file_dialog(), SAVED_NAME); }),
       when([] { return own_dialog::find("Beschreibung :") != nullptr; },
            [] { set_and_press(own_dialog::find("Beschreibung :"), {{105, "Platz 12"}}); }),
-      when([] { return refl_count_paths() == 0 && GetFileAttributesA(in_start_folder(SAVED_NAME).c_str()) != INVALID_FILE_ATTRIBUTES; },
+      when([] { return refl_count_paths(g_obj_head) == 0 && GetFileAttributesA(in_start_folder(SAVED_NAME).c_str()) != INVALID_FILE_ATTRIBUTES; },
            [] {
-             g_seen.left_after_save = refl_count_paths();
+             g_seen.left_after_save = refl_count_paths(g_obj_head);
              RayFileContents c;
              g_seen.saved_result = rayfile_read(in_start_folder(SAVED_NAME).c_str(), c);
              g_seen.saved_count = c.count;
@@ -127,16 +127,16 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
            [] {
              g_seen.model_after_refusal = model_fingerprint();
              g_seen.free_path_after_refusal = g_refl_mean_free_path;
-             g_seen.paths_after_refusal = refl_count_paths();
+             g_seen.paths_after_refusal = refl_count_paths(g_obj_head);
              PostMessageA(win_main_window(), WM_COMMAND, 5021, 0);
            }),
       when([] { return own_dialog::file_dialog() != nullptr; }, [] { dialog_script::answer_file_dialog(own_dialog::file_dialog(), SAVED_NAME); }),
       when(browser_open,
            [] {
-             g_seen.shown = refl_count_paths();
+             g_seen.shown = refl_count_paths(g_obj_head);
              PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0);
            }),
-      when([] { return etc_window() == nullptr; }, [] { g_seen.left_after_load = refl_count_paths(); }),
+      when([] { return etc_window() == nullptr; }, [] { g_seen.left_after_load = refl_count_paths(g_obj_head); }),
   });
   EXPECT_EQ(code, 0);
   // The calculation's paths went to the file and were removed afterwards.

@@ -78,7 +78,7 @@ TEST(ReflCommand, RaysOnTheSampleProjectDrawPathsAndRemoveThemAfterwards) {
             })});
         g_seen.order_dialog = ran >= refl_steps::ORDER;
         g_seen.point_dialog = ran >= refl_steps::TARGET;
-        left_over = refl_count_paths();
+        left_over = refl_count_paths(g_obj_head);
       },
   });
   EXPECT_EQ(code, 0);

@@ -47,11 +47,11 @@ TEST(OsbDrawing, PanelInTheTopMarginTurnsTheRecordsDrawingAndReadsTheCursor) {
   int code = run({
       [&] {
         answer_file_dialog(copy);
-        post_command(6002);
+        post_command(CMD_OSB_DATABASE_OPEN);
       },
       [&] {
         select_record(2);  // the horn has a drawing
-        command(6301);
+        command(CMD_OSB_DRAWING_MENU);
         HWND panel = panel_window();
         seen.panel = panel != nullptr;
         if (!panel) return;
@@ -93,7 +93,7 @@ TEST(OsbDrawing, PanelInTheTopMarginTurnsTheRecordsDrawingAndReadsTheCursor) {
              seen.read_y = text_of(202);
              seen.wanted_x = metres(g_last_point.x);
              seen.wanted_y = metres(g_last_point.y);
-             command(6302);
+             command(CMD_OSB_DATABASE_MENU);
              seen.gone_after = panel_window() == nullptr;
            }),
   });
@@ -130,7 +130,7 @@ TEST(OsbDrawing, CancelledSaveOfADrawingWithoutRecordKeepsTheDrawing) {
   int code = run(
       {
           [&] {
-            command(6301);  // no record: an empty drawing
+            command(CMD_OSB_DRAWING_MENU);  // no record: an empty drawing
             DrawObject* square = obj_create(0, 5, 5);
             ASSERT_NE(square, nullptr);
             const WorldPoint corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -148,7 +148,7 @@ TEST(OsbDrawing, CancelledSaveOfADrawingWithoutRecordKeepsTheDrawing) {
               dialog_script::press(dialog, IDCANCEL);
               return true;
             };
-            post_command(105);  // Datei > Beenden
+            post_command(CMD_OSB_DRAWING_EXIT);  // Datei > Beenden
           },
           [&] {
             for (const Box& b : g_boxes) seen.questions.push_back(b.text);
@@ -162,7 +162,7 @@ TEST(OsbDrawing, CancelledSaveOfADrawingWithoutRecordKeepsTheDrawing) {
               dialog_script::press(dialog, IDCANCEL);
               return true;
             };
-            post_command(6302);  // back to the database menu, the same way
+            post_command(CMD_OSB_DATABASE_MENU);  // back to the database menu, the same way
           },
           [&] {
             seen.drawing_mode_after_back = spked_in_drawing_mode();

@@ -59,33 +59,33 @@ TEST(OsbEditor, StartsOpensEditsAndSavesADatabaseTheDesignProgramReads) {
         seen.top_count = GetMenuItemCount(GetMenu(win_main_window()));
         seen.first_item = GetMenuItemID(popup(0), 0);
         SendMessageA(win_main_window(), WM_INITMENU, WPARAM(GetMenu(win_main_window())), 0);
-        seen.save_grey_when_empty = greyed(6003) && greyed(6110) && greyed(6201) && !greyed(6002);
+        seen.save_grey_when_empty = greyed(CMD_OSB_DATABASE_SAVE_AS) && greyed(CMD_OSB_EDIT_CHARACTERISTICS) && greyed(CMD_OSB_VIEW_DATA_SHEET) && !greyed(CMD_OSB_DATABASE_OPEN);
         seen.selector_visible = spked_record_selector() && IsWindowVisible(spked_record_selector());
         seen.drawing_hidden = !IsWindowVisible(win_drawing_window());
         answer_file_dialog(copy);
-        post_command(6002);
+        post_command(CMD_OSB_DATABASE_OPEN);
       },
       [&] {
         seen.after_open = window_text(win_main_window());
         seen.count = g_spked_table.count;
         SendMessageA(win_main_window(), WM_INITMENU, WPARAM(GetMenu(win_main_window())), 0);
-        seen.save_enabled_after_open = !greyed(6003) && !greyed(6110);
+        seen.save_enabled_after_open = !greyed(CMD_OSB_DATABASE_SAVE_AS) && !greyed(CMD_OSB_EDIT_CHARACTERISTICS);
         g_dialog_answer = [] {
           HWND dialog = own_dialog::shown("Lautsprecher Kenndaten");
           if (!dialog) return false;
-          SetDlgItemTextA(dialog, 101, "Testfirma");
-          SetDlgItemTextA(dialog, 501, "95,5");
-          SendDlgItemMessageA(dialog, 501, EM_SETMODIFY, TRUE, 0);
+          SetDlgItemTextA(dialog, IDC_SPEAKER_MANUFACTURER, "Testfirma");
+          SetDlgItemTextA(dialog, IDC_SPEAKER_SENSITIVITY_125, "95,5");
+          SendDlgItemMessageA(dialog, IDC_SPEAKER_SENSITIVITY_125, EM_SETMODIFY, TRUE, 0);
           SendMessageA(dialog, WM_NCMOUSEMOVE, 0, 0);  // any other message fixes the comma
-          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(2001, BN_CLICKED), 0);
+          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_OK, BN_CLICKED), 0);
           return true;
         };
-        post_command(6110);
+        post_command(CMD_OSB_EDIT_CHARACTERISTICS);
       },
       [&] {
         seen.modified_after_edit = g_spked_modified;
         answer_file_dialog(saved);
-        post_command(6003);
+        post_command(CMD_OSB_DATABASE_SAVE_AS);
       },
       [&] {
         seen.after_save = window_text(win_main_window());
@@ -133,20 +133,20 @@ TEST(OsbEditor, DrawingModeSwapsMenusAndKeepsTheDrawingWithTheRecord) {
       [&] {
         seen.warned = !g_boxes.empty() && g_boxes[0].caption == "WARNUNG";
         g_boxes.clear();
-        command(6301);  // no record yet: an empty drawing
+        command(CMD_OSB_DRAWING_MENU);  // no record yet: an empty drawing
         seen.empty_objects = obj_count();
-        command(6302);
+        command(CMD_OSB_DATABASE_MENU);
         answer_file_dialog(copy);
-        post_command(6002);
+        post_command(CMD_OSB_DATABASE_OPEN);
       },
       [&] {
         select_record(2);  // the horn has a shape
-        command(6301);
+        command(CMD_OSB_DRAWING_MENU);
         seen.drawing_first = GetMenuItemID(popup(0), 0);
         seen.drawing_visible = IsWindowVisible(win_drawing_window()) != 0;
         seen.selector_hidden = !IsWindowVisible(spked_record_selector());
         seen.record_objects = obj_count();
-        command(6302);
+        command(CMD_OSB_DATABASE_MENU);
         seen.back_first = GetMenuItemID(popup(0), 0);
         seen.back_hidden = !IsWindowVisible(win_drawing_window());
       },
@@ -223,7 +223,7 @@ TEST(OsbEditor, OpeningAnOlderDatabaseKeepsTheOldFile) {
         [&] {
           g_boxes.clear();
           answer_file_dialog(file);
-          post_command(6002);
+          post_command(CMD_OSB_DATABASE_OPEN);
         },
         [&] {
           count = g_spked_table.count;
@@ -274,11 +274,12 @@ TEST(OsbEditor, EndedFromItsMenusItStartsAgainInTheSameProcess) {
     bool drawing_mode;
     int exit_id;
   };
-  for (const Case& c : {Case{"database menu", false, 6004}, Case{"drawing menu", true, 105}}) {
+  for (const Case& c : {Case{"database menu", false, CMD_OSB_DATABASE_EXIT},
+                        Case{"drawing menu", true, CMD_OSB_DRAWING_EXIT}}) {
     SCOPED_TRACE(c.name);
     answer_password("x");
     int first = run({[&] {
-      if (c.drawing_mode) command(6301);
+      if (c.drawing_mode) command(CMD_OSB_DRAWING_MENU);
       post_command(c.exit_id);
     }});
     EXPECT_EQ(first, 0);
@@ -287,7 +288,7 @@ TEST(OsbEditor, EndedFromItsMenusItStartsAgainInTheSameProcess) {
     bool ran = false, menus_enabled = false;
     int second = run({[&] {
       ran = true;
-      menus_enabled = !greyed(6002);
+      menus_enabled = !greyed(CMD_OSB_DATABASE_OPEN);
     }});
     EXPECT_EQ(second, 0);
     EXPECT_TRUE(ran);
@@ -318,24 +319,24 @@ TEST(OsbEditor, AWaitingCommandGreysTheWholeMenuBarAndEndsWithoutItsPrefix) {
   int code = run({
       [&] {
         answer_file_dialog(copy);
-        post_command(6002);
+        post_command(CMD_OSB_DATABASE_OPEN);
       },
-      [&] { post_command(6202); },  // the polar plot waits for its "<-"
+      [&] { post_command(CMD_OSB_VIEW_POLAR); },  // the polar plot waits for its "<-"
       [&] {
         seen.view_open = spked_view_window() != nullptr;
         seen.greyed_during = whole_bar(true);
-        post_command(20030);
+        post_command(IDC_SPEAKER_VIEW_BACK);
       },
       [&] {
         seen.enabled_after = whole_bar(false);
-        command(6301);
-        post_command(2203);  // the circle takes its prefix and waits for the centre
+        command(CMD_OSB_DRAWING_MENU);
+        post_command(CMD_DRAW_CIRCLE);  // the circle takes its prefix and waits for the centre
         post_command(CAD_ID_STOP);
       },
       [&] {
         view_show_prompt("Punkt :");
         seen.prompt_after_drawing = view_prompt_text();
-        command(6302);
+        command(CMD_OSB_DATABASE_MENU);
       },
   });
   EXPECT_EQ(code, 0);

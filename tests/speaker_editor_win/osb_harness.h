@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cad/cad_state.h"
+#include "framework/command_ids.h"
 #include "speaker_editor/editor_shell_win.h"
 #include "speaker_editor/record_table.h"
 #include "tests/win_harness/program_harness.h"

@@ -77,18 +77,18 @@ TEST(OsbImports, HornAndDriverThroughTheAcoustaCaddDialog) {
   int stage = 0;
   std::function<bool()> script = [&]() -> bool {
     switch (stage) {
-      case 0: if (!press_in_dialog(103)) return false; break;
+      case 0: if (!press_in_dialog(IDC_ACOUSTACADD_SEARCH)) return false; break;
       case 1: {
         if (!answer_file(horn)) return false;
         break;
       }
-      case 2: if (!press_in_dialog(700)) return false; break;
-      case 3: if (!press_in_dialog(103)) return false; break;
+      case 2: if (!press_in_dialog(IDC_ACOUSTACADD_OK)) return false; break;
+      case 3: if (!press_in_dialog(IDC_ACOUSTACADD_SEARCH)) return false; break;
       case 4: {
         if (!answer_file(driver)) return false;
         break;
       }
-      case 5: if (!press_in_dialog(700)) return false; break;
+      case 5: if (!press_in_dialog(IDC_ACOUSTACADD_OK)) return false; break;
       default: return true;
     }
     ++stage;
@@ -102,7 +102,7 @@ TEST(OsbImports, HornAndDriverThroughTheAcoustaCaddDialog) {
   int code = run({
       [&] {
         g_dialog_answer = script;
-        PostMessageA(win_main_window(), WM_COMMAND, 6104, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_OSB_EDIT_IMPORT_ACOUSTACADD, 0);
       },
       [&] {
         seen.count = g_spked_table.count;
@@ -168,7 +168,7 @@ TEST(OsbImports, OnfMeasuringVoltageBelowTheLeastIsRefused) {
       g_boxes.clear();
       seen[i].count_before = g_spked_table.count;
       answer_file_dialog(onf);
-      PostMessageA(win_main_window(), WM_COMMAND, 6114, 0);
+      PostMessageA(win_main_window(), WM_COMMAND, CMD_OSB_EDIT_IMPORT_ONF, 0);
     });
     steps.push_back([&, i] {
       seen[i].count_after = g_spked_table.count;

@@ -84,12 +84,12 @@ TEST(OsbViews, ImportedRecordInBalloonPolarPlotAndDataSheet) {
   int code = run({
       [&] {
         answer_file_dialog(gdf);
-        post_command(6106);
+        post_command(CMD_OSB_EDIT_IMPORT_GDF);
       },
       [&] {
         seen.count = g_spked_table.count;
         seen.type = g_spked_current.type_name;
-        post_command(6203);
+        post_command(CMD_OSB_VIEW_BALLOON);
       },
       [&] {
         HWND view = spked_view_window();
@@ -102,8 +102,8 @@ TEST(OsbViews, ImportedRecordInBalloonPolarPlotAndDataSheet) {
         seen.band_at_open = spked_balloon_band();
         seen.balloon_colour = coloured_pixels(view);
         save_window_bitmap(view, full_path("osb_views_balloon.bmp"));
-        press(20031);  // 125 Hz
-        press(20038);  // one large 3D view
+        press(IDC_SPEAKER_VIEW_BAND_125);  // 125 Hz
+        press(IDC_SPEAKER_VIEW_MODE);  // one large 3D view
       },
       [&] {
         HWND view = spked_view_window();
@@ -112,11 +112,11 @@ TEST(OsbViews, ImportedRecordInBalloonPolarPlotAndDataSheet) {
         seen.single = spked_balloon_single_view();
         seen.single_colour = coloured_pixels(view);
         seen.single_corner = corner_pixels(view, 90);
-        press(20030);
+        press(IDC_SPEAKER_VIEW_BACK);
       },
       [&] {
         seen.closed = spked_view_window() == nullptr;
-        post_command(6202);
+        post_command(CMD_OSB_VIEW_POLAR);
       },
       [&] {
         HWND view = spked_view_window();
@@ -125,9 +125,9 @@ TEST(OsbViews, ImportedRecordInBalloonPolarPlotAndDataSheet) {
         UpdateWindow(view);
         seen.polar_colour = coloured_pixels(view);
         save_window_bitmap(view, full_path("osb_views_polar.bmp"));
-        press(20030);
+        press(IDC_SPEAKER_VIEW_BACK);
       },
-      [&] { post_command(6201); },
+      [&] { post_command(CMD_OSB_VIEW_DATA_SHEET); },
       [&] {
         HWND view = spked_view_window();
         seen.sheet_open = view != nullptr;
@@ -138,8 +138,8 @@ TEST(OsbViews, ImportedRecordInBalloonPolarPlotAndDataSheet) {
         // The selector's "Drucken" prints the open sheet on the chosen printer.
         job = pdf_printer::next_job_name();
         pdf_printer::answer_next_dialog(IDOK);
-        SendMessageA(spked_record_selector(), WM_COMMAND, 103, 0);
-        press(20030);
+        SendMessageA(spked_record_selector(), WM_COMMAND, IDC_SELECTOR_PRINT, 0);
+        press(IDC_SPEAKER_VIEW_BACK);
       },
   });
   EXPECT_EQ(code, 0);
@@ -184,9 +184,9 @@ TEST(OsbViews, WideViewPrintsAcrossALandscapePage) {
       [&] {
         MoveWindow(win_main_window(), 0, 0, 1280, 1000, TRUE);
         answer_file_dialog(gdf);
-        post_command(6106);
+        post_command(CMD_OSB_EDIT_IMPORT_GDF);
       },
-      [&] { post_command(6202); },
+      [&] { post_command(CMD_OSB_VIEW_POLAR); },
       [&] {
         HWND view = spked_view_window();
         if (!view) return;
@@ -194,8 +194,8 @@ TEST(OsbViews, WideViewPrintsAcrossALandscapePage) {
         GetClientRect(view, &view_client);
         job = pdf_printer::next_job_name();
         pdf_printer::answer_next_dialog(IDOK);
-        SendMessageA(spked_record_selector(), WM_COMMAND, 103, 0);
-        press(20030);
+        SendMessageA(spked_record_selector(), WM_COMMAND, IDC_SELECTOR_PRINT, 0);
+        press(IDC_SPEAKER_VIEW_BACK);
       },
   });
   EXPECT_EQ(code, 0);
