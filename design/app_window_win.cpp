@@ -11,6 +11,7 @@
 #include "design/app_commands_win.h"
 #include "design/app_main_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/help_win.h"
 #include "framework/print_win.h"
@@ -34,7 +35,7 @@ void enable_top_menus(bool enable) {
   DrawMenuBar(main);
 }
 
-bool is_object_command(int id) { return id >= 1000 && id <= 4999; }
+bool is_object_command(int id) { return id >= CMD_OBJECT_FIRST && id <= CMD_OBJECT_LAST; }
 
 void run_menu_command(int id) {
   g_running_command = static_cast<int16_t>(id);
@@ -43,19 +44,20 @@ void run_menu_command(int id) {
     g_first_command = 0;
   }
   app_select_layer_for_command(id);
-  if (is_object_command(id) && id != 2502 && id != 1004) app_show_ok_stop_buttons(1);
+  if (is_object_command(id) && id != CMD_ROOM_FACE_LIST && id != CMD_SPEAKER_LIST)
+    app_show_ok_stop_buttons(1);
   app_run_command(id);
   // New, Open and the calculations may have changed the view: the panel follows.
   panel_refresh_buttons();
   // The command may have ended the program (Exit destroys the main window).
-  if (g_running_command > 999 && g_running_command < 5000) g_repeat_command = g_running_command;
+  if (is_object_command(g_running_command)) g_repeat_command = g_running_command;
   g_running_command = 0;
   app_show_ok_stop_buttons(0);
 }
 
 LRESULT on_command(WPARAM wparam, LPARAM lparam) {
   int id = LOWORD(wparam);
-  if (id == 11111) {
+  if (id == CMD_HELP) {
     app_show_help(g_running_command, "OPE_D.HLP");
     return 0;
   }

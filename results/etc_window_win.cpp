@@ -645,7 +645,7 @@ void profile_save() {
 void profile_write_temp_and_play() {
   EchogramBuffer* e = etc_buffer();
   if (!e) return;
-  if (!audio_has_input_wav()) audio_command(AUDIO_CMD_INPUT);
+  if (!audio_has_input_wav()) audio_command(CMD_CALC_AUDIO_INPUT);
   if (!audio_has_input_wav()) return;
   char path[MAX_PATH + 32];
   profile_temp_name(path, sizeof path, win_start_directory(), GetTickCount());
@@ -657,7 +657,7 @@ void profile_write_temp_and_play() {
   }
   std::string remembered = audio_get_profile_path();
   audio_set_profile_path(path);
-  audio_command(AUDIO_CMD_REALTIME);
+  audio_command(CMD_CALC_AUDIO_REALTIME);
   audio_set_profile_path(remembered.c_str());
   std::remove(path);
 }
