@@ -4,6 +4,7 @@
 #include "acoustics/face_table.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
+#include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
 #include "project/coverage_grid.h"
@@ -70,6 +71,8 @@ ReflInput model_refl_input() {
   input.materials = &g_material_table;
   input.paths = model_ray_path_list();
   input.refresh = refresh_refl_tables;
+  input.run = g_refl_run_settings;
+  input.progress = ui_progress_update_text;
   return input;
 }
 
