@@ -2,13 +2,16 @@
 
 #include "acoustics/coverage.h"
 #include "acoustics/face_table.h"
+#include "acoustics/refl_search.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
+#include "project/calc_options.h"
 #include "project/coverage_grid.h"
 #include "speakers/speaker_model.h"
+#include "speakers/speaker_record.h"
 
 namespace {
 
@@ -39,6 +42,76 @@ Rt60Input model_rt60_input() {
       input.volume += m.volume;
       input.faces.push_back(room_face(o, i, m));
     }
+  }
+  return input;
+}
+
+// ---- Point response and coverage ----
+
+ResponseInput model_response_input() {
+  ResponseInput input;
+  input.speakers = g_active_speakers;
+  input.speaker_count = g_active_speaker_count;
+  input.materials = &g_material_table;
+  input.flags = g_resp_flags;
+  input.summation_mode = g_calc_options.summation_mode;
+  return input;
+}
+
+CoverageInput model_coverage_input() {
+  CoverageInput input;
+  input.objects = g_obj_head;
+  input.response = model_response_input();
+  input.response.flags = uint32_t(g_calc_options.flags);
+  input.grid_spacing_index = g_calc_options.grid_spacing_index;
+  input.run = g_cov_run_settings;
+  return input;
+}
+
+CoverageOutput model_coverage_output() {
+  CoverageOutput output;
+  output.grid = &g_coverage_grid;
+  output.areas = &g_listener_areas;
+  output.area_count = &g_listener_area_count;
+  output.spacing = &g_grid_spacing;
+  output.half_spacing = &g_grid_half_spacing;
+  output.spacing_index = &g_calc_options.grid_spacing_index;
+  output.valid = &g_coverage_valid;
+  return output;
+}
+
+ReverbInput model_reverb_input() {
+  ReverbInput input;
+  input.objects = g_obj_head;
+  input.types = &g_speaker_types;
+  input.room = model_rt60_input();
+  return input;
+}
+
+// --- The face table ---
+
+FaceTableInput model_face_table_input() { return FaceTableInput{g_obj_head, &g_material_table}; }
+
+int refl_build_face_table() { return face_table_build(model_face_table_input()); }
+
+// --- The room check ---
+
+RoomCheckInput model_room_check_input() {
+  RoomCheckInput input;
+  input.faces = model_face_table_input();
+  input.threads = g_refl_run_settings.threads;
+  input.use_tree = g_refl_run_settings.use_tree;
+  input.progress = ui_progress_update_text;
+  return input;
+}
+
+// --- The loudspeakers' aim ---
+
+SpeakerAimInput model_speaker_aim_input() {
+  SpeakerAimInput input{model_face_table_input(), {}};
+  for (DrawObject* o = g_obj_head; o; o = o->next) {
+    const PlacedSpeaker* ps = spk_placed_of(o);
+    if (ps && (ps->switched_on & 1)) input.speakers.push_back(ps);
   }
   return input;
 }
@@ -77,7 +150,7 @@ ReflInput model_refl_input() {
 }
 
 EtcField model_etc_field() {
-  cov_compute_reverberant_field();
+  cov_compute_reverberant_field(model_reverb_input());
   EtcField field{};
   field.volume = g_reverb_volume;
   for (int b = 0; b < OCTAVE_BANDS; ++b) field.power[b] = g_power_rss[b];

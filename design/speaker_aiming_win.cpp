@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "acoustics/speaker_aim.h"
 #include "cad/cad_state.h"
 #include "cad/edit_steps.h"
 #include "cad/input.h"
@@ -21,6 +20,7 @@
 #include "framework/win_frame_win.h"
 #include "materials/octave_bands.h"
 #include "project/calc_options.h"
+#include "results/aim_lines.h"
 #include "speakers/speaker_model.h"
 
 namespace {

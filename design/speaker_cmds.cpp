@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "acoustics/speaker_aim.h"
 #include "cad/cad_state.h"
 #include "cad/drag_preview.h"
 #include "cad/edit_host.h"
@@ -26,6 +25,7 @@
 #include "framework/ui_seam.h"
 #include "materials/octave_bands.h"
 #include "project/model_reset.h"
+#include "results/aim_lines.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"

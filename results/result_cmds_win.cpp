@@ -1,6 +1,5 @@
 #include "results/result_cmds_win.h"
 
-#include "acoustics/speaker_aim.h"
 #include "cad/input.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
@@ -9,6 +8,7 @@
 #include "framework/command_ids.h"
 #include "project/coverage_grid.h"
 #include "project/map_file.h"
+#include "results/aim_lines.h"
 #include "results/cov_window_win.h"
 
 void cov_cmd_map(int id) {

@@ -2,5 +2,4 @@
 // window, the F4 key at the end, and the command CMD_ROOM_CHECK "Quamel rufen...".
 #pragma once
 
-void room_check_install_host();
 void room_check_command();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/echogram.h"
 #include "acoustics/face_table.h"
 #include "acoustics/model_input.h"
@@ -161,8 +162,8 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
            [] {
              // A level map of the opened project, stored and forgotten, then opened as a file.
              ASSERT_GT(cov_build_active_speakers(), 0);
-             ASSERT_EQ(cov_build_grid(), 1);
-             ASSERT_EQ(cov_calculate_grid(), 1);
+             ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
+             ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
              g_seen.map_points = g_coverage_grid.point_count;
              ASSERT_EQ(mapfile_save_to(in_start_folder(MAP_NAME).c_str(), "Testkarte"), 1);
              g_seen.map_bytes = bytes_of(in_start_folder(MAP_NAME));
@@ -416,8 +417,8 @@ TEST(Viewer, RightClickOnAStoredMapPlaysTheReflectionsThere) {
         // The design program's saved project with its level map.
         ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
         ASSERT_GT(cov_build_active_speakers(), 0);
-        ASSERT_EQ(cov_build_grid(), 1);
-        ASSERT_EQ(cov_calculate_grid(), 1);
+        ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
+        ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
         ASSERT_EQ(proj_save_to(project.c_str()), 1);
         ASSERT_TRUE(SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_READONLY));
         project_before = bytes_of(project);
