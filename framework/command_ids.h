@@ -491,6 +491,12 @@
 #define CMD_OSB_DRAWING_EXIT 105
 #define CMD_OSB_DATABASE_MENU 6302
 
+// What the editor tells the record selector bar: a record was added, the
+// current one changed, the list is to be rebuilt
+#define CMD_OSB_SELECTOR_ADD 1000
+#define CMD_OSB_SELECTOR_REPLACE 2000
+#define CMD_OSB_SELECTOR_REBUILD 3000
+
 // Record selector bar (DIALOG_12)
 #define IDC_SELECTOR_LIST 101
 #define IDC_SELECTOR_MANUFACTURER 102
@@ -598,8 +604,8 @@
 #define CMD_OAB_SORT_BY_CATEGORY 301
 #define CMD_OAB_SORT_BY_NAME 302
 
-// Record panel (MATERIAL_BASE_DLG); the absorption row holds the seven
-// bands from 125 Hz to 8 kHz.
+// Record panel (MATERIAL_BASE_DLG, not the design program's dialog of that
+// name); the absorption row holds the seven bands from 125 Hz to 8 kHz.
 #define IDC_MATERIAL_BASE_LIST 101
 #define IDC_MATERIAL_BASE_NAME 102
 #define IDC_MATERIAL_BASE_CATEGORY 103
