@@ -254,17 +254,17 @@
 #define IDC_FACE_LIST_ROOM_8K 407
 #define IDC_FACE_LIST_ROOM_AREA 501
 
+// The line, point and text input dialogs share their buttons.
+#define IDC_INPUT_OK 102
+#define IDC_INPUT_CANCEL 103
+
 // One line of text (DIALOG_3)
 #define IDC_LINE_TEXT 105
-#define IDC_LINE_OK 102
-#define IDC_LINE_CANCEL 103
 
 // Punkt absolut (DIALOG_1)
 #define IDC_POINT_X 104
 #define IDC_POINT_Y 105
 #define IDC_POINT_Z 106
-#define IDC_POINT_OK 102
-#define IDC_POINT_CANCEL 103
 
 // Punkt polar (DIALOG_2)
 #define IDC_POLAR_DISTANCE 101
@@ -276,8 +276,6 @@
 #define IDC_TEXT_HEIGHT 104
 #define IDC_TEXT_ANGLE 105
 #define IDC_TEXT_TEXT 106
-#define IDC_TEXT_OK 102
-#define IDC_TEXT_CANCEL 103
 
 // Material-Datenbank (MATERIAL_BASE_DLG)
 #define IDC_MATERIAL_DB_LIST 101

@@ -23,6 +23,7 @@
 #include "cad/view.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/palette.h"
 #include "framework/print_layout.h"
@@ -688,9 +689,9 @@ TEST(CovWindow, PointerOverTheMapShowsItsPositionInThePanel) {
           SendMessageA(cov_window(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
           panel_shown = panel_window() && IsWindowVisible(panel_window());
           char text[32] = "";
-          GetDlgItemTextA(panel_window(), 201, text, sizeof text);
+          GetDlgItemTextA(panel_window(), IDC_PANEL_READ_X, text, sizeof text);
           x_text = text;
-          GetDlgItemTextA(panel_window(), 202, text, sizeof text);
+          GetDlgItemTextA(panel_window(), IDC_PANEL_READ_Y, text, sizeof text);
           y_text = text;
           click(COV_ID_CLOSE);
         }});

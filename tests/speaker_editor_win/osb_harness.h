@@ -37,7 +37,7 @@ inline void answer_password(const char* password) {
     HWND dialog = own_dialog::shown("Sitzungs-Paßwort(max.20 Stellen):");
     if (!dialog) return false;
     SetDlgItemTextA(dialog, IDC_LINE_TEXT, password);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_LINE_OK, BN_CLICKED), 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_INPUT_OK, BN_CLICKED), 0);
     return true;
   };
 }
