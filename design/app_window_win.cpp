@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int FIRST_BUTTON_ID = 20000;
 constexpr UINT MSG_PANEL_KEY = 32700;
 constexpr int TOP_MENU_COUNT = 9;
 
@@ -62,7 +61,7 @@ LRESULT on_command(WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   if (g_running_command != 0) {
-    if (id >= FIRST_BUTTON_ID) cad_forward_command_button(id, lparam);
+    if (id >= CAD_ID_FIRST_BUTTON) cad_forward_command_button(id, lparam);
     // Anything else is ignored: the running command keeps its menus and prompt.
     return 0;
   }
