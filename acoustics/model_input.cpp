@@ -144,6 +144,8 @@ ReflInput model_refl_input() {
   input.materials = &g_material_table;
   input.paths = model_ray_path_list();
   input.refresh = refresh_refl_tables;
+  input.run = g_refl_run_settings;
+  input.progress = ui_progress_update_text;
   return input;
 }
 

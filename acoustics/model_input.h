@@ -47,9 +47,9 @@ SpeakerAimInput model_speaker_aim_input();
 
 // The drawing's object list, where ray paths are read into and kept.
 RayPathList model_ray_path_list();
-// The active-loudspeaker table as it stands, the material table and the
-// drawing's object list; its refresh rebuilds the face table and the
-// active-loudspeaker table from the model.
+// The active-loudspeaker table as it stands, the material table, the
+// drawing's object list, the run settings and the progress box; its refresh
+// rebuilds the face table and the active-loudspeaker table from the model.
 ReflInput model_refl_input();
 // The reverberant field of the model as the echogram needs it.
 EtcField model_etc_field();

@@ -619,10 +619,10 @@ struct PointSeen {
 PointSeen g_point;
 ReflPointResultHook g_auralise = nullptr;
 
-void count_then_auralise(float direct_reverberant) {
-  g_point.paths = refl_count_paths(g_obj_head);
+void count_then_auralise(const ReflDecay& decay, const DrawObject* objects, float direct_reverberant) {
+  g_point.paths = refl_count_paths(objects);
   g_point.ratio = direct_reverberant;
-  g_auralise(direct_reverberant);
+  g_auralise(decay, objects, direct_reverberant);
 }
 
 // Inside the window's loop: a right click on a grid point runs the

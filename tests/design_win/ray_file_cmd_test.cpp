@@ -23,6 +23,7 @@
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
 #include "results/etc_window_win.h"
+#include "results/refl_cmd_win.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/own_dialog.h"
 

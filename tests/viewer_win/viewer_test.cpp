@@ -260,19 +260,20 @@ std::vector<std::string> design_program_rays(const std::string& ray_file, uint32
   ReflInput input = model_refl_input();
   input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
   EXPECT_GT(input.speaker_count, 0);
-  g_refl_mean_free_path = 0.0;
   std::string spool = in_start_folder("RFVIEWER.TMP");
-  EXPECT_GT(refl_calculate_rays(input, WorldPoint{12, 6, 1.21f}, 2, spool.c_str()), 20);
+  ReflResult result = refl_calculate_rays(input, WorldPoint{12, 6, 1.21f}, 2, spool.c_str());
+  EXPECT_GT(result.paths, 20);
   refl_read_path_spool(spool.c_str(), input.paths);
   EchogramBuffer* e = etc_buffer();
   EXPECT_TRUE(e);
   if (!e) return {};
   etc_clear(*e);
-  *paths = refl_assign_paths(input);
+  ReflDecay decay = refl_assign_paths(input, result.mean_free_path);
+  *paths = decay.assigned;
   refl_sort_paths_by_time(input.paths);
-  etc_build_from_paths(*e, model_etc_field(), g_refl_decay, g_obj_head);
+  etc_build_from_paths(*e, model_etc_field(), decay, g_obj_head);
   std::vector<std::string> figures = echogram_figures(*e);
-  EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", g_refl_mean_free_path, g_obj_head));
+  EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", result.mean_free_path, g_obj_head));
   refl_remove_paths(input.paths);
   return figures;
 }
