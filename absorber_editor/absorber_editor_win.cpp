@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "absorber_editor/absorber_db.h"
+#include "framework/command_ids.h"
 #include "framework/filesel_win.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
@@ -18,14 +19,6 @@
 
 namespace {
 
-enum : int {
-  CMD_NEW = 101, CMD_OPEN = 102, CMD_SAVE_AS = 103, CMD_PRINT = 104, CMD_EXIT = 105,
-  CMD_NEW_RECORD = 201, CMD_DELETE_RECORD = 202, CMD_EDIT_RECORD = 203,
-  CMD_SORT_CATEGORY = 301, CMD_SORT_NAME = 302,
-  ID_LIST = 101, ID_NAME = 102, ID_CATEGORY = 103, ID_DESCRIPTION = 104, ID_FIRST_COEFF = 105,
-  ID_LAST_COEFF = 111, ID_OK = 112, ID_CANCEL = 113,
-  PANEL_EDIT = 10001, PANEL_NEW = 10002, PANEL_DELETE = 10003,
-};
 enum PanelMode { MODE_BROWSE = 0, MODE_EDIT = 1, MODE_NEW = 2, MODE_DELETE = 3 };
 
 HWND g_panel = nullptr;
@@ -49,48 +42,48 @@ void enable_menus(bool enable) {
 }
 
 void set_fields_writable(bool writable) {
-  for (int id = ID_NAME; id <= ID_LAST_COEFF; ++id)
+  for (int id = IDC_MATERIAL_BASE_NAME; id <= IDC_MATERIAL_BASE_ALPHA_8K; ++id)
     SendDlgItemMessageA(g_panel, id, EM_SETREADONLY, writable ? FALSE : TRUE, 0);
 }
 
 void show_buttons(bool show) {
-  ShowWindow(GetDlgItem(g_panel, ID_OK), show ? SW_SHOW : SW_HIDE);
-  ShowWindow(GetDlgItem(g_panel, ID_CANCEL), show ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(g_panel, IDC_MATERIAL_BASE_OK), show ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(g_panel, IDC_MATERIAL_BASE_CANCEL), show ? SW_SHOW : SW_HIDE);
 }
 
 // An empty table shows no record's values: those of one opened or deleted
 // before would pass for data.
 void clear_fields() {
-  for (int id : {ID_NAME, ID_DESCRIPTION, ID_CATEGORY}) SetDlgItemTextA(g_panel, id, "");
-  for (int id = ID_FIRST_COEFF; id <= ID_LAST_COEFF; ++id) SetDlgItemTextA(g_panel, id, "1.00");
+  for (int id : {IDC_MATERIAL_BASE_NAME, IDC_MATERIAL_BASE_DESCRIPTION, IDC_MATERIAL_BASE_CATEGORY}) SetDlgItemTextA(g_panel, id, "");
+  for (int id = IDC_MATERIAL_BASE_ALPHA_125; id <= IDC_MATERIAL_BASE_ALPHA_8K; ++id) SetDlgItemTextA(g_panel, id, "1.00");
 }
 
 void show_selection() {
-  int row = int(SendDlgItemMessageA(g_panel, ID_LIST, LB_GETCURSEL, 0, 0));
+  int row = int(SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_GETCURSEL, 0, 0));
   if (row < 0 || row >= g_absed_table.count) {
     if (g_absed_table.count <= 0) clear_fields();
     return;
   }
   g_current = row;
   const MaterialRecord& record = g_absed_table.records[row];
-  SetDlgItemTextA(g_panel, ID_NAME, record.name);
-  SetDlgItemTextA(g_panel, ID_DESCRIPTION, record.description);
-  SetDlgItemTextA(g_panel, ID_CATEGORY, record.category);
+  SetDlgItemTextA(g_panel, IDC_MATERIAL_BASE_NAME, record.name);
+  SetDlgItemTextA(g_panel, IDC_MATERIAL_BASE_DESCRIPTION, record.description);
+  SetDlgItemTextA(g_panel, IDC_MATERIAL_BASE_CATEGORY, record.category);
   for (int band = 0; band < OCTAVE_BANDS; ++band) {
     char text[32];
     std::snprintf(text, sizeof text, "%1.2f", double(record.absorption[band]));
-    SetDlgItemTextA(g_panel, ID_FIRST_COEFF + band, text);
+    SetDlgItemTextA(g_panel, IDC_MATERIAL_BASE_ALPHA_125 + band, text);
   }
 }
 
 void refresh_panel() {
   g_mode = MODE_BROWSE;
   show_buttons(false);
-  SendDlgItemMessageA(g_panel, ID_LIST, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_RESETCONTENT, 0, 0);
   for (int k = 0; k < g_absed_table.count; ++k)
-    SendDlgItemMessageA(g_panel, ID_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(g_absed_table.records[k].name));
-  if (g_absed_table.count > 0) SendDlgItemMessageA(g_panel, ID_LIST, LB_SETCURSEL, 0, 0);
-  for (int id = ID_FIRST_COEFF; id <= ID_LAST_COEFF; ++id) SetDlgItemTextA(g_panel, id, "1.00");
+    SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(g_absed_table.records[k].name));
+  if (g_absed_table.count > 0) SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_SETCURSEL, 0, 0);
+  for (int id = IDC_MATERIAL_BASE_ALPHA_125; id <= IDC_MATERIAL_BASE_ALPHA_8K; ++id) SetDlgItemTextA(g_panel, id, "1.00");
   set_fields_writable(false);
   g_current = 0;
   show_selection();
@@ -105,8 +98,8 @@ void enter_mode(PanelMode mode, const char* title) {
   enable_menus(false);
   show_buttons(true);
   if (mode == MODE_NEW) {
-    SetDlgItemTextA(g_panel, ID_NAME, "NEU");
-    SetFocus(GetDlgItem(g_panel, ID_NAME));
+    SetDlgItemTextA(g_panel, IDC_MATERIAL_BASE_NAME, "NEU");
+    SetFocus(GetDlgItem(g_panel, IDC_MATERIAL_BASE_NAME));
   }
 }
 
@@ -128,22 +121,22 @@ bool store_fields() {
   float coefficients[OCTAVE_BANDS];
   for (int band = 0; band < OCTAVE_BANDS; ++band) {
     char text[8] = {};
-    GetDlgItemTextA(g_panel, ID_FIRST_COEFF + band, text, 5);  // at most four characters count
+    GetDlgItemTextA(g_panel, IDC_MATERIAL_BASE_ALPHA_125 + band, text, 5);  // at most four characters count
     if (!absed_parse_coefficient(text, &coefficients[band])) {
       ui_message_box_over(g_panel, ABSED_MSG_BAD_COEFFICIENT, nullptr, UI_MB_OK);
       return false;
     }
   }
   int index = g_mode == MODE_NEW ? g_absed_table.count : g_current;
-  if (!absed_store_record(index, field_text(ID_NAME).c_str(), field_text(ID_DESCRIPTION).c_str(),
-                          field_text(ID_CATEGORY).c_str(), coefficients)) {
+  if (!absed_store_record(index, field_text(IDC_MATERIAL_BASE_NAME).c_str(), field_text(IDC_MATERIAL_BASE_DESCRIPTION).c_str(),
+                          field_text(IDC_MATERIAL_BASE_CATEGORY).c_str(), coefficients)) {
     ui_message_box_over(g_panel, ABSED_MSG_CAPACITY, nullptr, UI_MB_OK);
     return false;
   }
   const char* name = g_absed_table.records[index].name;
-  if (g_mode == MODE_EDIT) SendDlgItemMessageA(g_panel, ID_LIST, LB_DELETESTRING, index, 0);
-  SendDlgItemMessageA(g_panel, ID_LIST, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(name));
-  SendDlgItemMessageA(g_panel, ID_LIST, LB_SETCURSEL, index, 0);
+  if (g_mode == MODE_EDIT) SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_DELETESTRING, index, 0);
+  SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(name));
+  SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_SETCURSEL, index, 0);
   g_current = index;
   set_fields_writable(false);
   return true;
@@ -152,9 +145,9 @@ bool store_fields() {
 void delete_current() {
   int next = absed_delete_record(g_current);
   if (next == -2) return;
-  SendDlgItemMessageA(g_panel, ID_LIST, LB_DELETESTRING, g_current, 0);
+  SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_DELETESTRING, g_current, 0);
   g_current = next < 0 ? 0 : next;
-  if (next >= 0) SendDlgItemMessageA(g_panel, ID_LIST, LB_SETCURSEL, next, 0);
+  if (next >= 0) SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_SETCURSEL, next, 0);
   show_selection();
 }
 
@@ -209,7 +202,7 @@ void print_page_header(int a, int b, int page) {
 
 void select_row(int row) {
   if (!g_panel || g_mode != MODE_BROWSE) return;
-  SendDlgItemMessageA(g_panel, ID_LIST, LB_SETCURSEL, row, 0);
+  SendDlgItemMessageA(g_panel, IDC_MATERIAL_BASE_LIST, LB_SETCURSEL, row, 0);
   show_selection();
 }
 
@@ -237,27 +230,27 @@ void new_database() {
 
 bool on_command(int id) {
   switch (id) {
-    case CMD_NEW: new_database(); return true;
-    case CMD_OPEN: absed_open_database(); return true;
-    case CMD_SAVE_AS: absed_save_database_as(); return true;
-    case CMD_PRINT: absed_print_database(); return true;
-    case CMD_EXIT:
+    case CMD_OAB_FILE_NEW: new_database(); return true;
+    case CMD_OAB_FILE_OPEN: absed_open_database(); return true;
+    case CMD_OAB_FILE_SAVE_AS: absed_save_database_as(); return true;
+    case CMD_OAB_FILE_PRINT: absed_print_database(); return true;
+    case CMD_OAB_FILE_EXIT:
       if (absed_confirm_discard()) DestroyWindow(win_main_window());
       return true;
-    case CMD_NEW_RECORD:
+    case CMD_OAB_EDIT_NEW_RECORD:
       if (g_absed_table.count >= MAX_MATERIALS)
         ui_message_box(ABSED_MSG_CAPACITY, nullptr, UI_MB_OK);
       else if (g_panel)
-        SendMessageA(g_panel, WM_COMMAND, PANEL_NEW, 0);
+        SendMessageA(g_panel, WM_COMMAND, CMD_OAB_PANEL_NEW, 0);
       return true;
-    case CMD_DELETE_RECORD:
-      if (g_panel) SendMessageA(g_panel, WM_COMMAND, PANEL_DELETE, 0);
+    case CMD_OAB_EDIT_DELETE_RECORD:
+      if (g_panel) SendMessageA(g_panel, WM_COMMAND, CMD_OAB_PANEL_DELETE, 0);
       return true;
-    case CMD_EDIT_RECORD:
-      if (g_panel) SendMessageA(g_panel, WM_COMMAND, PANEL_EDIT, 0);
+    case CMD_OAB_EDIT_EDIT_RECORD:
+      if (g_panel) SendMessageA(g_panel, WM_COMMAND, CMD_OAB_PANEL_EDIT, 0);
       return true;
-    case CMD_SORT_CATEGORY: sort_and_refresh(absed_sort_by_category); return true;
-    case CMD_SORT_NAME: sort_and_refresh(absed_sort_by_name); return true;
+    case CMD_OAB_SORT_BY_CATEGORY: sort_and_refresh(absed_sort_by_category); return true;
+    case CMD_OAB_SORT_BY_NAME: sort_and_refresh(absed_sort_by_name); return true;
     default: return false;
   }
 }
@@ -355,27 +348,27 @@ INT_PTR CALLBACK absed_record_dlg_proc(HWND dialog, UINT message, WPARAM wparam,
   if (message == WM_INITDIALOG) {
     g_panel = dialog;
     // The fields take no more than the record keeps: nothing typed is cut off unseen.
-    SendDlgItemMessageA(dialog, ID_NAME, EM_LIMITTEXT, MATERIAL_NAME_CHARS, 0);
-    SendDlgItemMessageA(dialog, ID_DESCRIPTION, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
-    SendDlgItemMessageA(dialog, ID_CATEGORY, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
+    SendDlgItemMessageA(dialog, IDC_MATERIAL_BASE_NAME, EM_LIMITTEXT, MATERIAL_NAME_CHARS, 0);
+    SendDlgItemMessageA(dialog, IDC_MATERIAL_BASE_DESCRIPTION, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
+    SendDlgItemMessageA(dialog, IDC_MATERIAL_BASE_CATEGORY, EM_LIMITTEXT, MATERIAL_TEXT_CHARS, 0);
     refresh_panel();
     return TRUE;
   }
   if (message != WM_COMMAND) {
     if (message != WM_DESTROY && g_panel && g_mode != MODE_BROWSE)
-      for (int id = ID_FIRST_COEFF; id <= ID_LAST_COEFF; ++id) units_fix_decimal_comma(dialog, id);
+      for (int id = IDC_MATERIAL_BASE_ALPHA_125; id <= IDC_MATERIAL_BASE_ALPHA_8K; ++id) units_fix_decimal_comma(dialog, id);
     return FALSE;
   }
   const int id = LOWORD(wparam);
   switch (id) {
-    case ID_LIST:
+    case IDC_MATERIAL_BASE_LIST:
       if (HIWORD(wparam) == LBN_SELCHANGE && g_mode == MODE_BROWSE) show_selection();
       return TRUE;
-    case PANEL_EDIT: enter_mode(MODE_EDIT, "Datensatz ändern"); return TRUE;
-    case PANEL_NEW: enter_mode(MODE_NEW, "Neuer Datensatz"); return TRUE;
-    case PANEL_DELETE: enter_mode(MODE_DELETE, "Datensatz löschen"); return TRUE;
-    case ID_OK: panel_ok(); return TRUE;
-    case ID_CANCEL: leave_mode(); return TRUE;
+    case CMD_OAB_PANEL_EDIT: enter_mode(MODE_EDIT, "Datensatz ändern"); return TRUE;
+    case CMD_OAB_PANEL_NEW: enter_mode(MODE_NEW, "Neuer Datensatz"); return TRUE;
+    case CMD_OAB_PANEL_DELETE: enter_mode(MODE_DELETE, "Datensatz löschen"); return TRUE;
+    case IDC_MATERIAL_BASE_OK: panel_ok(); return TRUE;
+    case IDC_MATERIAL_BASE_CANCEL: leave_mode(); return TRUE;
     default: return FALSE;
   }
 }

@@ -7,7 +7,6 @@
 
 #include "acoustics/echogram.h"
 #include "acoustics/ray_path.h"
-#include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "framework/le_bytes.h"
 #include "materials/octave_bands.h"
@@ -15,8 +14,8 @@
 namespace {
 
 template <typename F>
-void for_each_path(F f) {
-  for (DrawObject* o = g_obj_head; o; o = o->next)
+void for_each_path(const DrawObject* objects, F f) {
+  for (const DrawObject* o = objects; o; o = o->next)
     if (rpath_is_path(o)) f(o);
 }
 
@@ -41,10 +40,10 @@ bool usable(float v) { return std::isfinite(v) && v >= 0.0f; }
 
 }  // namespace
 
-void etc_compute_frequency_response(FreqResponse& r) {
+void etc_compute_frequency_response(const DrawObject* objects, FreqResponse& r) {
   r = FreqResponse{};
   double re[21] = {}, im[21] = {};
-  for_each_path([&](DrawObject* p) {
+  for_each_path(objects, [&](const DrawObject* p) {
     double t = rpath_time_ms(p) * 0.001;  // the phase needs seconds
     for (int b = 0; b < OCTAVE_BANDS; ++b) {
       double v = rpath_level(p, b);
@@ -69,19 +68,19 @@ void etc_compute_frequency_response(FreqResponse& r) {
     sum += m;
   }
   for (int b = 0; b < OCTAVE_BANDS; ++b) r.weight[b] = sum > 0.0 ? r.magnitude[b] / sum : 0.0;
-  for_each_path([&](DrawObject* p) {
+  for_each_path(objects, [&](const DrawObject* p) {
     double level = 0.0;
     for (int b = 0; b < OCTAVE_BANDS; ++b) level += rpath_level(p, b) * r.weight[b];
     r.largest = std::max(r.largest, level);
   });
 }
 
-void profile_build_user(const EchogramBuffer& e, AudioProfile& out) {
+void profile_build_user(const DrawObject* objects, const EchogramBuffer& e, AudioProfile& out) {
   double reference = std::pow(10.0, e.max_level_db / 10.0);
   FreqResponse r;
-  etc_compute_frequency_response(r);
+  etc_compute_frequency_response(objects, r);
   out.impulses.clear();
-  for_each_path([&](DrawObject* p) {
+  for_each_path(objects, [&](const DrawObject* p) {
     float strongest = 0.0f;
     for (int b = 0; b < OCTAVE_BANDS; ++b) strongest = std::max(strongest, rpath_level(p, b));
     out.impulses.push_back(impulse_of(p, e, float(strongest / reference)));
@@ -89,13 +88,13 @@ void profile_build_user(const EchogramBuffer& e, AudioProfile& out) {
   set_band_trailer(out, r);
 }
 
-void profile_build_temp(const EchogramBuffer& e, AudioProfile& out) {
+void profile_build_temp(const DrawObject* objects, const EchogramBuffer& e, AudioProfile& out) {
   FreqResponse r;
-  etc_compute_frequency_response(r);
+  etc_compute_frequency_response(objects, r);
   out.description.clear();
   out.angle = 0.0f;
   out.impulses.clear();
-  for_each_path([&](DrawObject* p) {
+  for_each_path(objects, [&](const DrawObject* p) {
     double level = 0.0;
     for (int b = 0; b < OCTAVE_BANDS; ++b) level += rpath_level(p, b) * r.weight[b];
     out.impulses.push_back(impulse_of(p, e, r.largest > 0.0 ? float(level / r.largest) : 0.0f));

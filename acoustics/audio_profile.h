@@ -11,6 +11,7 @@
 
 #include "materials/octave_bands.h"
 
+struct DrawObject;
 struct EchogramBuffer;
 class ByteWriter;
 
@@ -37,17 +38,18 @@ struct AudioProfile {
   float trailers[PROFILE_MAX_TRAILERS][7] = {};  // band response, decay times, late/early ratios
 };
 
-// The band response of the path set from phasor sums at 21 frequencies.
+// The band response of the ray paths of the object list from phasor sums at
+// 21 frequencies.
 struct FreqResponse {
   double magnitude[OCTAVE_BANDS];  // largest 1.0
   double weight[OCTAVE_BANDS];     // sum 1
   double largest;       // the largest weighted path level
 };
-void etc_compute_frequency_response(FreqResponse& r);
+void etc_compute_frequency_response(const DrawObject* objects, FreqResponse& r);
 
-// From the ray-path objects and the echogram buffer.
-void profile_build_user(const EchogramBuffer& e, AudioProfile& out);
-void profile_build_temp(const EchogramBuffer& e, AudioProfile& out);
+// From the ray-path objects of the list and the echogram buffer.
+void profile_build_user(const DrawObject* objects, const EchogramBuffer& e, AudioProfile& out);
+void profile_build_temp(const DrawObject* objects, const EchogramBuffer& e, AudioProfile& out);
 
 void profile_encode(const AudioProfile& p, ByteWriter& out);
 // The identification of a profile header (at least 40 bytes).

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "acoustics/coverage.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
-#include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "materials/octave_bands.h"
 
@@ -18,16 +16,16 @@ namespace {
 double db_of(double value) { return 10.0 * std::log10(std::max(value, 1.0)); }
 
 template <typename F>
-void for_each_path(F f) {
-  for (DrawObject* o = g_obj_head; o; o = o->next)
+void for_each_path(const DrawObject* objects, F f) {
+  for (const DrawObject* o = objects; o; o = o->next)
     if (rpath_is_path(o)) f(o);
 }
 
-void find_extremes(EchogramBuffer& e) {
+void find_extremes(EchogramBuffer& e, const DrawObject* objects) {
   e.min_time = ETC_NO_TIME;
   e.max_time = 0.0f;
   float max_level = 0.0f;
-  for_each_path([&](DrawObject* p) {
+  for_each_path(objects, [&](const DrawObject* p) {
     float t = rpath_time_ms(p);
     e.min_time = std::min(e.min_time, t);
     e.max_time = std::max(e.max_time, t);
@@ -37,9 +35,9 @@ void find_extremes(EchogramBuffer& e) {
   e.max_level_db = float(db_of(max_level));
 }
 
-void add_arrivals(EchogramBuffer& e) {
+void add_arrivals(EchogramBuffer& e, const DrawObject* objects) {
   double early[OCTAVE_BANDS] = {};
-  for_each_path([&](DrawObject* p) {
+  for_each_path(objects, [&](const DrawObject* p) {
     float t = rpath_time_ms(p);
     int bin = etc_bin_of(e, t);
     for (int b = 0; b < OCTAVE_BANDS; ++b) {
@@ -96,8 +94,6 @@ void derive_levels(EchogramBuffer& e, const EtcField& field) {
 
 }  // namespace
 
-EchogramBuffer* etc_buffer() { return static_cast<EchogramBuffer*>(g_scratch_buffer); }
-
 void etc_clear(EchogramBuffer& e) {
   std::memset(&e, 0, sizeof e);
   e.min_time = ETC_NO_TIME;
@@ -111,10 +107,10 @@ int etc_bin_of(const EchogramBuffer& e, float t) {
   return bin > ETC_BINS - 1 ? ETC_BINS - 1 : int(bin);
 }
 
-void etc_build_from_paths(EchogramBuffer& e, const EtcField& field) {
+void etc_build_from_paths(EchogramBuffer& e, const EtcField& field, const DrawObject* objects) {
   etc_clear(e);
-  find_extremes(e);
-  add_arrivals(e);
+  find_extremes(e, objects);
+  add_arrivals(e, objects);
   summarise_bands(e);
   copy_decay(e);
   derive_levels(e, field);
@@ -123,14 +119,6 @@ void etc_build_from_paths(EchogramBuffer& e, const EtcField& field) {
     for (int b = 0; b < OCTAVE_BANDS; ++b) sum += e.bins[b][i];
     e.bins[OCTAVE_BANDS][i] = sum / 7.0f;
   }
-}
-
-void etc_build_echogram(EchogramBuffer& e) {
-  cov_compute_reverberant_field();
-  EtcField field{};
-  field.volume = g_reverb_volume;
-  for (int b = 0; b < OCTAVE_BANDS; ++b) field.power[b] = g_power_rss[b];
-  etc_build_from_paths(e, field);
 }
 
 float etc_path_level_db(const DrawObject* path, int band) {

@@ -1,7 +1,8 @@
 // The echogram of the ray paths at a receiver: arrival-time bins per band,
 // first arrival, early and reverberant levels, and what the echogram window
-// derives from them (decay curve, Ld-Lr, Alcons). The buffer lives at the
-// start of the scratch buffer and is overwritten by every calculation.
+// derives from them (decay curve, Ld-Lr, Alcons). The program keeps the
+// buffer at the start of its scratch buffer, overwritten by every
+// calculation.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,6 @@ struct EchogramBuffer {
 };
 static_assert(sizeof(EchogramBuffer) == 32984);
 
-// The buffer inside the scratch buffer; null when there is none.
-EchogramBuffer* etc_buffer();
 void etc_clear(EchogramBuffer& e);
 
 // The room's reverberant field as the echogram needs it.
@@ -42,11 +41,10 @@ struct EtcField {
   double power[OCTAVE_BANDS];  // total radiated power per band
 };
 
-// Fills the buffer from the ray-path objects in list order, with the decay
-// values of the path assignment and the given field.
-void etc_build_from_paths(EchogramBuffer& e, const EtcField& field);
-// As above with the reverberant field of the current model.
-void etc_build_echogram(EchogramBuffer& e);
+// Fills the buffer from the ray-path objects of the list in list order,
+// with the decay values of the path assignment and the given field (the
+// model's from model_etc_field).
+void etc_build_from_paths(EchogramBuffer& e, const EtcField& field, const DrawObject* objects);
 
 int etc_bin_of(const EchogramBuffer& e, float time_ms);
 // A path's level of one band in dB (band 7: the mean of the seven), at least 0.

@@ -1,9 +1,13 @@
 #include "acoustics/model_input.h"
 
+#include "acoustics/coverage.h"
+#include "acoustics/face_table.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
+#include "project/coverage_grid.h"
+#include "speakers/speaker_model.h"
 
 namespace {
 
@@ -36,4 +40,43 @@ Rt60Input model_rt60_input() {
     }
   }
   return input;
+}
+
+// --- Reflections, echogram and audio profiles ---
+
+namespace {
+
+void refresh_refl_tables(ReflInput& input, int tables) {
+  if (tables & REFL_TABLE_FACES) {
+    refl_build_face_table();
+    refl_sort_face_table();
+  }
+  if (tables & REFL_TABLE_SPEAKERS) {
+    spk_link_balloons();
+    cov_build_active_speakers();
+  }
+  input.speakers = g_active_speakers;
+  input.speaker_count = g_active_speaker_count;
+}
+
+}  // namespace
+
+RayPathList model_ray_path_list() { return RayPathList{&g_obj_head, &g_obj_tail}; }
+
+ReflInput model_refl_input() {
+  ReflInput input;
+  input.speakers = g_active_speakers;
+  input.speaker_count = g_active_speaker_count;
+  input.materials = &g_material_table;
+  input.paths = model_ray_path_list();
+  input.refresh = refresh_refl_tables;
+  return input;
+}
+
+EtcField model_etc_field() {
+  cov_compute_reverberant_field();
+  EtcField field{};
+  field.volume = g_reverb_volume;
+  for (int b = 0; b < OCTAVE_BANDS; ++b) field.power[b] = g_power_rss[b];
+  return field;
 }

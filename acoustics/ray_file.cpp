@@ -66,7 +66,7 @@ RayFileResult read_record(ByteReader& in, RayFileContents& out, bool* more) {
 
 }  // namespace
 
-void rayfile_encode(const char* description, double mean_free_path, ByteWriter& out) {
+void rayfile_encode(const char* description, double mean_free_path, const DrawObject* objects, ByteWriter& out) {
   uint8_t header[RAYFILE_HEADER_BYTES] = {};
   std::memcpy(header, RAYFILE_ID, std::strlen(RAYFILE_ID));
   size_t n = description ? std::strlen(description) : 0;
@@ -76,9 +76,9 @@ void rayfile_encode(const char* description, double mean_free_path, ByteWriter& 
   out.f64(mean_free_path);
   out.zeros(RAYFILE_HEADER_BYTES - OFFSET_MEAN_FREE_PATH - 8);
   const DrawObject* last = nullptr;
-  for (const DrawObject* o = g_obj_head; o; o = o->next)
+  for (const DrawObject* o = objects; o; o = o->next)
     if (o->layer == RAYPATH_LAYER) last = o;
-  for (const DrawObject* o = g_obj_head; o; o = o->next) {
+  for (const DrawObject* o = objects; o; o = o->next) {
     if (o->layer != RAYPATH_LAYER) continue;
     uint8_t raw[OBJ_CHUNK_HEADER_BYTES];
     obj_encode_chunk_header(obj_chunk_header(o, o != last), raw);
@@ -123,20 +123,20 @@ void rayfile_free(RayFileContents& c) {
   c.count = 0;
 }
 
-void rayfile_commit(RayFileContents& c) {
+void rayfile_commit(RayFileContents& c, RayPathList list) {
   g_refl_mean_free_path = c.mean_free_path;
   g_refl_path_count = 0;
   while (DrawObject* o = c.head) {
     obj_list_unlink(c.head, c.tail, o);
-    obj_append(o);
+    obj_list_append(*list.head, *list.tail, o);
     g_refl_path_count += 1;
   }
   c.count = 0;
 }
 
-bool rayfile_write(const char* path, const char* description, double mean_free_path) {
+bool rayfile_write(const char* path, const char* description, double mean_free_path, const DrawObject* objects) {
   ByteWriter out;
-  rayfile_encode(description, mean_free_path, out);
+  rayfile_encode(description, mean_free_path, objects, out);
   // "X.ORF" backs up to "X_old.ORF".
   size_t n = std::strlen(path);
   char backup[1024];

@@ -10,8 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "acoustics/ray_path.h"
+
 class ByteWriter;
-struct DrawObject;
 
 constexpr const char* RAYFILE_ID = "ORVANTE RAY FILE V1.10";
 constexpr size_t RAYFILE_HEADER_BYTES = 128;
@@ -31,14 +32,14 @@ struct RayFileContents {
 };
 
 // Header and every ray path of the object list, in list order.
-void rayfile_encode(const char* description, double mean_free_path, ByteWriter& out);
+void rayfile_encode(const char* description, double mean_free_path, const DrawObject* objects, ByteWriter& out);
 RayFileResult rayfile_decode(const uint8_t* data, size_t size, RayFileContents& out);
 void rayfile_free(RayFileContents& contents);
-// The staged paths go to the tail of the object list; the mean free path of
-// the calculation becomes the file's; the path count is theirs.
-void rayfile_commit(RayFileContents& contents);
+// The staged paths go to the tail of the list; the mean free path of the
+// calculation becomes the file's; the path count is theirs.
+void rayfile_commit(RayFileContents& contents, RayPathList list);
 
 // The file written safely (temporary file, backup "X_old.ORF"); false when
 // any write failed.
-bool rayfile_write(const char* path, const char* description, double mean_free_path);
+bool rayfile_write(const char* path, const char* description, double mean_free_path, const DrawObject* objects);
 RayFileResult rayfile_read(const char* path, RayFileContents& out);

@@ -173,7 +173,7 @@ uint16_t rpath_reflections(const DrawObject* p) { return le_get_u16(aux_bytes(p)
 uint16_t rpath_tag(const DrawObject* p, uint32_t node) { return le_get_u16(aux_bytes(p) + AUX_TAGS + 2 * node); }
 void rpath_set_tag(DrawObject* p, uint32_t node, uint16_t tag) { le_put_u16(aux_bytes(p) + AUX_TAGS + 2 * node, tag); }
 
-uint32_t refl_read_path_spool(const char* path) {
+uint32_t refl_read_path_spool(const char* path, RayPathList list) {
   g_refl_path_count = 0;
   FILE* f = std::fopen(path, "rb");
   if (!f) return 0;
@@ -183,7 +183,7 @@ uint32_t refl_read_path_spool(const char* path) {
       ui_message_box(MSG_NO_MEMORY, nullptr, UI_MB_OK);
       break;
     }
-    obj_insert_before(o, g_obj_head);
+    obj_list_insert_before(*list.head, *list.tail, o, *list.head);
     g_refl_path_count += 1;
   }
   std::fclose(f);
@@ -191,17 +191,17 @@ uint32_t refl_read_path_spool(const char* path) {
   return g_refl_path_count;
 }
 
-uint32_t refl_count_paths() {
+uint32_t refl_count_paths(const DrawObject* objects) {
   uint32_t n = 0;
-  for (const DrawObject* o = g_obj_head; o; o = o->next)
+  for (const DrawObject* o = objects; o; o = o->next)
     if (o->layer == RAYPATH_LAYER) ++n;
   return n;
 }
 
-void refl_remove_paths() {
-  for (DrawObject* o = g_obj_head; o;) {
+void refl_remove_paths(RayPathList list) {
+  for (DrawObject* o = *list.head; o;) {
     DrawObject* next = o->next;
-    if (o->layer == RAYPATH_LAYER) obj_free(o);
+    if (o->layer == RAYPATH_LAYER) obj_list_free(*list.head, *list.tail, o);
     o = next;
   }
   g_refl_path_count = 0;

@@ -89,9 +89,16 @@ void rpath_set_tag(DrawObject* path, uint32_t node, uint16_t tag);
 // The number of paths of the last read-back or ray-file load.
 extern uint32_t g_refl_path_count;
 
+// The object list the ray paths are read into, kept in and removed from,
+// by its head and tail (the drawing's, from model_ray_path_list).
+struct RayPathList {
+  DrawObject** head;
+  DrawObject** tail;
+};
+
 // Spool file -> ray-path objects, each inserted before the head of the
-// object list (the last one read comes first); the file is deleted. A short
-// or damaged record ends the reading. Returns the number of paths read.
-uint32_t refl_read_path_spool(const char* path);
-uint32_t refl_count_paths();
-void refl_remove_paths();  // every ray-path object, and the path count to 0
+// list (the last one read comes first); the file is deleted. A short or
+// damaged record ends the reading. Returns the number of paths read.
+uint32_t refl_read_path_spool(const char* path, RayPathList list);
+uint32_t refl_count_paths(const DrawObject* objects);
+void refl_remove_paths(RayPathList list);  // every ray-path object, and the path count to 0

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "acoustics/acoustic_math.h"
-#include "acoustics/coverage.h"
 #include "acoustics/face_table.h"
 #include "acoustics/point_response.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
+#include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/octave_bands.h"
+#include "project/coverage_grid.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
-#include "framework/ui_seam.h"
 
 ReflDecay g_refl_decay = {};
 
@@ -70,8 +70,9 @@ bool faces_known(const DrawObject* o) {
 
 // The arrival block of one path from source a; the absorption of every
 // reflecting face goes into the sums.
-void fill_path(DrawObject* o, int a, double absorption_sum[OCTAVE_BANDS], double* reflections) {
-  const ActiveSpeaker& sp = g_active_speakers[a];
+void fill_path(const ReflInput& input, DrawObject* o, int a, double absorption_sum[OCTAVE_BANDS],
+               double* reflections) {
+  const ActiveSpeaker& sp = input.speakers[a];
   const PlacedSpeaker& ps = *sp.speaker;
   rpath_set_tag(o, 0, uint16_t(a));
   double length = path_length(o);
@@ -82,7 +83,7 @@ void fill_path(DrawObject* o, int a, double absorption_sum[OCTAVE_BANDS], double
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double value = acm_exp(length * tables().log_air[b]) * ps.intensity[b] * spreading;
     for (uint32_t i = 1; i + 1 < o->node_count; ++i) {
-      double alpha = g_material_table.records[refl_face_material(g_face_table[rpath_tag(o, i)])].absorption[b];
+      double alpha = input.materials->records[refl_face_material(g_face_table[rpath_tag(o, i)])].absorption[b];
       value *= 1.0 - alpha;
       absorption_sum[b] += alpha;
       if (b == 0) *reflections += 1.0;
@@ -131,11 +132,11 @@ void report(uint32_t assigned, uint32_t unassigned) {
 
 }  // namespace
 
-int refl_find_source_at(const WorldPoint& p) {
+int refl_find_source_at(const ReflInput& input, const WorldPoint& p) {
   int best = -1;
   double best_sq = SOURCE_RADIUS_SQ;
-  for (int a = 0; a < g_active_speaker_count; ++a) {
-    const float* s = g_active_speakers[a].speaker->position;
+  for (int a = 0; a < input.speaker_count; ++a) {
+    const float* s = input.speakers[a].speaker->position;
     double dx = double(p.x) - s[0], dy = double(p.y) - s[1], dz = double(p.z) - s[2];
     double d_sq = dx * dx + dy * dy + dz * dz;
     if (d_sq < best_sq) best_sq = d_sq, best = a;
@@ -193,26 +194,25 @@ double refl_decay_time(double alpha, double m, double air) {
   return 6.0 * std::log(10.0) * m / (SPEED_OF_SOUND * (-std::log(1.0 - alpha) - m * std::log(air)));
 }
 
-uint32_t refl_assign_paths() {
+uint32_t refl_assign_paths(ReflInput& input) {
   view_show_prompt("Ordne Flächen und Lautsprecher zu...");
-  refl_build_face_table();
-  refl_sort_face_table();
-  spk_link_balloons();
-  cov_build_active_speakers();
+  if (input.refresh) input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
   g_refl_decay = ReflDecay{};
   double absorption_sum[OCTAVE_BANDS] = {}, reflections = 0.0;
   uint32_t assigned = 0, unassigned = 0;
-  for (DrawObject* o = g_obj_head; o;) {
+  DrawObject*& head = *input.paths.head;
+  DrawObject*& tail = *input.paths.tail;
+  for (DrawObject* o = head; o;) {
     DrawObject* next = o->next;
     if (o->layer == RAYPATH_LAYER) {
-      int a = rpath_is_path(o) ? refl_find_source_at(o->nodes[0]) : -1;
+      int a = rpath_is_path(o) ? refl_find_source_at(input, o->nodes[0]) : -1;
       if (a < 0 || !faces_known(o)) {
         unassigned += 1;
-        obj_free(o);
-      } else if (g_active_speakers[a].speaker->switched_on != 1) {
-        obj_free(o);
+        obj_list_free(head, tail, o);
+      } else if (input.speakers[a].speaker->switched_on != 1) {
+        obj_list_free(head, tail, o);
       } else {
-        fill_path(o, a, absorption_sum, &reflections);
+        fill_path(input, o, a, absorption_sum, &reflections);
         assigned += 1;
       }
     }
@@ -230,9 +230,9 @@ uint32_t refl_assign_paths() {
 // The leading run of ray paths, in arrival order: a time not below the
 // latest so far goes last (ties keep their order), any other goes before the
 // first path whose time is not less (so before the paths of its own time).
-void refl_sort_paths_by_time() {
+void refl_sort_paths_by_time(RayPathList list) {
   std::vector<DrawObject*> run;
-  for (DrawObject* o = g_obj_head; o && o->layer == RAYPATH_LAYER; o = o->next) run.push_back(o);
+  for (DrawObject* o = *list.head; o && o->layer == RAYPATH_LAYER; o = o->next) run.push_back(o);
   char prompt[64];
   std::snprintf(prompt, sizeof prompt, "Sortiere %ld Pfade nach Zeit", long(run.size()));
   view_show_prompt(prompt);
@@ -258,8 +258,8 @@ void refl_sort_paths_by_time() {
     if (a.last != b.last) return !a.last;
     return a.last ? a.arrival < b.arrival : a.arrival > b.arrival;
   });
-  DrawObject* rest = run.empty() ? g_obj_head : run.back()->next;
-  for (DrawObject* o : run) obj_unlink(o);
-  for (const Key& k : keys) obj_insert_before(k.path, rest);
+  DrawObject* rest = run.empty() ? *list.head : run.back()->next;
+  for (DrawObject* o : run) obj_list_unlink(*list.head, *list.tail, o);
+  for (const Key& k : keys) obj_list_insert_before(*list.head, *list.tail, k.path, rest);
   view_clear_prompt_line();
 }

@@ -5,10 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "acoustics/refl_search.h"
 #include "cad/cad_state.h"  // WorldPoint
 #include "materials/octave_bands.h"
-
-struct ActiveSpeaker;
 
 // What the assignment derives for the echogram: per band 0 .. 6 and, at
 // index 7, over all bands.
@@ -23,13 +22,15 @@ struct ReflDecay {
 };
 extern ReflDecay g_refl_decay;
 
-int refl_find_source_at(const WorldPoint& point);
+// The loudspeaker of the input within 0.1 m of the point (the nearest), or -1.
+int refl_find_source_at(const ReflInput& input, const WorldPoint& point);
 void refl_balloon_gain(const WorldPoint& point, const ActiveSpeaker& speaker, double gain[OCTAVE_BANDS]);
 // Decay time of one band: 6 ln 10 M / (343 (-ln(1 - alpha) - M ln air)).
 double refl_decay_time(double mean_absorption, double mean_free_path, double air_per_metre);
 
-// Rebuilds and sorts the face table and the active-loudspeaker table, then
-// fills every ray path's arrival block; paths without a source or naming a
-// face beyond the table are deleted and reported. Returns the number kept.
-uint32_t refl_assign_paths();
-void refl_sort_paths_by_time();
+// Has the input rebuild the face table and the active-loudspeaker table,
+// then fills the arrival block of every ray path of its list; paths without
+// a source or naming a face beyond the table are deleted and reported.
+// Returns the number kept.
+uint32_t refl_assign_paths(ReflInput& input);
+void refl_sort_paths_by_time(RayPathList list);

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "acoustics/refl_search.h"
 #include "cad/cad_state.h"  // WorldPoint
 
 // What the program fills in at start-up: the auralisation of a point
@@ -20,13 +21,14 @@ constexpr const char* REFL_MSG_NOT_WRITABLE = "Datei kann nicht auf Laufwerk ges
 // The ray search at receiver r with the user's order limit (1 .. 40): the
 // progress box "Reflexionsberechnung", the spool, then the mean free path
 // at r. Returns the number of paths spooled, or -1 when the spool could not
-// be written (reported; the file is removed). Needs the face table and the
-// active-loudspeaker table built.
-long refl_calculate_rays(const WorldPoint& r, int order, const char* spool_path);
+// be written (reported; the file is removed). Needs the face table built.
+long refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int order, const char* spool_path);
 
-// The calculation at a point: builds and sorts the face table, searches
-// with the order of refl_point_order over the current active loudspeakers,
-// reads the paths back, assigns and sorts them and hands them to the
-// result hook; the paths are removed afterwards. Returns the number of
-// paths assigned (0 when nothing was found or nothing could be done).
-uint32_t refl_calculate_at_point(const WorldPoint& r, float direct_reverberant, const char* spool_path);
+// The calculation at a point: has the input rebuild the face table,
+// searches with the order of refl_point_order over the input's
+// loudspeakers, reads the paths back into the input's list, assigns and
+// sorts them and hands them to the result hook; the paths are removed
+// afterwards. Returns the number of paths assigned (0 when nothing was
+// found or nothing could be done).
+uint32_t refl_calculate_at_point(ReflInput& input, const WorldPoint& r, float direct_reverberant,
+                                 const char* spool_path);

@@ -13,12 +13,12 @@
 #endif
 
 #include "acoustics/acoustic_math.h"
-#include "acoustics/coverage.h"
 #include "acoustics/face_bvh.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
 #include "acoustics/refl_beam.h"
 #include "acoustics/ray_path.h"
+#include "project/coverage_grid.h"
 #include "speakers/speaker_model.h"
 #include "framework/ui_seam.h"
 #include "framework/worker_pool.h"
@@ -51,6 +51,8 @@ struct FaceLanes {
 };
 
 struct RunShared {
+  const ActiveSpeaker* speakers = nullptr;
+  int speaker_count = 0;
   WorldPoint receiver{};
   int image_order = 0;
   int ray_order = 0;
@@ -423,8 +425,8 @@ void start_speaker(ImageSearch& s, const WorldPoint& source) {
   s.path.entries[1] = PathEntry{PATH_TAG_RECEIVER, r.x, r.y, r.z};
 }
 
-WorldPoint source_of(int a) {
-  const float* p = g_active_speakers[a].speaker->position;
+WorldPoint source_of(const RunShared& run, int a) {
+  const float* p = run.speakers[a].speaker->position;
   return WorldPoint{p[0], p[1], p[2]};
 }
 
@@ -468,8 +470,8 @@ void search_plain(RunShared& run, PathSpool& spool) {
   ImageSearch s;
   s.run = &run;
   s.spool = &spool;
-  for (int a = 0; a < g_active_speaker_count && !s.cancelled; ++a) {
-    WorldPoint source = source_of(a);
+  for (int a = 0; a < run.speaker_count && !s.cancelled; ++a) {
+    WorldPoint source = source_of(run, a);
     start_speaker(s, source);
     complete_path(s, 0, false);
     expand_plain(s, source);
@@ -520,7 +522,7 @@ void run_task(RunShared& run, Task& t, ImageSearch& buffers) {
   PathSpool memory;
   memory.memory = &t.paths;
   s.spool = &memory;
-  WorldPoint source = source_of(t.speaker);
+  WorldPoint source = source_of(run, t.speaker);
   start_speaker(s, source);
   if (t.kind == TaskKind::DIRECT) {
     complete_path(s, 0, run.use_tree);
@@ -572,8 +574,8 @@ void worker(Pool& pool) {
 // level is counted here exactly as the plain loop counts it.
 void make_tasks(Pool& pool) {
   RunShared& run = *pool.run;
-  for (int a = 0; a < g_active_speaker_count; ++a) {
-    WorldPoint source = source_of(a);
+  for (int a = 0; a < run.speaker_count; ++a) {
+    WorldPoint source = source_of(run, a);
     auto direct = std::make_unique<Task>();
     direct->kind = TaskKind::DIRECT, direct->speaker = a, direct->item = -1;
     pool.tasks.push_back(std::move(direct));
@@ -638,7 +640,9 @@ void search_threaded(RunShared& run, PathSpool& spool) {
   workers.join();
 }
 
-void prepare_run(RunShared& run, const ReflSearchSetup& setup) {
+void prepare_run(RunShared& run, const ReflInput& input, const ReflSearchSetup& setup) {
+  run.speakers = input.speakers;
+  run.speaker_count = input.speaker_count;
   run.receiver = setup.receiver;
   run.image_order = setup.image_order;
   run.ray_order = setup.ray_order;
@@ -649,7 +653,7 @@ void prepare_run(RunShared& run, const ReflSearchSetup& setup) {
   run.powers.assign(size_t(std::max(setup.image_order, 0) + 1), 1.0);
   for (size_t k = 1; k < run.powers.size(); ++k) run.powers[k] = run.powers[k - 1] * double(g_face_count);
   refl_ray_tables(run.cos_table, run.sin_table, run.ring_steps);
-  run.estimate = refl_progress_estimate(setup, g_face_count, g_active_speaker_count);
+  run.estimate = refl_progress_estimate(setup, g_face_count, input.speaker_count);
   if (!(run.estimate > 0.0)) run.estimate = 1.0;
   if (run.use_tree) {
     run.lanes = make_lanes(setup.receiver);
@@ -689,11 +693,11 @@ double refl_progress_estimate(const ReflSearchSetup& setup, int faces, int speak
   return e * speakers;
 }
 
-int refl_search_paths(const ReflSearchSetup& setup, PathSpool& spool) {
+int refl_search_paths(const ReflInput& input, const ReflSearchSetup& setup, PathSpool& spool) {
   g_refl_cancelled = 0;
-  if (g_face_count <= 0 || g_active_speaker_count <= 0) return 1;
+  if (g_face_count <= 0 || input.speaker_count <= 0) return 1;
   RunShared run;
-  prepare_run(run, setup);
+  prepare_run(run, input, setup);
   bool plain = !run.use_tree && g_refl_run_settings.threads == 1;
   if (plain) {
     search_plain(run, spool);

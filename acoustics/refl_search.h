@@ -12,8 +12,11 @@
 #pragma once
 #include <cstdint>
 
+#include "acoustics/ray_path.h"
 #include "cad/cad_state.h"  // WorldPoint
 
+struct ActiveSpeaker;
+struct MaterialTable;
 struct PathSpool;
 
 constexpr int REFL_MAX_ORDER = 40;
@@ -28,6 +31,22 @@ extern ReflRunSettings g_refl_run_settings;
 // Calculation values kept between the steps.
 extern double g_refl_mean_free_path;  // 0 when not estimated
 extern int g_refl_cancelled;
+
+// What the reflection calculations read besides the face table, and where
+// their paths go; model_refl_input builds it from the project.
+struct ReflInput;
+enum ReflTables : int { REFL_TABLE_FACES = 1, REFL_TABLE_SPEAKERS = 2 };
+// Rebuilds the tables named (the face table, built and sorted; the balloons
+// and the active-loudspeaker table) from the model and points the input at
+// them.
+using ReflRefresh = void (*)(ReflInput& input, int tables);
+struct ReflInput {
+  const ActiveSpeaker* speakers = nullptr;  // the active-loudspeaker table
+  int speaker_count = 0;
+  const MaterialTable* materials = nullptr;  // what the faces' material indices name
+  RayPathList paths{};                        // where ray paths are read into and kept
+  ReflRefresh refresh = nullptr;              // null: the tables are used as they are
+};
 
 struct ReflSearchSetup {
   WorldPoint receiver;
@@ -46,10 +65,10 @@ int refl_point_order(int faces, int speakers);
 void refl_split_orders(int faces, int order, int* image_order, int* ray_min_order);
 double refl_progress_estimate(const ReflSearchSetup& setup, int faces, int speakers);
 
-// The search over the active-loudspeaker table and the built face table.
+// The search over the input's loudspeakers and the built face table.
 // Returns 1 when it ran to the end, 0 when cancelled (the paths spooled up
 // to then stay in the spool).
-int refl_search_paths(const ReflSearchSetup& setup, PathSpool& spool);
+int refl_search_paths(const ReflInput& input, const ReflSearchSetup& setup, PathSpool& spool);
 
 // Mean free path seen from p: rays of every 16th ring and azimuth, seven
 // segments each; 0 without faces or without any segment.

@@ -18,6 +18,7 @@
 
 #include "acoustics/coverage.h"
 #include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
 #include "acoustics/room_check.h"
@@ -30,6 +31,14 @@
 namespace {
 
 constexpr int RUNS = 3;  // of the threaded searches and checks
+
+// FNV-1a of the spooled paths: the same figure before and after a change
+// of the code means the same paths in the same order.
+uint32_t fingerprint(const std::vector<uint8_t>& bytes) {
+  uint32_t h = 2166136261u;
+  for (uint8_t b : bytes) h = (h ^ b) * 16777619u;
+  return h;
+}
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -60,8 +69,9 @@ Search search(const ReflSearchSetup& setup, ReflRunSettings settings) {
   Search s;
   PathSpool spool;
   spool.memory = &s.bytes;
+  ReflInput input = model_refl_input();
   auto start = std::chrono::steady_clock::now();
-  refl_search_paths(setup, spool);
+  refl_search_paths(input, setup, spool);
   s.seconds = seconds_since(start);
   return s;
 }
@@ -81,8 +91,8 @@ Search best_search(const ReflSearchSetup& setup, ReflRunSettings settings) {
 
 bool compare_search(const char* name, const ReflSearchSetup& setup, int threads, double goal, bool with_plain) {
   Search fast = best_search(setup, ReflRunSettings{threads, 1});
-  std::printf("%s\n  threads + trees: %8.4f s best, %.4f s first, %zu path bytes", name, fast.seconds,
-              fast.first_seconds, fast.bytes.size());
+  std::printf("%s\n  threads + trees: %8.4f s best, %.4f s first, %zu path bytes (%08x)", name, fast.seconds,
+              fast.first_seconds, fast.bytes.size(), unsigned(fingerprint(fast.bytes)));
   if (goal > 0.0)
     std::printf(" (goal %.2f s: %s)\n", goal, fast.seconds <= goal ? "met" : "missed");
   else
@@ -157,9 +167,8 @@ void prepare_room(int (*build)(), const WorldPoint& speaker) {
   obj_free_all();
   build();
   add_speaker(speaker.x, speaker.y, speaker.z);
-  refl_build_face_table();
-  refl_sort_face_table();
-  cov_build_active_speakers();
+  ReflInput input = model_refl_input();
+  input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
 }
 
 struct ImageCase {

@@ -14,6 +14,7 @@
 #include "cad/title_block.h"
 #include "cad/undo.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
@@ -226,8 +227,8 @@ void cad_new_drawing() {
       ViewHost& host = view_host();
       host.update_cursor(0);
       if (cad_new_document_hook) cad_new_document_hook();
-      host.check_menu_item(604, true);
-      host.check_menu_item(605, false);
+      host.check_menu_item(CMD_VIEW_WIREFRAME, true);
+      host.check_menu_item(CMD_VIEW_HIDDEN_FACES, false);
       g_last_point = {0, 0, 0};
       view_set_xy();
       host.update_cursor(1);

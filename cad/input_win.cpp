@@ -12,6 +12,7 @@
 #include "cad/projection.h"
 #include "cad/render.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/input_dialogs.h"
 #include "framework/win_frame_win.h"
@@ -383,11 +384,11 @@ void input_handle_key(int key) {
     case VK_F6: view_zoom_in_interactive(); break;
     case VK_F7: view_zoom_all(); break;
     case VK_F8:
-      toggle(g_view.hidden_mode, 605, 604);
+      toggle(g_view.hidden_mode, CMD_VIEW_HIDDEN_FACES, CMD_VIEW_WIREFRAME);
       view_relayout();
       break;
-    case VK_F9: toggle(g_view.coord_snap, 512, 511); break;
-    case VK_F11: toggle(g_view.point_snap, 509, 508); break;
+    case VK_F9: toggle(g_view.coord_snap, CMD_OPT_COORD_SNAP_ON, CMD_OPT_COORD_SNAP_OFF); break;
+    case VK_F11: toggle(g_view.point_snap, CMD_OPT_POINT_SNAP_ON, CMD_OPT_POINT_SNAP_OFF); break;
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:

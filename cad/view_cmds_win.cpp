@@ -10,6 +10,7 @@
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
@@ -31,25 +32,25 @@ void cad_check_menu_item(int id, bool on) {
 }
 
 void cad_cmd_point_snap(int id) {
-  g_view.point_snap = id == 509;
-  cad_check_menu_item(509, g_view.point_snap);
-  cad_check_menu_item(508, !g_view.point_snap);
+  g_view.point_snap = id == CMD_OPT_POINT_SNAP_ON;
+  cad_check_menu_item(CMD_OPT_POINT_SNAP_ON, g_view.point_snap);
+  cad_check_menu_item(CMD_OPT_POINT_SNAP_OFF, !g_view.point_snap);
   panel_refresh_buttons();
 }
 
 void cad_cmd_coordinate_snap(int id) {
-  g_view.coord_snap = id == 512;
-  cad_check_menu_item(512, g_view.coord_snap);
-  cad_check_menu_item(511, !g_view.coord_snap);
+  g_view.coord_snap = id == CMD_OPT_COORD_SNAP_ON;
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_ON, g_view.coord_snap);
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_OFF, !g_view.coord_snap);
   panel_refresh_buttons();
 }
 
 void cad_cmd_render_mode(int id) {
-  bool hidden = id == 605;
+  bool hidden = id == CMD_VIEW_HIDDEN_FACES;
   if (g_view.hidden_mode == (hidden ? 1 : 0)) return;
   g_view.hidden_mode = hidden ? 1 : 0;
-  cad_check_menu_item(605, hidden);
-  cad_check_menu_item(604, !hidden);
+  cad_check_menu_item(CMD_VIEW_HIDDEN_FACES, hidden);
+  cad_check_menu_item(CMD_VIEW_WIREFRAME, !hidden);
   panel_refresh_buttons();
   view_relayout();
 }
@@ -57,16 +58,16 @@ void cad_cmd_render_mode(int id) {
 void cad_cmd_pick_eye_point() {
   view_pick_eye_point();
   g_view.coord_snap = 0;
-  cad_check_menu_item(511, true);
-  cad_check_menu_item(512, false);
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_OFF, true);
+  cad_check_menu_item(CMD_OPT_COORD_SNAP_ON, false);
   panel_refresh_buttons();
 }
 
 void cad_cmd_toggle_layer(int id) {
-  int layer = id == 613 ? 7 : id == 614 ? 8 : id - 610;
+  int layer = id == CMD_VIEW_LAYER_AUX ? 7 : id == CMD_VIEW_GRID ? 8 : id - CMD_VIEW_LAYER_ROOM;
   g_layers[layer].visible = !g_layers[layer].visible;
   cad_check_menu_item(id, g_layers[layer].visible);
-  if (id == 614) {
+  if (id == CMD_VIEW_GRID) {
     cad_build_grid();
     return;
   }
@@ -90,8 +91,8 @@ void cad_cmd_unit(int id) {
 }
 
 void cad_show_loaded_view() {
-  cad_check_menu_item(604, true);
-  cad_check_menu_item(605, false);
+  cad_check_menu_item(CMD_VIEW_WIREFRAME, true);
+  cad_check_menu_item(CMD_VIEW_HIDDEN_FACES, false);
   panel_refresh_buttons();
 }
 

@@ -4,12 +4,12 @@
 #pragma once
 #include <windows.h>
 
-void cad_cmd_point_snap(int id);       // 508 off, 509 on
-void cad_cmd_coordinate_snap(int id);  // 511 off, 512 on
-void cad_cmd_render_mode(int id);      // 604 wireframe, 605 hidden faces
-void cad_cmd_pick_eye_point();         // 606
-void cad_cmd_toggle_layer(int id);     // 610-612 layers 0-2, 613 layer 7, 614 the grid
-void cad_cmd_grid_size();              // 514
+void cad_cmd_point_snap(int id);       // CMD_OPT_POINT_SNAP_OFF or _ON
+void cad_cmd_coordinate_snap(int id);  // CMD_OPT_COORD_SNAP_OFF or _ON
+void cad_cmd_render_mode(int id);      // CMD_VIEW_WIREFRAME or CMD_VIEW_HIDDEN_FACES
+void cad_cmd_pick_eye_point();         // CMD_VIEW_PICK_EYE_POINT
+void cad_cmd_toggle_layer(int id);     // CMD_VIEW_LAYER_ROOM .. _AUX (layers 0-2, 7), CMD_VIEW_GRID
+void cad_cmd_grid_size();              // CMD_OPT_GRID_SIZE
 void cad_cmd_unit(int id);             // 516 metres, 517 feet; the caller keeps its history
 void cad_check_menu_item(int id, bool on);
 // The layer and colour of a command's id range (1000s loudspeakers, 2000s

@@ -8,6 +8,7 @@
 
 #include "acoustics/audio_profile.h"
 #include "acoustics/echogram.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
 #include "acoustics/refl_calc.h"
@@ -449,12 +450,14 @@ void auralise_point(float direct_reverberant) {
     ui_message_box(MSG_NO_MEMORY, nullptr, UI_MB_OK);
     return;
   }
-  etc_build_echogram(*e);
+  etc_build_from_paths(*e, model_etc_field(), g_obj_head);
   for (int b = 0; b < OCTAVE_BANDS; ++b) e->reverberant[b] = e->early[b] - direct_reverberant;
   profile_write_temp_and_play();
 }
 
 }  // namespace
+
+EchogramBuffer* etc_buffer() { return static_cast<EchogramBuffer*>(g_scratch_buffer); }
 
 void etc_install(EtcProfileSave profile_save) {
   g_profile_save = profile_save;
@@ -556,12 +559,13 @@ void etc_show_result() {
     return;
   }
   etc_clear(*e);
-  if (refl_assign_paths() == 0) return;
-  refl_sort_paths_by_time();
-  etc_build_echogram(*e);
+  ReflInput input = model_refl_input();
+  if (refl_assign_paths(input) == 0) return;
+  refl_sort_paths_by_time(input.paths);
+  etc_build_from_paths(*e, model_etc_field(), g_obj_head);
   gfx_select_window(win_main_record());
   create_common_controls();
-  g_etc.count = int(refl_count_paths());
+  g_etc.count = int(refl_count_paths(g_obj_head));
   g_etc.step = g_etc.count > 1 ? double(BAR_RANGE) / (g_etc.count - 1) : 0.0;
   g_etc.selected = -1;
   int16_t remembered_band = g_calc_options.band;
@@ -634,7 +638,7 @@ void profile_save() {
     profile.angle = float(typed);
   char description[80] = "";
   if (dlg_input_line("Beschreibung :", description, 79, 0)) profile.description = description;
-  profile_build_user(*e, profile);
+  profile_build_user(g_obj_head, *e, profile);
   if (!profile_write_file(path, profile)) ui_message_box(PROFILE_MSG_NOT_WRITABLE, nullptr, UI_MB_OK);
 }
 
@@ -646,7 +650,7 @@ void profile_write_temp_and_play() {
   char path[MAX_PATH + 32];
   profile_temp_name(path, sizeof path, win_start_directory(), GetTickCount());
   AudioProfile profile;
-  profile_build_temp(*e, profile);
+  profile_build_temp(g_obj_head, *e, profile);
   if (!profile_write_file(path, profile)) {
     ui_message_box(PROFILE_MSG_NOT_WRITABLE, nullptr, UI_MB_OK);
     return;

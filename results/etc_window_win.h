@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+struct EchogramBuffer;
+
 constexpr int ETC_WINDOW_ID = 10002;
 constexpr int ETC_ID_BAR = 20030;  // the path bar and the mode button share it
 constexpr int ETC_ID_MODE = 20030;
@@ -15,6 +17,10 @@ constexpr int ETC_ID_COPY = 20033;
 constexpr int ETC_ID_SAVE_PROFILE = 20034;
 constexpr int ETC_ID_AURALISE = 20035;
 constexpr int ETC_ID_BAND_FIRST = 20000;
+
+// The echogram at the start of the program's scratch buffer; null when
+// there is none.
+EchogramBuffer* etc_buffer();
 
 // Installs the auralisation of the calculation at a point and says whether
 // the echogram offers "APF" (the viewer saves no audio profiles).

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acoustics/model_input.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_calc.h"
 #include "acoustics/refl_search.h"
 #include "cad/input_win.h"
+#include "cad/obj_store.h"
 #include "cad/view.h"
 #include "framework/file_ext.h"
 #include "framework/filesel_win.h"
@@ -32,7 +34,7 @@ void chosen_path(char* out, size_t size) {
 }  // namespace
 
 void rayfile_save() {
-  if (refl_count_paths() == 0) return;
+  if (refl_count_paths(g_obj_head) == 0) return;
   if (ui_message_box("Reflexionsberechnung in Datei speichern ?", "", UI_MB_OKCANCEL) != UI_IDOK) return;
   char filter[] = "Orvante Ray File|*.orf|";
   if (!filedlg_save(filter, "*.ORF")) return;
@@ -42,7 +44,7 @@ void rayfile_save() {
   char description[RAYFILE_DESCRIPTION_CHARS + 1] = "";
   if (!dlg_input_line("Beschreibung :", description, RAYFILE_DESCRIPTION_CHARS, 0)) return;
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
-  bool written = rayfile_write(path, description, g_refl_mean_free_path);
+  bool written = rayfile_write(path, description, g_refl_mean_free_path, g_obj_head);
   SetCursor(previous);
   if (!written) ui_message_box(REFL_MSG_NOT_WRITABLE, nullptr, UI_MB_OK);
 }
@@ -66,14 +68,14 @@ int rayfile_load() {
     rayfile_free(contents);
     return 0;
   }
-  rayfile_commit(contents);
+  rayfile_commit(contents, model_ray_path_list());
   return 1;
 }
 
 void rayfile_cmd_load() {
   if (!rayfile_load()) return;
   etc_show_result();
-  refl_remove_paths();
+  refl_remove_paths(model_ray_path_list());
   input_update_cursor(0);
   view_relayout();
   input_update_cursor(1);

@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "acoustics/coverage.h"
-#include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
@@ -27,7 +26,6 @@
 #include "framework/win_frame_win.h"
 #include "results/etc_window_win.h"
 #include "results/ray_file_cmd_win.h"
-#include "speakers/speaker_model.h"
 
 namespace {
 
@@ -78,10 +76,9 @@ void redraw_drawing() {
 }  // namespace
 
 void refl_cmd_rays() {
-  refl_build_face_table();
-  refl_sort_face_table();
-  spk_link_balloons();
-  if (cov_build_active_speakers() == 0) {
+  ReflInput input = model_refl_input();
+  input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
+  if (input.speaker_count == 0) {
     ui_message_box("Momentan keine Lautsprecher zur Berechnung konfiguriert", nullptr, UI_MB_OK);
     return;
   }
@@ -104,13 +101,13 @@ void refl_cmd_rays() {
   long paths;
   {
     HiddenDrawing hidden;
-    paths = refl_calculate_rays(receiver, order, spool);
+    paths = refl_calculate_rays(input, receiver, order, spool);
   }
   if (paths > 0) {
-    refl_read_path_spool(spool);
+    refl_read_path_spool(spool, model_ray_path_list());
     etc_show_result();
     rayfile_save();
-    refl_remove_paths();
+    refl_remove_paths(model_ray_path_list());
     redraw_drawing();
   } else {
     std::remove(spool);
@@ -122,6 +119,7 @@ void refl_calculate_at_map_point(float x, float y, float z, float direct_reverbe
   char spool[MAX_PATH + 32];
   spool_name(spool, sizeof spool);
   HCURSOR previous = show_wait_cursor();
-  refl_calculate_at_point(WorldPoint{x, y, z}, direct_reverberant, spool);
+  ReflInput input = model_refl_input();
+  refl_calculate_at_point(input, WorldPoint{x, y, z}, direct_reverberant, spool);
   SetCursor(previous);
 }

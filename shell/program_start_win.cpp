@@ -7,6 +7,7 @@
 #include "cad/panel_win.h"
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
+#include "framework/command_ids.h"
 #include "framework/win_frame_win.h"
 #include "project/model_reset.h"
 #include "shell/cad_program_win.h"
@@ -20,8 +21,8 @@ void show_start_screen(const ProgramStart& program) {
   UpdateWindow(main);
   view_set_angles();
   view_update_rotation();
-  cad_check_menu_item(604, true);
-  cad_check_menu_item(605, false);
+  cad_check_menu_item(CMD_VIEW_WIREFRAME, true);
+  cad_check_menu_item(CMD_VIEW_HIDDEN_FACES, false);
   if (program.stroke_font) cad_load_stroke_font(program.stroke_font);
   program.read_history();
   view_set_xy();

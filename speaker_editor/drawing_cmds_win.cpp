@@ -10,6 +10,7 @@
 #include "cad/panel_win.h"
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
+#include "framework/command_ids.h"
 #include "framework/file_ext.h"
 #include "framework/filesel_win.h"
 #include "framework/le_bytes.h"
@@ -21,7 +22,6 @@
 namespace {
 
 const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
-constexpr UINT PANEL_REFRESH = 400;
 
 bool read_chosen(const char* filter, const char* initial, std::vector<uint8_t>& data, char* path, size_t capacity) {
   if (!filedlg_open(filter, initial)) return false;
@@ -31,15 +31,15 @@ bool read_chosen(const char* filter, const char* initial, std::vector<uint8_t>& 
 
 void show_loaded_drawing() {
   g_view.hidden_mode = 0;
-  cad_check_menu_item(604, true);
-  cad_check_menu_item(605, false);
+  cad_check_menu_item(CMD_VIEW_WIREFRAME, true);
+  cad_check_menu_item(CMD_VIEW_HIDDEN_FACES, false);
   switch (g_view.kind) {
     case VIEW_XY: view_set_xy(); break;
     case VIEW_YZ: view_set_yz(); break;
     case VIEW_XZ: view_set_xz(); break;
     default: view_set_3d(); break;
   }
-  if (panel_window()) PostMessageA(panel_window(), WM_COMMAND, PANEL_REFRESH, 0);
+  if (panel_window()) PostMessageA(panel_window(), WM_COMMAND, PANEL_REFRESH_BUTTONS, 0);
   view_set_title_path(g_spked_drawing_name);
   view_update_title();
   view_zoom_all();

@@ -18,6 +18,7 @@
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
@@ -89,21 +90,21 @@ void select_selector_refresh() {
 void run_drawing_edit(int id) {
   undo_push();
   switch (id) {
-    case 2301: cad_cmd_delete(); break;
-    case 2302: cad_cmd_move(); break;
-    case 2303: cad_cmd_copy(); break;
-    case 2304: cad_cmd_rotate(); break;
-    case 2305: cad_cmd_scale(); break;
-    case 2306: cad_cmd_mirror(); break;
-    case 2307: cad_cmd_extrude(); break;
-    case 2308: cad_cmd_lathe(); break;
-    case 2309: cad_cmd_explode(); break;
-    case 2310: cad_cmd_join(); break;
-    case 2311: cad_cmd_move_nodes(); break;
-    case 2312: cad_cmd_insert_nodes(); break;
-    case 2313: cad_cmd_split_face(); break;
-    case 2314: cad_cmd_invert_face(); break;
-    case 2315: cad_cmd_delete_face(); break;
+    case CMD_GEOM_DELETE: cad_cmd_delete(); break;
+    case CMD_GEOM_MOVE: cad_cmd_move(); break;
+    case CMD_GEOM_COPY: cad_cmd_copy(); break;
+    case CMD_GEOM_ROTATE: cad_cmd_rotate(); break;
+    case CMD_GEOM_SCALE: cad_cmd_scale(); break;
+    case CMD_GEOM_MIRROR: cad_cmd_mirror(); break;
+    case CMD_GEOM_EXTRUDE: cad_cmd_extrude(); break;
+    case CMD_GEOM_LATHE: cad_cmd_lathe(); break;
+    case CMD_GEOM_EXPLODE: cad_cmd_explode(); break;
+    case CMD_GEOM_JOIN: cad_cmd_join(); break;
+    case CMD_GEOM_MOVE_NODES: cad_cmd_move_nodes(); break;
+    case CMD_GEOM_INSERT_NODES: cad_cmd_insert_nodes(); break;
+    case CMD_GEOM_SPLIT_FACE: cad_cmd_split_face(); break;
+    case CMD_GEOM_INVERT_FACE: cad_cmd_invert_face(); break;
+    case CMD_GEOM_DELETE_FACE: cad_cmd_delete_face(); break;
   }
 }
 
@@ -121,33 +122,33 @@ void open_drawing_after_question() {
 
 void run_drawing_command(int id) {
   switch (id) {
-    case 104: cad_new_drawing(); break;
-    case 101: open_drawing_after_question(); break;
-    case 102: spked_save_drawing_file(); break;
-    case 105: if (spked_confirm_discard()) spked_close_editor(); break;
-    case 2201: undo_push(); cad_cmd_lines(); break;
-    case 2202: undo_push(); cad_cmd_polygon(); break;
-    case 2203: undo_push(); cad_cmd_circle(); break;
-    case 2204: undo_push(); cad_cmd_rectangle(); break;
-    case 2206: undo_push(); spked_insert_drawing_file(); break;
-    case 4205: undo_push(); cad_cmd_text(); break;
-    case 201: undo_undo(); break;
-    case 602: view_zoom_all(); break;
-    case 603: view_zoom_window(); break;
-    case 604: case 605: cad_cmd_render_mode(id); break;
-    case 614: cad_cmd_toggle_layer(id); break;
-    case 508: case 509: cad_cmd_point_snap(id); break;
-    case 511: case 512: cad_cmd_coordinate_snap(id); break;
-    case 510: cad_set_node_snap(); break;
-    case 513: cad_set_snap_distance(); break;
-    case 514: cad_set_grid_size(); break;
-    case 506: cad_set_circle_segments(); break;
-    case 606: view_pick_eye_point(); g_view.kind = VIEW_EYE; view_relayout(); break;
-    case 607: g_view.kind = VIEW_EYE; view_relayout(); break;
-    case 210: view_copy_window(); break;
-    case 6302: spked_leave_drawing_mode(); break;
+    case CMD_OSB_DRAWING_NEW: cad_new_drawing(); break;
+    case CMD_OSB_DRAWING_OPEN: open_drawing_after_question(); break;
+    case CMD_OSB_DRAWING_SAVE_AS: spked_save_drawing_file(); break;
+    case CMD_OSB_DRAWING_EXIT: if (spked_confirm_discard()) spked_close_editor(); break;
+    case CMD_DRAW_LINES: undo_push(); cad_cmd_lines(); break;
+    case CMD_DRAW_POLYGON: undo_push(); cad_cmd_polygon(); break;
+    case CMD_DRAW_CIRCLE: undo_push(); cad_cmd_circle(); break;
+    case CMD_DRAW_RECTANGLE: undo_push(); cad_cmd_rectangle(); break;
+    case CMD_DRAW_INSERT_FILE: undo_push(); spked_insert_drawing_file(); break;
+    case CMD_AUX_DRAW_TEXT: undo_push(); cad_cmd_text(); break;
+    case CMD_EDIT_UNDO: undo_undo(); break;
+    case CMD_VIEW_ZOOM_ALL: view_zoom_all(); break;
+    case CMD_VIEW_ZOOM_WINDOW: view_zoom_window(); break;
+    case CMD_VIEW_WIREFRAME: case CMD_VIEW_HIDDEN_FACES: cad_cmd_render_mode(id); break;
+    case CMD_VIEW_GRID: cad_cmd_toggle_layer(id); break;
+    case CMD_OPT_POINT_SNAP_OFF: case CMD_OPT_POINT_SNAP_ON: cad_cmd_point_snap(id); break;
+    case CMD_OPT_COORD_SNAP_OFF: case CMD_OPT_COORD_SNAP_ON: cad_cmd_coordinate_snap(id); break;
+    case CMD_OPT_POINT_SNAP_DISTANCE: cad_set_node_snap(); break;
+    case CMD_OPT_COORD_SNAP_DISTANCE: cad_set_snap_distance(); break;
+    case CMD_OPT_GRID_SIZE: cad_set_grid_size(); break;
+    case CMD_OPT_CIRCLE_SEGMENTS: cad_set_circle_segments(); break;
+    case CMD_VIEW_PICK_EYE_POINT: view_pick_eye_point(); g_view.kind = VIEW_EYE; view_relayout(); break;
+    case CMD_VIEW_EYE: g_view.kind = VIEW_EYE; view_relayout(); break;
+    case CMD_EDIT_COPY_TO_CLIPBOARD: view_copy_window(); break;
+    case CMD_OSB_DATABASE_MENU: spked_leave_drawing_mode(); break;
     default:
-      if (id >= 2301 && id <= 2315) run_drawing_edit(id);
+      if (id >= CMD_GEOM_DELETE && id <= CMD_GEOM_DELETE_FACE) run_drawing_edit(id);
       break;
   }
 }
@@ -161,26 +162,26 @@ void refresh_with_index(int index) {
 
 void run_database_command(int id) {
   switch (id) {
-    case 6001: spked_new_database(); refresh_with_index(0); break;
-    case 6002: spked_open_database(); refresh_with_index(0); break;
-    case 6003: spked_save_database(); break;
-    case 6004: if (spked_confirm_discard()) spked_close_editor(); break;
-    case 6107: spked_append_database(); refresh_with_index(g_spked_table.count - 1); break;
-    case 6108: spked_delete_record(); select_selector_refresh(); break;
-    case 6109: spked_sort_records_cmd(); refresh_with_index(0); break;
-    case 6110: spked_edit_record(); break;
-    case 6111: spked_rotate_balloons(18); break;
-    case 6112: spked_rotate_balloons(1); break;
-    case 6113: spked_rotate_balloons(71); break;
-    case 6104: spked_import_acoustacadd(); refresh_with_index(g_spked_table.count - 1); break;
-    case 6105: spked_import_lsp_catalog(); refresh_with_index(g_spked_table.count - 1); break;
-    case 6115: spked_import_spk_speaker(); refresh_with_index(g_spked_table.count - 1); break;
-    case 6106: spked_import_gdf(); refresh_with_index(g_spked_table.count - 1); break;
-    case 6114: spked_import_onf(); refresh_with_index(g_spked_table.count - 1); break;
-    case 6201: if (g_spked_table.count > 0) spked_open_data_sheet_window(); break;
-    case 6202: if (g_spked_table.count > 0) spked_open_polar_window(); break;
-    case 6203: if (g_spked_table.count > 0) spked_open_balloon_window(); break;
-    case 6301: spked_enter_drawing_mode(); break;
+    case CMD_OSB_DATABASE_NEW: spked_new_database(); refresh_with_index(0); break;
+    case CMD_OSB_DATABASE_OPEN: spked_open_database(); refresh_with_index(0); break;
+    case CMD_OSB_DATABASE_SAVE_AS: spked_save_database(); break;
+    case CMD_OSB_DATABASE_EXIT: if (spked_confirm_discard()) spked_close_editor(); break;
+    case CMD_OSB_EDIT_APPEND_DATABASE: spked_append_database(); refresh_with_index(g_spked_table.count - 1); break;
+    case CMD_OSB_EDIT_DELETE_SPEAKER: spked_delete_record(); select_selector_refresh(); break;
+    case CMD_OSB_EDIT_SORT: spked_sort_records_cmd(); refresh_with_index(0); break;
+    case CMD_OSB_EDIT_CHARACTERISTICS: spked_edit_record(); break;
+    case CMD_OSB_EDIT_ROTATE_90: spked_rotate_balloons(18); break;
+    case CMD_OSB_EDIT_ROTATE_PLUS_5: spked_rotate_balloons(1); break;
+    case CMD_OSB_EDIT_ROTATE_MINUS_5: spked_rotate_balloons(71); break;
+    case CMD_OSB_EDIT_IMPORT_ACOUSTACADD: spked_import_acoustacadd(); refresh_with_index(g_spked_table.count - 1); break;
+    case CMD_OSB_EDIT_IMPORT_EASE2_DATABASE: spked_import_lsp_catalog(); refresh_with_index(g_spked_table.count - 1); break;
+    case CMD_OSB_EDIT_IMPORT_EASE3: spked_import_spk_speaker(); refresh_with_index(g_spked_table.count - 1); break;
+    case CMD_OSB_EDIT_IMPORT_GDF: spked_import_gdf(); refresh_with_index(g_spked_table.count - 1); break;
+    case CMD_OSB_EDIT_IMPORT_ONF: spked_import_onf(); refresh_with_index(g_spked_table.count - 1); break;
+    case CMD_OSB_VIEW_DATA_SHEET: if (g_spked_table.count > 0) spked_open_data_sheet_window(); break;
+    case CMD_OSB_VIEW_POLAR: if (g_spked_table.count > 0) spked_open_polar_window(); break;
+    case CMD_OSB_VIEW_BALLOON: if (g_spked_table.count > 0) spked_open_balloon_window(); break;
+    case CMD_OSB_DRAWING_MENU: spked_enter_drawing_mode(); break;
   }
 }
 
@@ -189,7 +190,7 @@ void run_command(int id) {
     run_database_command(id);
     return;
   }
-  if (id >= 1000 && id <= 4999 && id != 1004 && id != 2502) cad_show_ok_stop_buttons(1);
+  if (id >= CMD_OBJECT_FIRST && id <= CMD_OBJECT_LAST) cad_show_ok_stop_buttons(1);
   run_drawing_command(id);
 }
 
@@ -295,19 +296,20 @@ void spked_update_menu_state() {
   HMENU menu = current_menu();
   if (!menu) return;
   if (g_drawing_mode) {
-    enable_item(201, undo_can_undo());
+    enable_item(CMD_EDIT_UNDO, undo_can_undo());
     bool any = g_obj_head != nullptr;
-    for (int id : {102, 103, 602, 603}) enable_item(id, any);
-    for (int id = 2301; id <= 2315; ++id) enable_item(id, any);
-    cad_check_menu_item(512, g_view.coord_snap);
-    cad_check_menu_item(511, !g_view.coord_snap);
-    cad_check_menu_item(509, g_view.point_snap);
-    cad_check_menu_item(508, !g_view.point_snap);
-    cad_check_menu_item(614, g_layers[LAYER_GRID].visible);
+    for (int id : {CMD_OSB_DRAWING_SAVE_AS, CMD_VIEW_ZOOM_ALL, CMD_VIEW_ZOOM_WINDOW}) enable_item(id, any);
+    for (int id = CMD_GEOM_DELETE; id <= CMD_GEOM_DELETE_FACE; ++id) enable_item(id, any);
+    cad_check_menu_item(CMD_OPT_COORD_SNAP_ON, g_view.coord_snap);
+    cad_check_menu_item(CMD_OPT_COORD_SNAP_OFF, !g_view.coord_snap);
+    cad_check_menu_item(CMD_OPT_POINT_SNAP_ON, g_view.point_snap);
+    cad_check_menu_item(CMD_OPT_POINT_SNAP_OFF, !g_view.point_snap);
+    cad_check_menu_item(CMD_VIEW_GRID, g_layers[LAYER_GRID].visible);
   } else {
     bool any = g_spked_table.count >= 1;
-    for (int id : {6201, 6202, 6203, 6003}) enable_item(id, any);
-    for (int id = 6108; id <= 6113; ++id) enable_item(id, any);
+    for (int id : {CMD_OSB_VIEW_DATA_SHEET, CMD_OSB_VIEW_POLAR, CMD_OSB_VIEW_BALLOON, CMD_OSB_DATABASE_SAVE_AS})
+      enable_item(id, any);
+    for (int id = CMD_OSB_EDIT_DELETE_SPEAKER; id <= CMD_OSB_EDIT_ROTATE_MINUS_5; ++id) enable_item(id, any);
   }
   DrawMenuBar(win_main_window());
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/command_ids.h"
 #include "framework/filesel_win.h"
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
@@ -56,21 +57,21 @@ void show_band_values(HWND dialog) {
   char text[32];
   for (int i = 0; i < OCTAVE_BANDS; ++i) {
     std::snprintf(text, sizeof text, "%4.0f", g_spked_current.rated_power[i]);
-    SetDlgItemTextA(dialog, 400 + i, text);
+    SetDlgItemTextA(dialog, IDC_ACOUSTACADD_POWER_125 + i, text);
     std::snprintf(text, sizeof text, "%3.1f", g_spked_current.sensitivity[i]);
-    SetDlgItemTextA(dialog, 500 + i, text);
+    SetDlgItemTextA(dialog, IDC_ACOUSTACADD_SENSITIVITY_125 + i, text);
   }
 }
 
 void fill_acoustacadd_dialog(HWND dialog) {
   SpeakerRecord& r = g_spked_current;
-  SendDlgItemMessageA(dialog, 100, EM_LIMITTEXT, 20, 0);
-  SendDlgItemMessageA(dialog, 101, EM_LIMITTEXT, 8, 0);
-  SendDlgItemMessageA(dialog, 600, EM_LIMITTEXT, 40, 0);
-  SetDlgItemTextA(dialog, 100, r.manufacturer);
-  SetDlgItemTextA(dialog, 101, r.type_name);
-  SetDlgItemTextA(dialog, 600, r.description);
-  for (int i = 0; i < 6; ++i) CheckDlgButton(dialog, 300 + i, (r.crossover_mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+  SendDlgItemMessageA(dialog, IDC_ACOUSTACADD_MANUFACTURER, EM_LIMITTEXT, 20, 0);
+  SendDlgItemMessageA(dialog, IDC_ACOUSTACADD_TYPE, EM_LIMITTEXT, 8, 0);
+  SendDlgItemMessageA(dialog, IDC_ACOUSTACADD_COMMENT, EM_LIMITTEXT, 40, 0);
+  SetDlgItemTextA(dialog, IDC_ACOUSTACADD_MANUFACTURER, r.manufacturer);
+  SetDlgItemTextA(dialog, IDC_ACOUSTACADD_TYPE, r.type_name);
+  SetDlgItemTextA(dialog, IDC_ACOUSTACADD_COMMENT, r.description);
+  for (int i = 0; i < 6; ++i) CheckDlgButton(dialog, IDC_ACOUSTACADD_CROSSOVER_125 + i, (r.crossover_mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
   show_band_values(dialog);
   g_kind_to_store = r.kind >= 1 && r.kind <= 3 ? r.kind : 1;
 }
@@ -89,8 +90,8 @@ void search_parameter_file(HWND dialog) {
   spked_read_acoustacadd_parameters(data.data(), r, path);
   g_parameter_path = path;
   g_kind_to_store = r.kind;
-  SetDlgItemTextA(dialog, 100, r.manufacturer);
-  SetDlgItemTextA(dialog, 101, r.type_name);
+  SetDlgItemTextA(dialog, IDC_ACOUSTACADD_MANUFACTURER, r.manufacturer);
+  SetDlgItemTextA(dialog, IDC_ACOUSTACADD_TYPE, r.type_name);
   show_band_values(dialog);
 }
 
@@ -111,18 +112,18 @@ bool accept_acoustacadd(HWND dialog) {
     return false;
   }
   if (r.kind != 1) return false;  // no parameter file chosen yet
-  read_field(dialog, 101, r.type_name, sizeof r.type_name);
-  read_field(dialog, 100, r.manufacturer, sizeof r.manufacturer);
-  read_field(dialog, 600, r.description, sizeof r.description);
+  read_field(dialog, IDC_ACOUSTACADD_TYPE, r.type_name, sizeof r.type_name);
+  read_field(dialog, IDC_ACOUSTACADD_MANUFACTURER, r.manufacturer, sizeof r.manufacturer);
+  read_field(dialog, IDC_ACOUSTACADD_COMMENT, r.description, sizeof r.description);
   r.kind = int16_t(g_kind_to_store);
   r.crossover_mask = 0;
   for (int i = 0; i < 6; ++i)
-    if (IsDlgButtonChecked(dialog, 300 + i) == BST_CHECKED) r.crossover_mask |= uint16_t(1u << i);
+    if (IsDlgButtonChecked(dialog, IDC_ACOUSTACADD_CROSSOVER_125 + i) == BST_CHECKED) r.crossover_mask |= uint16_t(1u << i);
   for (int i = 0; i < OCTAVE_BANDS; ++i) {
     char text[32];
-    GetDlgItemTextA(dialog, 500 + i, text, sizeof text);
+    GetDlgItemTextA(dialog, IDC_ACOUSTACADD_SENSITIVITY_125 + i, text, sizeof text);
     std::sscanf(text, "%f", &r.sensitivity[i]);
-    GetDlgItemTextA(dialog, 400 + i, text, sizeof text);
+    GetDlgItemTextA(dialog, IDC_ACOUSTACADD_POWER_125 + i, text, sizeof text);
     int watts;
     if (std::sscanf(text, "%d", &watts) == 1) r.rated_power[i] = float(watts);
   }
@@ -136,12 +137,12 @@ INT_PTR CALLBACK acoustacadd_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case 103: search_parameter_file(dialog); return TRUE;
-        case 700:
+        case IDC_ACOUSTACADD_SEARCH: search_parameter_file(dialog); return TRUE;
+        case IDC_ACOUSTACADD_OK:
         case IDOK:
           if (accept_acoustacadd(dialog)) EndDialog(dialog, 1);
           return TRUE;
-        case 701:
+        case IDC_ACOUSTACADD_CANCEL:
         case IDCANCEL:
           EndDialog(dialog, 0);
           return TRUE;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/command_ids.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/units_win.h"
@@ -15,11 +16,6 @@
 #include "speakers/speaker_codec.h"
 
 namespace {
-
-constexpr int ID_LIST = 101;
-constexpr int ID_MANUFACTURER = 102;
-constexpr int ID_PRINT = 103;
-constexpr int ID_COPY = 104;
 
 HWND g_selector = nullptr;
 SpeakerHead g_head_copy;  // the characteristics dialog edits this copy
@@ -35,16 +31,16 @@ void type_name_of_slot(int index, char out[9]) {
 }
 
 void show_current(HWND bar) {
-  SetDlgItemTextA(bar, ID_MANUFACTURER, g_spked_table.count > 0 ? g_spked_current.manufacturer : "");
-  SendDlgItemMessageA(bar, ID_LIST, CB_SETCURSEL, g_spked_table.count > 0 ? WPARAM(g_spked_current_index) : WPARAM(-1), 0);
+  SetDlgItemTextA(bar, IDC_SELECTOR_MANUFACTURER, g_spked_table.count > 0 ? g_spked_current.manufacturer : "");
+  SendDlgItemMessageA(bar, IDC_SELECTOR_LIST, CB_SETCURSEL, g_spked_table.count > 0 ? WPARAM(g_spked_current_index) : WPARAM(-1), 0);
 }
 
 void rebuild(HWND bar) {
-  SendDlgItemMessageA(bar, ID_LIST, CB_RESETCONTENT, 0, 0);
+  SendDlgItemMessageA(bar, IDC_SELECTOR_LIST, CB_RESETCONTENT, 0, 0);
   for (int i = 0; i < g_spked_table.count; ++i) {
     char name[9];
     type_name_of_slot(i, name);
-    SendDlgItemMessageA(bar, ID_LIST, CB_ADDSTRING, 0, LPARAM(name));
+    SendDlgItemMessageA(bar, IDC_SELECTOR_LIST, CB_ADDSTRING, 0, LPARAM(name));
   }
   if (g_spked_current_index >= g_spked_table.count) g_spked_current_index = 0;
   if (g_spked_table.count > 0) spked_load_current(g_spked_current_index);
@@ -54,7 +50,7 @@ void rebuild(HWND bar) {
 void add_current(HWND bar) {
   char name[9];
   type_name_of_slot(g_spked_current_index, name);
-  SendDlgItemMessageA(bar, ID_LIST, CB_ADDSTRING, 0, LPARAM(name));
+  SendDlgItemMessageA(bar, IDC_SELECTOR_LIST, CB_ADDSTRING, 0, LPARAM(name));
   spked_load_current(g_spked_current_index);
   show_current(bar);
 }
@@ -62,8 +58,8 @@ void add_current(HWND bar) {
 void replace_current(HWND bar) {
   char name[9];
   type_name_of_slot(g_spked_current_index, name);
-  SendDlgItemMessageA(bar, ID_LIST, CB_DELETESTRING, WPARAM(g_spked_current_index), 0);
-  SendDlgItemMessageA(bar, ID_LIST, CB_INSERTSTRING, WPARAM(g_spked_current_index), LPARAM(name));
+  SendDlgItemMessageA(bar, IDC_SELECTOR_LIST, CB_DELETESTRING, WPARAM(g_spked_current_index), 0);
+  SendDlgItemMessageA(bar, IDC_SELECTOR_LIST, CB_INSERTSTRING, WPARAM(g_spked_current_index), LPARAM(name));
   show_current(bar);
 }
 
@@ -77,7 +73,7 @@ void print_current_window() {
 }
 
 void selection_changed(HWND bar) {
-  LRESULT index = SendDlgItemMessageA(bar, ID_LIST, CB_GETCURSEL, 0, 0);
+  LRESULT index = SendDlgItemMessageA(bar, IDC_SELECTOR_LIST, CB_GETCURSEL, 0, 0);
   if (index == CB_ERR || g_spked_table.count < 1) return;
   g_spked_current_index = int(index);
   spked_load_current(g_spked_current_index);
@@ -96,11 +92,11 @@ INT_PTR CALLBACK selector_proc(HWND bar, UINT message, WPARAM wparam, LPARAM) {
         case SPKED_SELECTOR_ADD: add_current(bar); return TRUE;
         case SPKED_SELECTOR_REPLACE: replace_current(bar); return TRUE;
         case SPKED_SELECTOR_REBUILD: rebuild(bar); return TRUE;
-        case ID_LIST:
+        case IDC_SELECTOR_LIST:
           if (HIWORD(wparam) == CBN_SELCHANGE) selection_changed(bar);
           return TRUE;
-        case ID_PRINT: print_current_window(); return TRUE;
-        case ID_COPY:
+        case IDC_SELECTOR_PRINT: print_current_window(); return TRUE;
+        case IDC_SELECTOR_COPY:
           if (!print_copy_to_clipboard()) ui_message_box(MSG_COPY_FAILED, nullptr, UI_MB_OK);
           return TRUE;
       }
@@ -139,28 +135,28 @@ bool read_float(HWND dialog, int id, float& out) {
 void show_efficiencies(HWND dialog, const char* format, bool from_edits) {
   for (int i = 0; i < OCTAVE_BANDS; ++i) {
     float sensitivity = g_head_copy.sensitivity[i];
-    if (from_edits) read_float(dialog, 501 + i, sensitivity);
+    if (from_edits) read_float(dialog, IDC_SPEAKER_SENSITIVITY_125 + i, sensitivity);
     double q = spked_q_from_field(g_head_copy.q_factor[i]);
-    set_text(dialog, 801 + i, format, spked_efficiency(sensitivity, q) * 100.0);
+    set_text(dialog, IDC_SPEAKER_EFFICIENCY_125 + i, format, spked_efficiency(sensitivity, q) * 100.0);
   }
 }
 
 void fill_characteristics(HWND dialog) {
   const SpeakerHead& h = g_head_copy;
-  SendDlgItemMessageA(dialog, 101, EM_LIMITTEXT, 20, 0);
-  SendDlgItemMessageA(dialog, 102, EM_LIMITTEXT, 8, 0);
-  SendDlgItemMessageA(dialog, 901, EM_LIMITTEXT, 40, 0);
-  SetDlgItemTextA(dialog, 101, h.manufacturer);
-  SetDlgItemTextA(dialog, 102, h.type_name);
-  SetDlgItemTextA(dialog, 901, h.description);
-  for (int i = 0; i < 6; ++i) CheckDlgButton(dialog, 300 + i, (h.crossover_mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_MANUFACTURER, EM_LIMITTEXT, 20, 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_TYPE, EM_LIMITTEXT, 8, 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_COMMENT, EM_LIMITTEXT, 40, 0);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_MANUFACTURER, h.manufacturer);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_TYPE, h.type_name);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_COMMENT, h.description);
+  for (int i = 0; i < 6; ++i) CheckDlgButton(dialog, IDC_SPEAKER_CROSSOVER_125 + i, (h.crossover_mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
   for (int i = 0; i < OCTAVE_BANDS; ++i) {
-    set_text(dialog, 401 + i, "%4.1f", h.rated_power[i]);
-    set_text(dialog, 501 + i, "%3.1f", h.sensitivity[i]);
+    set_text(dialog, IDC_SPEAKER_POWER_125 + i, "%4.1f", h.rated_power[i]);
+    set_text(dialog, IDC_SPEAKER_SENSITIVITY_125 + i, "%3.1f", h.sensitivity[i]);
     char text[16];
     std::snprintf(text, sizeof text, "%3d", h.impedance[i]);
-    SetDlgItemTextA(dialog, 601 + i, text);
-    set_text(dialog, 701 + i, "%2.1f", h.q_factor[i] / 10.0);
+    SetDlgItemTextA(dialog, IDC_SPEAKER_IMPEDANCE_125 + i, text);
+    set_text(dialog, IDC_SPEAKER_Q_125 + i, "%2.1f", h.q_factor[i] / 10.0);
   }
   show_efficiencies(dialog, "%2.1f", false);
 }
@@ -177,20 +173,20 @@ void read_text(HWND dialog, int id, char* out, int limit) {
 bool accept_characteristics(HWND dialog) {
   SpeakerHead& h = g_head_copy;
   if (h.kind != 1) return false;
-  read_text(dialog, 102, h.type_name, 8);
-  read_text(dialog, 101, h.manufacturer, 20);
-  read_text(dialog, 901, h.description, 40);
+  read_text(dialog, IDC_SPEAKER_TYPE, h.type_name, 8);
+  read_text(dialog, IDC_SPEAKER_MANUFACTURER, h.manufacturer, 20);
+  read_text(dialog, IDC_SPEAKER_COMMENT, h.description, 40);
   h.crossover_mask = 0;
   for (int i = 0; i < 6; ++i)
-    if (IsDlgButtonChecked(dialog, 300 + i) == BST_CHECKED) h.crossover_mask |= uint16_t(1u << i);
+    if (IsDlgButtonChecked(dialog, IDC_SPEAKER_CROSSOVER_125 + i) == BST_CHECKED) h.crossover_mask |= uint16_t(1u << i);
   for (int i = 0; i < OCTAVE_BANDS; ++i) {
-    read_float(dialog, 501 + i, h.sensitivity[i]);
-    read_float(dialog, 401 + i, h.rated_power[i]);
+    read_float(dialog, IDC_SPEAKER_SENSITIVITY_125 + i, h.sensitivity[i]);
+    read_float(dialog, IDC_SPEAKER_POWER_125 + i, h.rated_power[i]);
     char text[32];
-    GetDlgItemTextA(dialog, 601 + i, text, sizeof text);
+    GetDlgItemTextA(dialog, IDC_SPEAKER_IMPEDANCE_125 + i, text, sizeof text);
     int impedance;
     if (std::sscanf(text, "%d", &impedance) == 1) h.impedance[i] = int16_t(impedance);
-    GetDlgItemTextA(dialog, 801 + i, text, sizeof text);
+    GetDlgItemTextA(dialog, IDC_SPEAKER_EFFICIENCY_125 + i, text, sizeof text);
     h.efficiency[i] = spked_percent_text_field(text, h.efficiency[i]);
   }
   return true;
@@ -203,15 +199,15 @@ INT_PTR CALLBACK characteristics_proc(HWND dialog, UINT message, WPARAM wparam, 
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case 1001: copy_first_to_row(dialog, 401); return TRUE;
-        case 1002: copy_first_to_row(dialog, 501); return TRUE;
-        case 1003: copy_first_to_row(dialog, 601); return TRUE;
-        case 1004: show_efficiencies(dialog, "%3.1f", true); return TRUE;
-        case 2001:
+        case IDC_SPEAKER_POWER_ROW: copy_first_to_row(dialog, IDC_SPEAKER_POWER_125); return TRUE;
+        case IDC_SPEAKER_SENSITIVITY_ROW: copy_first_to_row(dialog, IDC_SPEAKER_SENSITIVITY_125); return TRUE;
+        case IDC_SPEAKER_IMPEDANCE_ROW: copy_first_to_row(dialog, IDC_SPEAKER_IMPEDANCE_125); return TRUE;
+        case IDC_SPEAKER_EFFICIENCY_ROW: show_efficiencies(dialog, "%3.1f", true); return TRUE;
+        case IDC_SPEAKER_OK:
         case IDOK:
           if (accept_characteristics(dialog)) EndDialog(dialog, 1);
           return TRUE;
-        case 2002:
+        case IDC_SPEAKER_CANCEL:
         case IDCANCEL:
           EndDialog(dialog, 0);
           return TRUE;
@@ -222,8 +218,8 @@ INT_PTR CALLBACK characteristics_proc(HWND dialog, UINT message, WPARAM wparam, 
       return TRUE;
     default:
       for (int i = 0; i < OCTAVE_BANDS; ++i) {
-        units_fix_decimal_comma(dialog, 401 + i);
-        units_fix_decimal_comma(dialog, 501 + i);
+        units_fix_decimal_comma(dialog, IDC_SPEAKER_POWER_125 + i);
+        units_fix_decimal_comma(dialog, IDC_SPEAKER_SENSITIVITY_125 + i);
       }
       return FALSE;
   }

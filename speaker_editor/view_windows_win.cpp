@@ -14,6 +14,7 @@
 #include "cad/render_win.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
@@ -26,10 +27,6 @@
 
 namespace {
 
-constexpr int VIEW_WINDOW_ID = 10002;
-constexpr int ID_BACK = 20030;
-constexpr int ID_FIRST_BAND = 20031;
-constexpr int ID_MODE = 20038;
 constexpr int PEN_BLACK = 0;
 constexpr int PEN_GREY = 5;
 constexpr int PEN_HORIZONTAL = 21;
@@ -222,9 +219,9 @@ void paint_balloon(bool full) {
 
 void create_balloon_buttons() {
   static const char* const labels[OCTAVE_BANDS] = {"125", "250", "500", "1k", "2k", "4k", "8k"};
-  g_window.buttons[0] = win_create_button("<-", 0, 24, 32, 32, ID_BACK);
-  for (int i = 0; i < 7; ++i) g_window.buttons[1 + i] = win_create_button(labels[i], 0, 56 + 32 * i, 32, 32, ID_FIRST_BAND + i);
-  g_window.buttons[8] = win_create_button(g_single_view ? "3D-" : "3D+", 0, 280, 32, 32, ID_MODE);
+  g_window.buttons[0] = win_create_button("<-", 0, 24, 32, 32, IDC_SPEAKER_VIEW_BACK);
+  for (int i = 0; i < 7; ++i) g_window.buttons[1 + i] = win_create_button(labels[i], 0, 56 + 32 * i, 32, 32, IDC_SPEAKER_VIEW_BAND_125 + i);
+  g_window.buttons[8] = win_create_button(g_single_view ? "3D-" : "3D+", 0, 280, 32, 32, IDC_SPEAKER_VIEW_MODE);
 }
 
 void set_scroll_positions() {
@@ -233,12 +230,12 @@ void set_scroll_positions() {
 }
 
 void balloon_command(int id) {
-  if (id == ID_BACK) {
+  if (id == IDC_SPEAKER_VIEW_BACK) {
     g_abort_flag = 1;
-  } else if (id >= ID_FIRST_BAND && id < ID_FIRST_BAND + 7) {
-    g_band = id - ID_FIRST_BAND;
+  } else if (id >= IDC_SPEAKER_VIEW_BAND_125 && id < IDC_SPEAKER_VIEW_BAND_125 + 7) {
+    g_band = id - IDC_SPEAKER_VIEW_BAND_125;
     paint_balloon(true);
-  } else if (id == ID_MODE) {
+  } else if (id == IDC_SPEAKER_VIEW_MODE) {
     g_single_view = !g_single_view;
     SetWindowTextA(g_window.buttons[8], g_single_view ? "3D-" : "3D+");
     paint_balloon(true);
@@ -360,7 +357,7 @@ void on_paint(HWND window) {
       SetScrollRange(window, SB_VERT, -314, 0, FALSE);
       set_scroll_positions();
     } else {
-      g_window.buttons[0] = win_create_button("<-", 0, 24, 32, 32, ID_BACK);
+      g_window.buttons[0] = win_create_button("<-", 0, 24, 32, 32, IDC_SPEAKER_VIEW_BACK);
     }
     UpdateWindow(win_main_window());
   }
@@ -388,7 +385,7 @@ LRESULT view_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       on_paint(window);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wparam) == ID_BACK)
+      if (LOWORD(wparam) == IDC_SPEAKER_VIEW_BACK)
         g_abort_flag = 1;
       else if (g_window.kind == SHOWN_BALLOON)
         balloon_command(LOWORD(wparam));
@@ -412,7 +409,7 @@ LRESULT view_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 void run_view(ViewKindShown kind, DWORD style, int width_less, int height_less, const char* failure) {
   DrawWindow* main = win_main_record();
   int width = main->right - main->left - width_less, height = main->bottom - main->top - height_less;
-  HWND window = win_create_child(nullptr, WS_BORDER | style, 32, 24, width, height, VIEW_WINDOW_ID);
+  HWND window = win_create_child(nullptr, WS_BORDER | style, 32, 24, width, height, IDC_SPEAKER_VIEW_WINDOW);
   if (!window) {
     ui_message_box(failure, nullptr, UI_MB_OK);
     return;

@@ -48,26 +48,26 @@ void check_map(const uint8_t* data, size_t size) {
 
 // A ray file that is accepted is committed to the (otherwise empty) object
 // list and must write back to bytes that read and write the same again.
-std::vector<uint8_t> ray_bytes_of_list(const RayFileContents& contents) {
+std::vector<uint8_t> ray_bytes_of_list(const RayFileContents& contents, const DrawObject* objects) {
   ByteWriter out;
-  rayfile_encode(contents.description, contents.mean_free_path, out);
+  rayfile_encode(contents.description, contents.mean_free_path, objects, out);
   return out.buffer();
 }
 
 void check_ray_file(const uint8_t* data, size_t size) {
-  obj_free_all();
+  DrawObject *head = nullptr, *tail = nullptr;
   RayFileContents c;
   if (rayfile_decode(data, size, c) != RAYFILE_OK) return;
   RayFileContents shown = c;
-  rayfile_commit(c);
-  std::vector<uint8_t> once = ray_bytes_of_list(shown);
-  obj_free_all();
+  rayfile_commit(c, RayPathList{&head, &tail});
+  std::vector<uint8_t> once = ray_bytes_of_list(shown, head);
+  obj_list_free_all(head, tail);
   RayFileContents again;
   if (rayfile_decode(once.data(), once.size(), again) != RAYFILE_OK) std::abort();
   RayFileContents shown_again = again;
-  rayfile_commit(again);
-  if (ray_bytes_of_list(shown_again) != once) std::abort();
-  obj_free_all();
+  rayfile_commit(again, RayPathList{&head, &tail});
+  if (ray_bytes_of_list(shown_again, head) != once) std::abort();
+  obj_list_free_all(head, tail);
 }
 
 void check_profile(const uint8_t* data, size_t size) {

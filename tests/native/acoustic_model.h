@@ -9,6 +9,7 @@
 
 #include "acoustics/coverage.h"
 #include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
@@ -132,14 +133,13 @@ inline void clear_model() {
 // The path search over the current model (tables built here) into memory:
 // the spool bytes.
 inline std::vector<uint8_t> search_paths(const WorldPoint& r, int image_order, int ray_order = 0, int ray_min = 0) {
-  refl_build_face_table();
-  refl_sort_face_table();
-  cov_build_active_speakers();
+  ReflInput input = model_refl_input();
+  input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
   std::vector<uint8_t> bytes;
   PathSpool spool;
   spool.memory = &bytes;
   ReflSearchSetup setup{r, image_order, ray_order, ray_min, 0};
-  EXPECT_EQ(refl_search_paths(setup, spool), 1);
+  EXPECT_EQ(refl_search_paths(input, setup, spool), 1);
   return bytes;
 }
 

@@ -23,25 +23,25 @@ struct PathSpec {
   std::vector<float> bands = {};
 };
 
-DrawObject* add_path(const PathSpec& s) {
-  DrawObject* o = rpath_create(uint32_t(s.points.size()));
-  for (size_t i = 0; i < s.points.size(); ++i) o->nodes[i] = s.points[i];
-  rpath_set_time_ms(o, s.time_ms);
-  for (int b = 0; b < 7; ++b) rpath_set_level(o, b, s.bands.empty() ? s.level : s.bands[size_t(b)]);
-  obj_append(o);
-  return o;
-}
-
+// The paths in a list of their own, in the order they are added.
 class Echogram : public ::testing::Test {
  protected:
   void SetUp() override {
-    clear_model();
     g_refl_decay = ReflDecay{};
     g_refl_decay.mean_free_path = 10.0f;
     for (int b = 0; b < 8; ++b) g_refl_decay.decay_time[b] = 1.0f + 0.1f * b, g_refl_decay.mean_absorption[b] = 0.2f;
     etc_clear(e);
   }
-  void TearDown() override { clear_model(); }
+  void TearDown() override { obj_list_free_all(paths, tail); }
+  void add_path(const PathSpec& s) {
+    DrawObject* o = rpath_create(uint32_t(s.points.size()));
+    for (size_t i = 0; i < s.points.size(); ++i) o->nodes[i] = s.points[i];
+    rpath_set_time_ms(o, s.time_ms);
+    for (int b = 0; b < 7; ++b) rpath_set_level(o, b, s.bands.empty() ? s.level : s.bands[size_t(b)]);
+    obj_list_append(paths, tail, o);
+  }
+  DrawObject* paths = nullptr;
+  DrawObject* tail = nullptr;
   EchogramBuffer e{};
   EtcField field{1000.0, {1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6}};
 };
@@ -59,7 +59,7 @@ TEST_F(Echogram, BinsFirstArrivalAndEarlyEnergy) {
   add_path({50.0f, 0.9e0f, DIRECT});           // below 0 dB: never first, earliest time
   add_path({150.0f, 1e3f, DIRECT});            // late
   add_path({562.0f, 1e2f, DIRECT});            // the latest
-  etc_build_from_paths(e, field);
+  etc_build_from_paths(e, field, paths);
   EXPECT_FLOAT_EQ(e.min_time, 50.0f);
   EXPECT_FLOAT_EQ(e.max_time, 562.0f);
   EXPECT_FLOAT_EQ(e.bin_width, 0.5f);
@@ -86,7 +86,7 @@ TEST_F(Echogram, BinsFirstArrivalAndEarlyEnergy) {
 // Alcons; the late part is never negative.
 TEST_F(Echogram, ReverberantLevelAndAlcons) {
   add_path({10.0f, 100.0f, DIRECT});
-  etc_build_from_paths(e, field);
+  etc_build_from_paths(e, field, paths);
   for (int b = 0; b < 7; ++b) {
     double t = g_refl_decay.decay_time[b];
     double r = (1e6 - 100.0) * 4.0 * t / (0.161 * 1000.0);
@@ -103,10 +103,10 @@ TEST_F(Echogram, ReverberantLevelAndAlcons) {
   EXPECT_NEAR(etc_alcons(quiet, 3), 0.6406 * quiet.decay_time[3] * 10.0, 1e-5);
 
   field.power[0] = 50.0;  // less radiated than arrives early
-  etc_build_from_paths(e, field);
+  etc_build_from_paths(e, field, paths);
   EXPECT_FLOAT_EQ(e.reverberant[0], 0.0f);
   g_refl_decay.mean_free_path = 1.0f;
-  etc_build_from_paths(e, field);
+  etc_build_from_paths(e, field, paths);
   for (int b = 0; b < 7; ++b) EXPECT_FLOAT_EQ(e.reverberant[b], 0.0f);
   EXPECT_NEAR(e.reverberant[7], 10.0 * std::log10(7 * 0.143), 1e-5);
 }
@@ -114,7 +114,7 @@ TEST_F(Echogram, ReverberantLevelAndAlcons) {
 TEST_F(Echogram, ArrivalsAtOneTimeHaveNoWidth) {
   add_path({20.0f, 100.0f, DIRECT});
   add_path({20.0f, 50.0f, DIRECT});
-  etc_build_from_paths(e, field);
+  etc_build_from_paths(e, field, paths);
   EXPECT_EQ(e.bin_width, 0.0f);
   EXPECT_EQ(etc_bin_of(e, 20.0f), 0);
   EXPECT_FLOAT_EQ(e.bins[1][0], 150.0f);
@@ -139,7 +139,7 @@ TEST_F(Echogram, FrequencyResponseOfTwoArrivals) {
   add_path({0.0f, 1.0f, DIRECT});
   add_path({5.0f, 1.0f, DIRECT});
   FreqResponse r;
-  etc_compute_frequency_response(r);
+  etc_compute_frequency_response(paths, r);
   double m[7], largest = 0, sum = 0;
   for (int b = 0; b < 7; ++b) {
     m[b] = 0;
@@ -158,9 +158,9 @@ TEST_F(Echogram, FrequencyResponseOfTwoArrivals) {
 TEST_F(Echogram, ProfileBytesAndRoundTrip) {
   add_path({12.0f, 0.0f, {{0, 0, 0}, {3, 4, 1}}, {100, 200, 400, 800, 400, 200, 100}});
   add_path({30.0f, 0.0f, {{0, 0, 0}, {5, 5, 5}, {2, 4, 4}}, {10, 20, 40, 80, 40, 20, 10}});
-  etc_build_from_paths(e, field);
+  etc_build_from_paths(e, field, paths);
   AudioProfile user;
-  profile_build_user(e, user);
+  profile_build_user(paths, e, user);
   user.description = "Halle, Reihe 12";
   user.angle = 30.0f;
   ByteWriter bytes;
@@ -189,7 +189,7 @@ TEST_F(Echogram, ProfileBytesAndRoundTrip) {
   for (int k = 0; k < 7; ++k) EXPECT_EQ(back.trailers[0][k], user.trailers[0][k]);
 
   AudioProfile temp;
-  profile_build_temp(e, temp);
+  profile_build_temp(paths, e, temp);
   ByteWriter t;
   profile_encode(temp, t);
   ASSERT_EQ(t.buffer().size(), 132u + 2 * 44u + 3 * 44u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acoustic_model.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
 #include "framework/le_bytes.h"
@@ -29,7 +30,7 @@ DrawObject* add_path(int k, float seed) {
 
 std::vector<uint8_t> encode(const char* description, double mean_free_path) {
   ByteWriter out;
-  rayfile_encode(description, mean_free_path, out);
+  rayfile_encode(description, mean_free_path, g_obj_head, out);
   return out.buffer();
 }
 
@@ -68,12 +69,12 @@ TEST_F(RayFile, PathsSavedAndLoadedAgainAreTheSame) {
   EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data()), RAYFILE_ID);
   EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + 32), "Saal, Platz 12");
 
-  refl_remove_paths();
+  refl_remove_paths(model_ray_path_list());
   RayFileContents c;
   ASSERT_EQ(rayfile_decode(bytes.data(), bytes.size(), c), RAYFILE_OK);
   EXPECT_EQ(c.count, 3u);
   EXPECT_STREQ(c.description, "Saal, Platz 12");
-  rayfile_commit(c);
+  rayfile_commit(c, model_ray_path_list());
   EXPECT_EQ(g_refl_mean_free_path, 7.25);
   EXPECT_EQ(g_refl_path_count, 3u);
   EXPECT_EQ(paths_in_list(), saved);
@@ -141,7 +142,7 @@ TEST_F(RayFile, DamagedFilesAreRefusedAndLeaveTheModelAlone) {
 TEST_F(RayFile, WrittenFileReadsBackAndAFailedWriteSaysSo) {
   add_path(2, 1.0f);
   std::string name = ::testing::TempDir() + "paths.ORF";
-  ASSERT_TRUE(rayfile_write(name.c_str(), "Datei", 3.5));
+  ASSERT_TRUE(rayfile_write(name.c_str(), "Datei", 3.5, g_obj_head));
   RayFileContents c;
   ASSERT_EQ(rayfile_read(name.c_str(), c), RAYFILE_OK);
   EXPECT_EQ(c.count, 1u);
@@ -149,7 +150,7 @@ TEST_F(RayFile, WrittenFileReadsBackAndAFailedWriteSaysSo) {
   rayfile_free(c);
   std::remove(name.c_str());
   std::string nowhere = ::testing::TempDir() + "no such folder/paths.ORF";
-  EXPECT_FALSE(rayfile_write(nowhere.c_str(), "Datei", 3.5));
+  EXPECT_FALSE(rayfile_write(nowhere.c_str(), "Datei", 3.5, g_obj_head));
   EXPECT_EQ(rayfile_read(nowhere.c_str(), c), RAYFILE_UNREADABLE);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acoustic_model.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
@@ -38,6 +39,11 @@ class ReflPaths : public ::testing::Test {
   static std::string temp(const char* name) { return run_folder::file(name); }
 };
 
+uint32_t assign_paths() {
+  ReflInput input = model_refl_input();
+  return refl_assign_paths(input);
+}
+
 PathRecord make_path(std::initializer_list<PathEntry> entries) {
   PathRecord p{};
   int n = 0;
@@ -60,7 +66,7 @@ TEST_F(ReflPaths, SpoolFileReadsBackAsRayPathObjects) {
   refl_spool_path(spool, direct, 2);
   ASSERT_EQ(refl_spool_close(spool), 1);
   EXPECT_EQ(spool.path_count, 3001u);
-  EXPECT_EQ(refl_read_path_spool(name.c_str()), 3001u);
+  EXPECT_EQ(refl_read_path_spool(name.c_str(), model_ray_path_list()), 3001u);
   EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);  // deleted
   // The last path read comes first.
   DrawObject* first = g_obj_head;
@@ -80,7 +86,7 @@ TEST_F(ReflPaths, SpoolFileReadsBackAsRayPathObjects) {
   EXPECT_EQ(second->elements[2].code, EL_LINE);
   EXPECT_EQ(second->elements[2].value, 2);
   EXPECT_EQ(g_obj_tail->nodes[1].x, 0.0f);
-  refl_remove_paths();
+  refl_remove_paths(model_ray_path_list());
   EXPECT_EQ(g_obj_head, nullptr);
 }
 
@@ -91,7 +97,7 @@ TEST_F(ReflPaths, SpoolWriteFailureIsReported) {
   refl_build_face_table();
   cov_build_active_speakers();
   std::string name = temp("no such folder/RF1.TMP");
-  EXPECT_EQ(refl_calculate_rays({5, 5, 1}, 1, name.c_str()), -1);
+  EXPECT_EQ(refl_calculate_rays(model_refl_input(), {5, 5, 1}, 1, name.c_str()), -1);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "|Datei kann nicht auf Laufwerk geschrieben werden");
   // A file that takes no more writes (the last flush fails).
@@ -128,9 +134,9 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
   std::string name = temp("RF9.TMP");
   for (int order : {2, 4}) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    long spooled = refl_calculate_rays({12, 9, 1.2f}, order, name.c_str());
+    long spooled = refl_calculate_rays(model_refl_input(), {12, 9, 1.2f}, order, name.c_str());
     ASSERT_GT(spooled, 0);
-    ASSERT_EQ(refl_read_path_spool(name.c_str()), uint32_t(spooled));
+    ASSERT_EQ(refl_read_path_spool(name.c_str(), model_ray_path_list()), uint32_t(spooled));
     int per_order[6] = {};
     for (DrawObject* o = g_obj_head; o; o = o->next)
       if (rpath_is_path(o)) per_order[std::min<int>(rpath_reflections(o), 5)] += 1;
@@ -140,7 +146,7 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
     EXPECT_EQ(per_order[3] > 0 && per_order[4] > 0, order == 4);
     EXPECT_EQ(per_order[5], 0);
     EXPECT_GT(g_refl_mean_free_path, 1.0);
-    refl_remove_paths();
+    refl_remove_paths(model_ray_path_list());
   }
 }
 
@@ -167,8 +173,8 @@ TEST_F(ReflPaths, AssignmentGivesTimesLevelsAndSources) {
   DrawObject* reflected = add_path({{2.05f, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {0});
   add_path({{9, 9, 9}, {8, 10, 3}}, {});          // no loudspeaker there
   add_path({{2, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {1});  // face beyond the table
-  EXPECT_EQ(refl_assign_paths(), 2u);
-  EXPECT_EQ(refl_count_paths(), 2u);
+  EXPECT_EQ(assign_paths(), 2u);
+  EXPECT_EQ(refl_count_paths(g_obj_head), 2u);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Information :|2 Pfade wurden nicht zugeordnet");
   // Direct: from the first loudspeaker, 10 m, 5 ms delay.
@@ -197,7 +203,7 @@ TEST_F(ReflPaths, AssignmentWithoutPathsOrMeanFreePath) {
   add_speaker(2, 2, 3, 2e6f);
   add_path({{2, 2, 3}, {8, 10, 3}}, {});
   g_refl_mean_free_path = 0.05;
-  EXPECT_EQ(refl_assign_paths(), 1u);
+  EXPECT_EQ(assign_paths(), 1u);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Info :|Mittlere freie Wegstrecke nicht ermittelbar");
   EXPECT_EQ(g_refl_decay.band_values, 0);
@@ -206,12 +212,12 @@ TEST_F(ReflPaths, AssignmentWithoutPathsOrMeanFreePath) {
   // Only direct paths: every mean absorption is 0.01.
   g_messages.clear();
   g_refl_mean_free_path = 5.0;
-  EXPECT_EQ(refl_assign_paths(), 1u);
+  EXPECT_EQ(assign_paths(), 1u);
   EXPECT_FLOAT_EQ(g_refl_decay.mean_absorption[3], 0.01f);
-  refl_remove_paths();
+  refl_remove_paths(model_ray_path_list());
   add_path({{9, 9, 9}, {8, 10, 3}}, {});
   g_messages.clear();
-  EXPECT_EQ(refl_assign_paths(), 0u);
+  EXPECT_EQ(assign_paths(), 0u);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "|Keine gültigen Pfade gefunden, Vorgang abgebrochen");
 }
@@ -238,7 +244,7 @@ TEST_F(ReflPaths, TimeSortKeepsTheOrderOfTies) {
       obj_insert_before(o, tail_object);
       made.push_back(o);
     }
-    refl_sort_paths_by_time();
+    refl_sort_paths_by_time(model_ray_path_list());
     DrawObject* o = g_obj_head;
     for (int index : c.sorted) {
       ASSERT_EQ(o, made[size_t(index)]) << "case starting " << c.times[0];
@@ -251,19 +257,23 @@ TEST_F(ReflPaths, TimeSortKeepsTheOrderOfTies) {
 // Loudspeakers at one place share their paths: every path goes to the
 // first of them; a path further than 0.1 from every loudspeaker has none.
 TEST_F(ReflPaths, PathSourceIsTheNearestLoudspeakerWithinATenth) {
-  add_speaker(2, 2, 3, 1e6f);
-  add_speaker(2, 2, 3, 1e6f);  // at the same place
-  add_speaker(5, 5, 3, 1e6f);
-  add_speaker(5.06f, 5, 3, 1e6f);
-  cov_build_active_speakers();
-  ASSERT_EQ(g_active_speaker_count, 4);
+  const float at[4][3] = {{2, 2, 3}, {2, 2, 3} /* at the same place */, {5, 5, 3}, {5.06f, 5, 3}};
+  PlacedSpeaker placed[4]{};
+  ActiveSpeaker active[4]{};
+  for (int i = 0; i < 4; ++i) {
+    std::copy(at[i], at[i] + 3, placed[i].position);
+    active[i].speaker = &placed[i];
+  }
+  ReflInput input;
+  input.speakers = active;
+  input.speaker_count = 4;
   struct {
     WorldPoint at;
     int source;
   } cases[] = {{{2, 2, 3}, 0}, {{2.09f, 2, 3}, 0}, {{2, 2.11f, 3}, -1}, {{5.02f, 5, 3}, 2},
                {{5.04f, 5, 3}, 3}, {{5.025f, 5, 3.05f}, 2}, {{9, 9, 9}, -1}};
   for (const auto& c : cases)
-    EXPECT_EQ(refl_find_source_at(c.at), c.source) << c.at.x << ", " << c.at.y << ", " << c.at.z;
+    EXPECT_EQ(refl_find_source_at(input, c.at), c.source) << c.at.x << ", " << c.at.y << ", " << c.at.z;
 }
 
 TEST_F(ReflPaths, BalloonGainFollowsTheAimedAxis) {
@@ -314,15 +324,16 @@ TEST_F(ReflPaths, PointCalculationHandsItsPathsToTheAuralisationThenRemovesThem)
   static float ratio;
   ReflPointResultHook installed = refl_point_result_hook;
   refl_point_result_hook = [](float dr) {
-    seen = refl_count_paths();
+    seen = refl_count_paths(g_obj_head);
     ratio = dr;
   };
   std::string name = temp("RF5.TMP");
-  EXPECT_EQ(refl_calculate_at_point({10, 10, 1.2f}, 3.0f, name.c_str()), 2u);  // direct and floor
+  ReflInput input = model_refl_input();
+  EXPECT_EQ(refl_calculate_at_point(input, {10, 10, 1.2f}, 3.0f, name.c_str()), 2u);  // direct and floor
   EXPECT_EQ(seen, 2u);
   EXPECT_EQ(ratio, 3.0f);
   EXPECT_TRUE(g_messages.empty());
-  EXPECT_EQ(refl_count_paths(), 0u);
+  EXPECT_EQ(refl_count_paths(g_obj_head), 0u);
   EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);
   refl_point_result_hook = installed;
 }

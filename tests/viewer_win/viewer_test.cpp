@@ -14,6 +14,7 @@
 #include "acoustics/coverage.h"
 #include "acoustics/echogram.h"
 #include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
@@ -36,10 +37,10 @@
 #include "speakers/speaker_model.h"
 #include "tests/native/damaged_map.h"
 #include "tests/native/run_folder.h"
-#include "tests/win32/dry_recording.h"
-#include "tests/win32/pdf_printer.h"
-#include "tests/win32/program_harness.h"
-#include "tests/win32/window_bitmap.h"
+#include "tests/win_harness/dry_recording.h"
+#include "tests/win_harness/pdf_printer.h"
+#include "tests/win_harness/program_harness.h"
+#include "tests/win_harness/window_bitmap.h"
 #include "viewer/viewer_history.h"
 #include "viewer/viewer_main_win.h"
 
@@ -252,24 +253,23 @@ std::vector<std::string> echogram_figures(const EchogramBuffer& e) {
 // the opened sample project, its result display's figures, then its ray
 // file saved as its save offer writes it.
 std::vector<std::string> design_program_rays(const std::string& ray_file, uint32_t* paths) {
-  refl_build_face_table();
-  refl_sort_face_table();
-  spk_link_balloons();
-  EXPECT_GT(cov_build_active_speakers(), 0);
+  ReflInput input = model_refl_input();
+  input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
+  EXPECT_GT(input.speaker_count, 0);
   g_refl_mean_free_path = 0.0;
   std::string spool = in_start_folder("RFVIEWER.TMP");
-  EXPECT_GT(refl_calculate_rays(WorldPoint{12, 6, 1.21f}, 2, spool.c_str()), 20);
-  refl_read_path_spool(spool.c_str());
+  EXPECT_GT(refl_calculate_rays(input, WorldPoint{12, 6, 1.21f}, 2, spool.c_str()), 20);
+  refl_read_path_spool(spool.c_str(), input.paths);
   EchogramBuffer* e = etc_buffer();
   EXPECT_TRUE(e);
   if (!e) return {};
   etc_clear(*e);
-  *paths = refl_assign_paths();
-  refl_sort_paths_by_time();
-  etc_build_echogram(*e);
+  *paths = refl_assign_paths(input);
+  refl_sort_paths_by_time(input.paths);
+  etc_build_from_paths(*e, model_etc_field(), g_obj_head);
   std::vector<std::string> figures = echogram_figures(*e);
-  EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", g_refl_mean_free_path));
-  refl_remove_paths();
+  EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", g_refl_mean_free_path, g_obj_head));
+  refl_remove_paths(input.paths);
   return figures;
 }
 
@@ -310,7 +310,7 @@ TEST(Viewer, ShowsARayFileOfTheDesignProgramWithItsEchogram) {
       when([] { return open_dialog() != nullptr; }, [] { type_file_name(open_dialog(), RAY_NAME); }),
       when(browser_open,
            [] {
-             g_rays.shown_paths = refl_count_paths();
+             g_rays.shown_paths = refl_count_paths(g_obj_head);
              for (int id : {ETC_ID_LEAVE, ETC_ID_MODE, ETC_ID_PRINT, ETC_ID_COPY})
                g_rays.browser_buttons.push_back(text_of(etc_control(id)));
              PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_MODE, 0);
@@ -342,7 +342,7 @@ TEST(Viewer, ShowsARayFileOfTheDesignProgramWithItsEchogram) {
       // The page is written once the print has returned to the window.
       when([] { return g_rays.print_job.empty() || !pdf_printer::find_now(g_rays.print_job).empty(); },
            [] { PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0); }),
-      when([] { return etc_window() == nullptr; }, [] { g_rays.left_paths = refl_count_paths(); }),
+      when([] { return etc_window() == nullptr; }, [] { g_rays.left_paths = refl_count_paths(g_obj_head); }),
   });
   EXPECT_EQ(code, 0);
   bool described = false;
@@ -435,11 +435,11 @@ TEST(Viewer, RightClickOnAStoredMapPlaysTheReflectionsThere) {
              POINT at = pixel_of(g_coverage_grid.points[g_coverage_grid.point_count / 3]);
              PostMessageA(cov_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
            }),
-      when([] { return audio_last_playback().blocks_queued > 0 && refl_count_paths() == 0; },
+      when([] { return audio_last_playback().blocks_queued > 0 && refl_count_paths(g_obj_head) == 0; },
            [] {
              g_point.playback = audio_last_playback();
              g_point.input = audio_input_path();
-             g_point.left_paths = refl_count_paths();
+             g_point.left_paths = refl_count_paths(g_obj_head);
              g_point.window_after = cov_window() != nullptr;
              SendMessageA(cov_control(COV_ID_CLOSE), BM_CLICK, 0, 0);
            }),
