@@ -62,13 +62,13 @@ void summarise_bands(EchogramBuffer& e) {
   e.peak_5ms[OCTAVE_BANDS] = std::max(peaks / 7.0f, 1.0f);
 }
 
-void copy_decay(EchogramBuffer& e) {
+void copy_decay(EchogramBuffer& e, const ReflDecay& decay) {
   for (int b = 0; b < ETC_BANDS; ++b) {
-    e.mean_absorption[b] = g_refl_decay.mean_absorption[b];
-    e.decay_time[b] = g_refl_decay.decay_time[b];
+    e.mean_absorption[b] = decay.mean_absorption[b];
+    e.decay_time[b] = decay.decay_time[b];
   }
-  e.mean_free_path = g_refl_decay.mean_free_path;
-  e.reflection_rate = g_refl_decay.reflection_rate;
+  e.mean_free_path = decay.mean_free_path;
+  e.reflection_rate = decay.reflection_rate;
 }
 
 // The late energy is what the loudspeakers radiate beyond the early part;
@@ -107,12 +107,13 @@ int etc_bin_of(const EchogramBuffer& e, float t) {
   return bin > ETC_BINS - 1 ? ETC_BINS - 1 : int(bin);
 }
 
-void etc_build_from_paths(EchogramBuffer& e, const EtcField& field, const DrawObject* objects) {
+void etc_build_from_paths(EchogramBuffer& e, const EtcField& field, const ReflDecay& decay,
+                          const DrawObject* objects) {
   etc_clear(e);
   find_extremes(e, objects);
   add_arrivals(e, objects);
   summarise_bands(e);
-  copy_decay(e);
+  copy_decay(e, decay);
   derive_levels(e, field);
   for (int i = 0; i < ETC_BINS; ++i) {
     float sum = 0.0f;

@@ -10,6 +10,7 @@
 #include "materials/octave_bands.h"
 
 struct DrawObject;
+struct ReflDecay;
 
 constexpr int ETC_BANDS = OCTAVE_BANDS + 1;  // seven octaves, then all bands
 constexpr int ETC_BINS = 1024;
@@ -42,9 +43,10 @@ struct EtcField {
 };
 
 // Fills the buffer from the ray-path objects of the list in list order,
-// with the decay values of the path assignment and the given field (the
+// with the decay values of their assignment and the given field (the
 // model's from model_etc_field).
-void etc_build_from_paths(EchogramBuffer& e, const EtcField& field, const DrawObject* objects);
+void etc_build_from_paths(EchogramBuffer& e, const EtcField& field, const ReflDecay& decay,
+                          const DrawObject* objects);
 
 int etc_bin_of(const EchogramBuffer& e, float time_ms);
 // A path's level of one band in dB (band 7: the mean of the seven), at least 0.

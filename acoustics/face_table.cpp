@@ -21,6 +21,10 @@ namespace {
 
 constexpr int TREE_LEAF_FACES = 4;
 
+const MaterialTable* g_face_materials = nullptr;  // of the last build
+
+int material_count() { return g_face_materials ? g_face_materials->count : 0; }
+
 std::vector<FaceTreeNode> g_tree;
 std::vector<int32_t> g_order;
 
@@ -49,7 +53,7 @@ uint32_t sign_bits_of(float nx, float ny, float nz) {
 void fill_entry(FaceEntry& f, DrawObject* o, uint32_t start, const double n[3]) {
   f.polygon_start = &o->elements[start];
   f.owner = o;
-  int count = std::max<int16_t>(g_material_table.count, 0);
+  int count = std::max(material_count(), 0);
   if (obj_has_polygon_material(o, start) && o->elements[start + 1].value >= count)
     obj_set_polygon_material(o, start, 0);
   f.mirror_divisor = float(0.5 * (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
@@ -238,9 +242,10 @@ void finish_table() {
 // Every polygon of the room faces and bodies with a Newell vector of at
 // least 0.01 becomes an entry; the table is checked for room before each
 // entry is written.
-int refl_build_face_table() {
+int face_table_build(const FaceTableInput& input) {
   g_face_count = 0;
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
+  g_face_materials = input.materials;
+  for (DrawObject* o = input.objects; o; o = o->next) {
     if (o->layer != LAYER_ROOM || (o->kind != OBJ_KIND_FACE && o->kind != OBJ_KIND_BODY)) continue;
     if (!o->elements || !o->nodes) continue;
     for (uint32_t i = 0; i < o->element_count; ++i) {
@@ -267,7 +272,7 @@ int refl_build_face_table() {
 int refl_face_material(const FaceEntry& face) {
   const DrawObject* o = face.owner;
   if (!o || !face.polygon_start) return 0;
-  return obj_polygon_material(o, uint32_t(face.polygon_start - o->elements), g_material_table.count);
+  return obj_polygon_material(o, uint32_t(face.polygon_start - o->elements), material_count());
 }
 
 // Larger faces first, then lower, then by y and x.

@@ -9,6 +9,7 @@
 
 struct DrawObject;
 struct ElementCode;
+struct MaterialTable;
 
 constexpr int MAX_FACES = 16000;
 
@@ -27,6 +28,17 @@ struct FaceEntry {
 extern FaceEntry g_face_table[MAX_FACES];
 extern int32_t g_face_count;
 
+// What the table is built from: the drawing's objects (their room faces and
+// bodies give the entries; a polygon's material index beyond the table is
+// set back to the default material) and the material table the polygons
+// index into, kept for refl_face_material.
+struct FaceTableInput {
+  DrawObject* objects;  // the first of the list
+  const MaterialTable* materials;
+};
+
+int face_table_build(const FaceTableInput& input);
+// The table of the project's room, from model_face_table_input().
 int refl_build_face_table();
 int refl_face_material(const FaceEntry& face);
 void refl_sort_face_table();

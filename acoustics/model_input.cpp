@@ -2,8 +2,10 @@
 
 #include "acoustics/coverage.h"
 #include "acoustics/face_table.h"
+#include "acoustics/refl_search.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
+#include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
 #include "project/coverage_grid.h"
@@ -38,6 +40,34 @@ Rt60Input model_rt60_input() {
       input.volume += m.volume;
       input.faces.push_back(room_face(o, i, m));
     }
+  }
+  return input;
+}
+
+// --- The face table ---
+
+FaceTableInput model_face_table_input() { return FaceTableInput{g_obj_head, &g_material_table}; }
+
+int refl_build_face_table() { return face_table_build(model_face_table_input()); }
+
+// --- The room check ---
+
+RoomCheckInput model_room_check_input() {
+  RoomCheckInput input;
+  input.faces = model_face_table_input();
+  input.threads = g_refl_run_settings.threads;
+  input.use_tree = g_refl_run_settings.use_tree;
+  input.progress = ui_progress_update_text;
+  return input;
+}
+
+// --- The loudspeakers' aim ---
+
+SpeakerAimInput model_speaker_aim_input() {
+  SpeakerAimInput input{model_face_table_input(), {}};
+  for (DrawObject* o = g_obj_head; o; o = o->next) {
+    const PlacedSpeaker* ps = spk_placed_of(o);
+    if (ps && (ps->switched_on & 1)) input.speakers.push_back(ps);
   }
   return input;
 }

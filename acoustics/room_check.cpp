@@ -11,7 +11,6 @@
 #include "acoustics/face_bvh.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
-#include "acoustics/refl_search.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
@@ -48,15 +47,27 @@ namespace {
 void draw_mark_default(const WorldPoint&) {}
 void finish_views_default() { view_set_3d(); }
 
-RoomCheckHost g_host = {room_check_phase_view, draw_mark_default, finish_views_default};
-
-// Progress state of one check.
-struct Progress {
-  uint32_t visits = 0;
-  std::atomic<int64_t> probes{0};
+// One check under way: what it was given, the room box its lines start
+// from and its progress. The probe count, which every worker bumps, has a
+// cache line of its own, away from the room box they all read.
+struct CheckRun {
+  const RoomCheckInput& input;
+  float room[6] = {};
   double estimate = 1.0;
+  alignas(64) std::atomic<int64_t> probes{0};
+  uint32_t visits = 0;
   bool cancelled = false;
-} g_progress;
+};
+
+// Percent of the estimated probes done; 1 when cancelled.
+int report_progress(CheckRun& run) {
+  double percent = double(run.probes.load()) * 100.0 / run.estimate;
+  if (percent > 100.0) percent = 100.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%1.2f %%", percent);
+  if (run.input.progress && run.input.progress(int(percent), text)) run.cancelled = true;
+  return run.cancelled ? 1 : 0;
+}
 
 void other_axes(int axis, int* p, int* q) {
   *p = axis == 0 ? 1 : 0;
@@ -98,19 +109,17 @@ WorldPoint line_start(int axis, float p, float q, const float room[6]) {
   return WorldPoint{c[0], c[1], c[2]};
 }
 
-float g_room[6];
-
-int probe(int axis, float p, float q, const int32_t* faces, int count, bool count_visits,
+int probe(CheckRun& run, int axis, float p, float q, const int32_t* faces, int count, bool count_visits,
           std::vector<RoomCheckHit>& hits) {
-  g_progress.probes.fetch_add(1, std::memory_order_relaxed);
+  run.probes.fetch_add(1, std::memory_order_relaxed);
   hits.clear();
-  WorldPoint a = line_start(axis, p, q, g_room);
+  WorldPoint a = line_start(axis, p, q, run.room);
   WorldPoint d{axis == 0 ? LINE_LENGTH : 0.0f, axis == 1 ? LINE_LENGTH : 0.0f, axis == 2 ? LINE_LENGTH : 0.0f};
   int n = faces ? count : g_face_count;
   for (int k = 0; k < n; ++k) {
-    if (count_visits && ++g_progress.visits > VISITS_PER_PROGRESS) {
-      g_progress.visits = 0;
-      if (refl_room_check_progress()) return -1;
+    if (count_visits && ++run.visits > VISITS_PER_PROGRESS) {
+      run.visits = 0;
+      if (report_progress(run)) return -1;
     }
     test_face(axis, faces ? faces[k] : k, a, d, p, q, faces != nullptr, hits);
   }
@@ -176,13 +185,13 @@ void vote(const std::vector<RoomCheckHit>& hits, int axis, const std::vector<int
   }
 }
 
-void assess(const std::vector<RoomCheckHit>& hits, int axis, float p, float q, const std::vector<int32_t>& slot,
-            Tally& tally, Votes& votes) {
+void assess(const CheckRun& run, const std::vector<RoomCheckHit>& hits, int axis, float p, float q,
+            const std::vector<int32_t>& slot, Tally& tally, Votes& votes) {
   if (hits.empty()) return;
   tally.probed += 1;
   tally.hits += int64_t(hits.size());
   if (hits.size() & 1) {
-    WorldPoint mark = line_start(axis, p, q, g_room);
+    WorldPoint mark = line_start(axis, p, q, run.room);
     (axis == 0 ? mark.x : axis == 1 ? mark.y : mark.z) = hits.front().key;
     tally.errors += 1;
     tally.marks.push_back(mark);
@@ -207,12 +216,12 @@ std::vector<float> raster_values(float lo, float hi) {
   return v;
 }
 
-Raster raster_of(int phase) {
+Raster raster_of(const float room[6], int phase) {
   // phase 0: +x, rows over z, lines over y; 1: +y, z and x; 2: +z, x and y.
   static const int layout[3][3] = {{0, 2, 1}, {1, 2, 0}, {2, 0, 1}};
   Raster r{layout[phase][0], layout[phase][1], layout[phase][2], {}, {}};
-  r.outer_values = raster_values(g_room[2 * r.outer], g_room[2 * r.outer + 1]);
-  r.inner_values = raster_values(g_room[2 * r.inner], g_room[2 * r.inner + 1]);
+  r.outer_values = raster_values(room[2 * r.outer], room[2 * r.outer + 1]);
+  r.inner_values = raster_values(room[2 * r.inner], room[2 * r.inner + 1]);
   return r;
 }
 
@@ -224,9 +233,9 @@ void line_coords(const Raster& r, float outer, float inner, float* p, float* q) 
   *q = qa == r.outer ? outer : inner;
 }
 
-void take_marks(const Tally& tally, RoomCheckResult& result) {
+void take_marks(const RoomCheckHost& host, const Tally& tally, RoomCheckResult& result) {
   for (const WorldPoint& m : tally.marks) {
-    g_host.draw_mark(m);
+    host.draw_mark(m);
     if (result.marks.size() < size_t(ROOM_CHECK_MAX_MARKS)) result.marks.push_back(m);
   }
 }
@@ -238,7 +247,7 @@ void add_tally(const Tally& t, int phase, RoomCheckResult& result) {
   result.errors[phase] += t.errors;
 }
 
-bool phase_plain(const Raster& r, int phase, const std::vector<int32_t>& slot, Votes& votes,
+bool phase_plain(CheckRun& run, const Raster& r, int phase, const std::vector<int32_t>& slot, Votes& votes,
                  RoomCheckResult& result) {
   std::vector<RoomCheckHit> hits;
   hits.reserve(size_t(g_face_count));
@@ -246,11 +255,11 @@ bool phase_plain(const Raster& r, int phase, const std::vector<int32_t>& slot, V
     for (float inner : r.inner_values) {
       float p, q;
       line_coords(r, outer, inner, &p, &q);
-      if (probe(r.axis, p, q, nullptr, 0, true, hits) < 0) return false;
+      if (probe(run, r.axis, p, q, nullptr, 0, true, hits) < 0) return false;
       Tally t;
-      assess(hits, r.axis, p, q, slot, t, votes);
+      assess(run, hits, r.axis, p, q, slot, t, votes);
       add_tally(t, phase, result);
-      take_marks(t, result);
+      take_marks(run.input.host, t, result);
     }
   return true;
 }
@@ -258,7 +267,7 @@ bool phase_plain(const Raster& r, int phase, const std::vector<int32_t>& slot, V
 // Rows go to the pool's workers in order; this thread takes their tallies
 // in row order, draws the marks and keeps the progress box and its cancel
 // button.
-bool phase_threaded(const Raster& r, int phase, const std::vector<int32_t>& slot, Votes& votes,
+bool phase_threaded(CheckRun& run, const Raster& r, int phase, const std::vector<int32_t>& slot, Votes& votes,
                     RoomCheckResult& result, int threads) {
   FaceAxisGrid grid;
   face_axis_grid_build(grid, r.axis);
@@ -285,8 +294,8 @@ bool phase_threaded(const Raster& r, int phase, const std::vector<int32_t>& slot
         int count;
         face_axis_grid_cell(grid, p, q, &faces, &count);
         static const int32_t none = 0;
-        probe(r.axis, p, q, faces ? faces : &none, count, false, hits);
-        assess(hits, r.axis, p, q, slot, t, mine);
+        probe(run, r.axis, p, q, faces ? faces : &none, count, false, hits);
+        assess(run, hits, r.axis, p, q, slot, t, mine);
       }
       {
         std::lock_guard<ParkLock> lock(mutex);
@@ -305,7 +314,7 @@ bool phase_threaded(const Raster& r, int phase, const std::vector<int32_t>& slot
     auto now = std::chrono::steady_clock::now();
     if (now - last < std::chrono::milliseconds(PROGRESS_WAIT_MS)) return false;
     last = now;
-    return refl_room_check_progress() != 0;
+    return report_progress(run) != 0;
   };
   for (size_t row = 0; row < rows && !cancelled; ++row) {
     for (;;) {
@@ -321,7 +330,7 @@ bool phase_threaded(const Raster& r, int phase, const std::vector<int32_t>& slot
       break;
     }
     add_tally(tallies[row], phase, result);
-    take_marks(tallies[row], result);
+    take_marks(run.input.host, tallies[row], result);
     std::vector<WorldPoint>().swap(tallies[row].marks);
   }
   stop = true;
@@ -335,8 +344,8 @@ bool phase_threaded(const Raster& r, int phase, const std::vector<int32_t>& slot
   return true;
 }
 
-int thread_count() {
-  int n = g_refl_run_settings.threads;
+int thread_count(int threads) {
+  int n = threads;
   if (n <= 0) n = worker_pool_processors();
   return std::clamp(n, 1, 64);
 }
@@ -369,7 +378,6 @@ long apply_reversals(const Votes& votes, const std::vector<int32_t>& slot) {
       reversed += 1;
     }
   }
-  if (reversed > 0) g_modified = 1;
   return reversed;
 }
 
@@ -399,17 +407,16 @@ void compose_summary(RoomCheckResult& r) {
   r.caption = CAPTION_MISSING;
 }
 
-double estimated_probes() {
-  double x = (g_room[1] - g_room[0]) / ROOM_CHECK_STEP - 1, y = (g_room[3] - g_room[2]) / ROOM_CHECK_STEP - 1;
-  double z = (g_room[5] - g_room[4]) / ROOM_CHECK_STEP - 1;
+double estimated_probes(const float room[6]) {
+  double x = (room[1] - room[0]) / ROOM_CHECK_STEP - 1, y = (room[3] - room[2]) / ROOM_CHECK_STEP - 1;
+  double z = (room[5] - room[4]) / ROOM_CHECK_STEP - 1;
   double e = std::trunc(x * y + y * z + x * z);
   return e >= 1.0 ? e : 1.0;
 }
 
 }  // namespace
 
-RoomCheckHost& room_check_host() { return g_host; }
-void room_check_reset_host() { g_host = RoomCheckHost{room_check_phase_view, draw_mark_default, finish_views_default}; }
+RoomCheckHost room_check_default_host() { return RoomCheckHost{room_check_phase_view, draw_mark_default, finish_views_default}; }
 
 void refl_room_bounds(float box[6]) {
   box[0] = box[2] = box[4] = 1e10f;
@@ -424,21 +431,15 @@ void refl_room_bounds(float box[6]) {
 }
 
 int refl_probe_room(int axis, float p, float q, const int32_t* faces, int count, std::vector<RoomCheckHit>& hits) {
-  return probe(axis, p, q, faces, count, true, hits);
+  RoomCheckInput input{};
+  CheckRun run{input};
+  refl_room_bounds(run.room);
+  return probe(run, axis, p, q, faces, count, true, hits);
 }
 
-int refl_room_check_progress() {
-  double percent = double(g_progress.probes.load()) * 100.0 / g_progress.estimate;
-  if (percent > 100.0) percent = 100.0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%1.2f %%", percent);
-  if (ui_progress_update_text(int(percent), text)) g_progress.cancelled = true;
-  return g_progress.cancelled ? 1 : 0;
-}
-
-void refl_room_check(RoomCheckResult& result) {
+void refl_room_check(const RoomCheckInput& input, RoomCheckResult& result) {
   result = RoomCheckResult{};
-  if (refl_build_face_table() < 2) {
+  if (face_table_build(input.faces) < 2) {
     ui_message_box("Kein Raum zu erkennen", nullptr, UI_MB_OK);
     return;
   }
@@ -447,40 +448,33 @@ void refl_room_check(RoomCheckResult& result) {
   for (int i = 0; i < g_face_count; ++i) by_polygon.emplace(g_face_table[i].polygon_start, i);
   Votes votes;
   votes.reset(size_t(g_face_count));
-  refl_room_bounds(g_room);
-  g_progress.visits = 0;
-  g_progress.probes = 0;
-  g_progress.cancelled = false;
-  g_progress.estimate = estimated_probes();
+  CheckRun run{input};
+  refl_room_bounds(run.room);
+  run.estimate = estimated_probes(run.room);
   ui_progress_open("Suchmodus :");
   static bool (*const orders[3])(const FaceEntry&, const FaceEntry&) = {refl_compare_faces_x, refl_compare_faces_y,
                                                                         refl_compare_faces_z};
-  bool plain = g_refl_run_settings.use_tree == 0 && g_refl_run_settings.threads == 1;
+  bool plain = input.use_tree == 0 && input.threads == 1;
   std::vector<int32_t> slot;
   for (int phase = 0; phase < 3; ++phase) {
-    g_host.show_view(phase);
+    input.host.show_view(phase);
     refl_sort_faces_by(orders[phase]);
     slot = slots_of(by_polygon);
-    Raster r = raster_of(phase);
-    bool finished = plain ? phase_plain(r, phase, slot, votes, result)
-                          : phase_threaded(r, phase, slot, votes, result, thread_count());
+    Raster r = raster_of(run.room, phase);
+    bool finished = plain ? phase_plain(run, r, phase, slot, votes, result)
+                          : phase_threaded(run, r, phase, slot, votes, result, thread_count(input.threads));
     if (!finished) {
       result.cancelled = 1;
       break;
     }
   }
   ui_progress_close();
-  result.probes = g_progress.probes.load();
+  result.probes = run.probes.load();
   if (!result.cancelled) {
     result.reversed = apply_reversals(votes, slot);
     compose_summary(result);
     ui_message_box(result.text, result.caption, UI_MB_OK);
   }
-  g_host.finish_views();
-  for (const WorldPoint& m : result.marks) g_host.draw_mark(m);
-}
-
-void refl_cmd_room_check() {
-  RoomCheckResult result;
-  refl_room_check(result);
+  input.host.finish_views();
+  for (const WorldPoint& m : result.marks) input.host.draw_mark(m);
 }

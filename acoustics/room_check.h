@@ -18,20 +18,31 @@
 #include <cstdint>
 #include <vector>
 
+#include "acoustics/face_table.h"
 #include "cad/cad_state.h"  // WorldPoint
 
 constexpr int ROOM_CHECK_MAX_MARKS = 5460;
 constexpr double ROOM_CHECK_STEP = 0.1;
 
-// What the program fills in; the defaults work headless.
+// What the program shows while the check runs.
 struct RoomCheckHost {
   void (*show_view)(int phase);             // 0: YZ, 1: XZ, 2: XY, zoomed to show everything
   void (*draw_mark)(const WorldPoint& at);  // the error mark in the current view
   void (*finish_views)();                   // the F4 key to the main window
 };
-RoomCheckHost& room_check_host();
+// Headless: the phase views, no marks, the 3D view at the end.
+RoomCheckHost room_check_default_host();
 void room_check_phase_view(int phase);  // the default show_view
-void room_check_reset_host();
+
+// What one check works on. With one thread and no grid the plain loop runs.
+struct RoomCheckInput {
+  FaceTableInput faces;  // built into the face table by the check
+  int threads = 1;       // 0: one per processor
+  int use_tree = 0;      // each line tests only the faces of its grid cell
+  RoomCheckHost host = room_check_default_host();
+  // The progress box: percent and its text; nonzero when the user cancelled.
+  int (*progress)(int percent, const char* text) = nullptr;
+};
 
 // One face on a probe line: its table index, the sort key (the crossing
 // on the probe axis, 0.001 further for a face toward the probe direction,
@@ -60,13 +71,12 @@ void refl_room_bounds(float box[6]);
 
 // One probe along `axis` through the two other coordinates (p, q) (y, z
 // for x; x, z for y; x, y for z) against every face in table order, or
-// only the `count` listed ones; fills the hit list sorted by key. Every
-// face visit counts for the progress; -1 when the user cancelled.
+// only the `count` listed ones; fills the hit list sorted by key. The line
+// starts before the room box of the built table.
 int refl_probe_room(int axis, float p, float q, const int32_t* faces, int count,
                     std::vector<RoomCheckHit>& hits);
-// Percent of the estimated probes done; 1 when cancelled.
-int refl_room_check_progress();
 
-// The whole check over the room faces, the summary message included.
-void refl_room_check(RoomCheckResult& result);
-void refl_cmd_room_check();
+// The whole check over the room faces, the summary message included. Faces
+// it finds the wrong way round are reversed in their objects; the caller
+// marks the project changed when result.reversed is not 0.
+void refl_room_check(const RoomCheckInput& input, RoomCheckResult& result);

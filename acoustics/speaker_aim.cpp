@@ -3,21 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
-#include "cad/obj_store.h"
-#include "framework/ui_seam.h"
 #include "speakers/speaker_model.h"
 
 namespace {
 
-constexpr uint32_t AIM_LINE_COLOUR = 22;
 constexpr double AIM_REACH = 10000.0;
 constexpr double NO_HIT_DISTANCE = 1e6;
-
-struct AimLine {
-  WorldPoint from, to;
-};
 
 // The box of the aiming segment, widened to whole units outward so that a
 // face close to the loudspeaker is never filtered away.
@@ -36,39 +28,6 @@ bool boxes_overlap(const FaceEntry& f, const float box[6]) {
 
 bool ahead(const WorldPoint& d, const WorldPoint& p, const WorldPoint& i) {
   return d.x * (i.x - p.x) >= 0 && d.y * (i.y - p.y) >= 0 && d.z * (i.z - p.z) >= 0;
-}
-
-void delete_first_aim_line_object() {
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
-    if (o->layer == uint32_t(AIM_LINE_LAYER)) {
-      obj_free(o);
-      return;
-    }
-  }
-}
-
-std::vector<AimLine> aim_lines_of_switched_on() {
-  std::vector<AimLine> lines;
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
-    const PlacedSpeaker* ps = spk_placed_of(o);
-    if (!ps || !(ps->switched_on & 1)) continue;
-    float hit[3];
-    if (spk_aim_footprint(*ps, hit) < 0) continue;
-    lines.push_back(AimLine{{ps->position[0], ps->position[1], ps->position[2]}, {hit[0], hit[1], hit[2]}});
-  }
-  return lines;
-}
-
-bool any_switched_on() {
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
-    const PlacedSpeaker* ps = spk_placed_of(o);
-    if (ps && (ps->switched_on & 1)) return true;
-  }
-  return false;
-}
-
-void redraw_all() {
-  if (g_speaker_screen.redraw_all) g_speaker_screen.redraw_all();
 }
 
 }  // namespace
@@ -101,38 +60,14 @@ int spk_aim_footprint(const PlacedSpeaker& ps, float out_point[3]) {
   return best;
 }
 
-// The aim-line display: one line from every switched-on loudspeaker to the
-// point where its axis meets the room, all in one layer-4 object.
-void spk_rebuild_aim_lines() {
-  bool had_lines = false;
-  for (DrawObject* o = g_obj_head; o && !had_lines; o = o->next) had_lines = o->layer == uint32_t(AIM_LINE_LAYER);
-  delete_first_aim_line_object();
-  if (!any_switched_on()) {
-    if (had_lines) redraw_all();  // the old lines must leave the screen
-    return;
+std::vector<AimLine> spk_aim_lines(const SpeakerAimInput& input) {
+  std::vector<AimLine> lines;
+  if (input.speakers.empty()) return lines;
+  face_table_build(input.faces);
+  for (const PlacedSpeaker* ps : input.speakers) {
+    float hit[3];
+    if (spk_aim_footprint(*ps, hit) < 0) continue;
+    lines.push_back(AimLine{{ps->position[0], ps->position[1], ps->position[2]}, {hit[0], hit[1], hit[2]}});
   }
-  refl_build_face_table();
-  std::vector<AimLine> lines = aim_lines_of_switched_on();
-  if (lines.empty()) {
-    if (had_lines) redraw_all();
-    return;
-  }
-  uint32_t n = uint32_t(lines.size());
-  DrawObject* object = obj_create(0, 2 * n, 2 * n);
-  if (!object) {
-    ui_message_box("Nicht genügend Speicher vorhanden", nullptr, UI_MB_OK);
-    return;
-  }
-  for (uint32_t k = 0; k < n; ++k) {
-    object->nodes[2 * k] = lines[k].from;
-    object->nodes[2 * k + 1] = lines[k].to;
-    object->elements[2 * k] = ElementCode{EL_START, uint16_t(2 * k)};
-    object->elements[2 * k + 1] = ElementCode{EL_LINE, uint16_t(2 * k + 1)};
-  }
-  object->layer = AIM_LINE_LAYER;
-  object->colour = AIM_LINE_COLOUR;
-  object->kind = OBJ_KIND_POLYLINE;
-  object->attributes = g_layers[AIM_LINE_LAYER].visible ? 0u : uint32_t(OBJ_ATTR_LAYER_HIDDEN);
-  obj_insert_before(object, g_obj_head);
-  redraw_all();
+  return lines;
 }

@@ -117,10 +117,12 @@ struct Check {
 };
 
 Check room_check(ReflRunSettings settings) {
-  g_refl_run_settings = settings;
+  RoomCheckInput input = model_room_check_input();
+  input.threads = settings.threads;
+  input.use_tree = settings.use_tree;
   Check c;
   auto start = std::chrono::steady_clock::now();
-  refl_room_check(c.result);
+  refl_room_check(input, c.result);
   c.seconds = seconds_since(start);
   for (const DrawObject* o = g_obj_head; o; o = o->next)
     for (uint32_t i = 0; i < o->element_count; ++i) c.model.push_back(o->elements[i].value);

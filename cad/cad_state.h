@@ -14,7 +14,7 @@ struct WorldPoint {
 // Command state. The window procedure sets and clears the running id; the
 // message loop and the input handlers set the flags.
 extern int16_t g_running_command;   // id of the running menu command, 0 = idle
-extern int32_t g_repeat_command;    // last command of 1000-4999 that ran to its end
+extern int32_t g_repeat_command;    // last object command that ran to its end
 extern int16_t g_finish_flag;       // OK: the user ended the current input step
 extern int16_t g_abort_flag;        // STOP: the user cancelled the command
 extern int32_t g_click_flag;        // a point was clicked or typed

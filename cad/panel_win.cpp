@@ -7,6 +7,7 @@
 #include "cad/input.h"
 #include "cad/input_win.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
@@ -14,14 +15,6 @@
 #include "framework/win_frame_win.h"
 
 namespace {
-
-enum : int {
-  ID_XY = 101, ID_YZ = 102, ID_XZ = 103, ID_3D = 104,
-  ID_ZOOM_OUT = 105, ID_ZOOM_IN = 106, ID_ZOOM_ALL = 107,
-  ID_HIDDEN = 108, ID_COORD_SNAP = 109, ID_POINT_SNAP = 110,
-  ID_PRINT = 111, ID_COPY = 112, ID_COMMENT = 113,
-  ID_READ_X = 201, ID_READ_Y = 202, ID_READ_Z = 203,
-};
 
 constexpr COLORREF LIGHT_GREY = RGB(0xC0, 0xC0, 0xC0);
 constexpr COLORREF RED = RGB(0xFF, 0, 0);
@@ -32,16 +25,16 @@ HFONT g_normal_font = nullptr;
 // The key each button posts to the main window.
 int key_of(int id) {
   switch (id) {
-    case ID_XY: return VK_F1;
-    case ID_YZ: return VK_F2;
-    case ID_XZ: return VK_F3;
-    case ID_3D: return VK_F4;
-    case ID_ZOOM_OUT: return VK_F5;
-    case ID_ZOOM_IN: return VK_F6;
-    case ID_ZOOM_ALL: return VK_F7;
-    case ID_HIDDEN: return VK_F8;
-    case ID_COORD_SNAP: return VK_F9;
-    case ID_POINT_SNAP: return VK_F11;
+    case IDC_PANEL_XY: return VK_F1;
+    case IDC_PANEL_YZ: return VK_F2;
+    case IDC_PANEL_XZ: return VK_F3;
+    case IDC_PANEL_3D: return VK_F4;
+    case IDC_PANEL_ZOOM_OUT: return VK_F5;
+    case IDC_PANEL_ZOOM_IN: return VK_F6;
+    case IDC_PANEL_ZOOM_ALL: return VK_F7;
+    case IDC_PANEL_HIDDEN: return VK_F8;
+    case IDC_PANEL_COORD_SNAP: return VK_F9;
+    case IDC_PANEL_POINT_SNAP: return VK_F11;
   }
   return 0;
 }
@@ -49,13 +42,13 @@ int key_of(int id) {
 void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 void check_view_radio(HWND dialog) {
-  for (int id = ID_XY; id <= ID_3D; ++id) check(dialog, id, g_view.kind == id - ID_XY);
+  for (int id = IDC_PANEL_XY; id <= IDC_PANEL_3D; ++id) check(dialog, id, g_view.kind == id - IDC_PANEL_XY);
 }
 
 void check_switches(HWND dialog) {
-  check(dialog, ID_HIDDEN, g_view.hidden_mode != 0);
-  check(dialog, ID_COORD_SNAP, g_view.coord_snap != 0);
-  check(dialog, ID_POINT_SNAP, g_view.point_snap != 0);
+  check(dialog, IDC_PANEL_HIDDEN, g_view.hidden_mode != 0);
+  check(dialog, IDC_PANEL_COORD_SNAP, g_view.coord_snap != 0);
+  check(dialog, IDC_PANEL_POINT_SNAP, g_view.point_snap != 0);
 }
 
 // Metres with three decimals; feet with two.
@@ -71,11 +64,12 @@ void show_value(HWND dialog, int id, float metres) {
 // The coordinates the view shows; the others keep their text.
 void show_readouts(HWND dialog, const WorldPoint& p) {
   switch (g_view.kind) {
-    case VIEW_XY: show_value(dialog, ID_READ_X, p.x), show_value(dialog, ID_READ_Y, p.y); break;
-    case VIEW_YZ: show_value(dialog, ID_READ_Y, p.y), show_value(dialog, ID_READ_Z, p.z); break;
-    case VIEW_XZ: show_value(dialog, ID_READ_X, p.x), show_value(dialog, ID_READ_Z, p.z); break;
+    case VIEW_XY: show_value(dialog, IDC_PANEL_READ_X, p.x), show_value(dialog, IDC_PANEL_READ_Y, p.y); break;
+    case VIEW_YZ: show_value(dialog, IDC_PANEL_READ_Y, p.y), show_value(dialog, IDC_PANEL_READ_Z, p.z); break;
+    case VIEW_XZ: show_value(dialog, IDC_PANEL_READ_X, p.x), show_value(dialog, IDC_PANEL_READ_Z, p.z); break;
     case VIEW_3D:
-      show_value(dialog, ID_READ_X, p.x), show_value(dialog, ID_READ_Y, p.y), show_value(dialog, ID_READ_Z, p.z);
+      show_value(dialog, IDC_PANEL_READ_X, p.x), show_value(dialog, IDC_PANEL_READ_Y, p.y);
+      show_value(dialog, IDC_PANEL_READ_Z, p.z);
       break;
     default: break;
   }
@@ -95,9 +89,9 @@ void set_normal_font(HWND dialog) {
     }
   }
   if (!g_normal_font) return;
-  for (int id = ID_HIDDEN; id <= ID_COMMENT; ++id)
+  for (int id = IDC_PANEL_HIDDEN; id <= IDC_PANEL_COMMENT; ++id)
     SendDlgItemMessageA(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(g_normal_font), FALSE);
-  for (int id = ID_READ_X; id <= ID_READ_Z; ++id)
+  for (int id = IDC_PANEL_READ_X; id <= IDC_PANEL_READ_Z; ++id)
     SendDlgItemMessageA(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(g_normal_font), FALSE);
 }
 
@@ -109,7 +103,7 @@ void on_init(HWND dialog) {
   const float values[3] = {p.x, p.y, p.z};
   for (int i = 0; i < 3; ++i) {
     std::snprintf(text, sizeof text, "%0.3f", double(values[i]));
-    SetDlgItemTextA(dialog, ID_READ_X + i, text);
+    SetDlgItemTextA(dialog, IDC_PANEL_READ_X + i, text);
   }
   check_switches(dialog);
   give_main_the_focus();
@@ -122,9 +116,9 @@ void on_command(HWND dialog, int id) {
       check_view_radio(dialog);
       check_switches(dialog);
       return;
-    case ID_PRINT: view_print_window(); break;
-    case ID_COPY: view_copy_window(); break;
-    case ID_COMMENT: cad_edit_comment(); return;
+    case IDC_PANEL_PRINT: view_print_window(); break;
+    case IDC_PANEL_COPY: view_copy_window(); break;
+    case IDC_PANEL_COMMENT: cad_edit_comment(); return;
     default:
       if (int key = key_of(id)) PostMessageA(win_main_window(), WM_KEYDOWN, WPARAM(key), 0);
       break;
@@ -135,15 +129,15 @@ void on_command(HWND dialog, int id) {
 // A key that reached the main window: the buttons follow the state it left.
 void on_key(HWND dialog, int key) {
   if (key >= VK_F1 && key <= VK_F4) check_view_radio(dialog);
-  if (key == VK_F8) check(dialog, ID_HIDDEN, g_view.hidden_mode != 0);
-  if (key == VK_F9) check(dialog, ID_COORD_SNAP, g_view.coord_snap != 0);
-  if (key == VK_F11) check(dialog, ID_POINT_SNAP, g_view.point_snap != 0);
+  if (key == VK_F8) check(dialog, IDC_PANEL_HIDDEN, g_view.hidden_mode != 0);
+  if (key == VK_F9) check(dialog, IDC_PANEL_COORD_SNAP, g_view.coord_snap != 0);
+  if (key == VK_F11) check(dialog, IDC_PANEL_POINT_SNAP, g_view.point_snap != 0);
   if (key >= VK_F1 && key <= VK_F11) give_main_the_focus();
 }
 
 INT_PTR colour(HWND control, HDC dc) {
   int id = GetDlgCtrlID(control);
-  if (id >= ID_READ_X && id <= ID_READ_Z) {
+  if (id >= IDC_PANEL_READ_X && id <= IDC_PANEL_READ_Z) {
     SetTextColor(dc, RED);
     SetBkColor(dc, RGB(0xFF, 0xFF, 0xFF));
     return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));

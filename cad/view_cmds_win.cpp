@@ -83,7 +83,7 @@ void cad_cmd_grid_size() {
 
 // The readouts are refreshed as in the 3D view, where all three show.
 void cad_cmd_unit(int id) {
-  g_unit_feet = id == 517;
+  g_unit_feet = id == CMD_OPT_UNIT_FEET;
   int16_t kind = g_view.kind;
   g_view.kind = VIEW_3D;
   panel_notify();
@@ -99,7 +99,10 @@ void cad_show_loaded_view() {
 void cad_select_command_layer(int id, bool set_snap_layer) {
   struct Range { int first, last, layer, colour; };
   static const Range ranges[] = {
-      {1000, 1999, 2, 27}, {2000, 2999, 0, 0}, {3000, 3999, 1, 21}, {4000, 4999, 7, 14}};
+      {CMD_SPEAKER_FIRST, CMD_SPEAKER_LAST, LAYER_SPEAKER, 27},
+      {CMD_ROOM_FIRST, CMD_ROOM_LAST, LAYER_ROOM, 0},
+      {CMD_LISTENER_FIRST, CMD_LISTENER_LAST, LAYER_LISTENER, 21},
+      {CMD_AUX_FIRST, CMD_AUX_LAST, LAYER_AUX, 14}};
   for (const Range& r : ranges) {
     if (id < r.first || id > r.last) continue;
     g_view.current_layer = r.layer;

@@ -10,7 +10,7 @@ void cad_cmd_render_mode(int id);      // CMD_VIEW_WIREFRAME or CMD_VIEW_HIDDEN_
 void cad_cmd_pick_eye_point();         // CMD_VIEW_PICK_EYE_POINT
 void cad_cmd_toggle_layer(int id);     // CMD_VIEW_LAYER_ROOM .. _AUX (layers 0-2, 7), CMD_VIEW_GRID
 void cad_cmd_grid_size();              // CMD_OPT_GRID_SIZE
-void cad_cmd_unit(int id);             // 516 metres, 517 feet; the caller keeps its history
+void cad_cmd_unit(int id);             // CMD_OPT_UNIT_METRES or _FEET; the caller keeps its history
 void cad_check_menu_item(int id, bool on);
 // The layer and colour of a command's id range (1000s loudspeakers, 2000s
 // room, 3000s listener areas, 4000s auxiliary drawing), the layer shown when

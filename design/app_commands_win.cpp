@@ -34,6 +34,7 @@
 #include "design/speaker_aiming.h"
 #include "design/speaker_cmds.h"
 #include "design/speaker_list_dlg_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
@@ -85,7 +86,7 @@ void run_toggle_layer(int id) { cad_cmd_toggle_layer(id); }
 
 void run_toggle_node_boxes(int) {
   g_view.node_boxes = !g_view.node_boxes;
-  cad_check_menu_item(615, g_view.node_boxes);
+  cad_check_menu_item(CMD_VIEW_NODES, g_view.node_boxes);
   cad_build_grid();
 }
 
@@ -96,27 +97,27 @@ void run_face_list(int) { mat_run_face_list(); }
 void run_load_absorber_db(int) { mat_cmd_load_absorber_db(); }
 void run_edit_absorber_db(int) { mat_run_database_dialog(); }
 
-// The selection edit and body commands of the room, listener-area and
-// auxiliary ranges, by their last two digits.
+// The selection edit and body commands of the room, listener-area,
+// auxiliary and loudspeaker ranges, by the last two digits they share.
 void run_edit_command(int id) {
   switch (id % 100) {
-    case 1: cad_cmd_delete(); break;
-    case 2: cad_cmd_move(); break;
-    case 3: cad_cmd_copy(); break;
-    case 4: cad_cmd_rotate(); break;
-    case 5: cad_cmd_scale(); break;
-    case 6: cad_cmd_mirror(); break;
-    case 7: cad_cmd_extrude(); break;
-    case 8: cad_cmd_lathe(); break;
-    case 9: cad_cmd_explode(); break;
-    case 10: cad_cmd_join(); break;
-    case 11: cad_cmd_move_nodes(); break;
-    case 12: cad_cmd_insert_nodes(); break;
-    case 13: cad_cmd_split_face(); break;
-    case 14: cad_cmd_invert_face(); break;
-    case 15: cad_cmd_delete_face(); break;
-    case 19: cad_cmd_group(); break;
-    case 20: cad_cmd_ungroup(); break;
+    case CMD_GEOM_DELETE % 100: cad_cmd_delete(); break;
+    case CMD_GEOM_MOVE % 100: cad_cmd_move(); break;
+    case CMD_GEOM_COPY % 100: cad_cmd_copy(); break;
+    case CMD_GEOM_ROTATE % 100: cad_cmd_rotate(); break;
+    case CMD_GEOM_SCALE % 100: cad_cmd_scale(); break;
+    case CMD_GEOM_MIRROR % 100: cad_cmd_mirror(); break;
+    case CMD_GEOM_EXTRUDE % 100: cad_cmd_extrude(); break;
+    case CMD_GEOM_LATHE % 100: cad_cmd_lathe(); break;
+    case CMD_GEOM_EXPLODE % 100: cad_cmd_explode(); break;
+    case CMD_GEOM_JOIN % 100: cad_cmd_join(); break;
+    case CMD_GEOM_MOVE_NODES % 100: cad_cmd_move_nodes(); break;
+    case CMD_GEOM_INSERT_NODES % 100: cad_cmd_insert_nodes(); break;
+    case CMD_GEOM_SPLIT_FACE % 100: cad_cmd_split_face(); break;
+    case CMD_GEOM_INVERT_FACE % 100: cad_cmd_invert_face(); break;
+    case CMD_GEOM_DELETE_FACE % 100: cad_cmd_delete_face(); break;
+    case CMD_GEOM_GROUP % 100: cad_cmd_group(); break;
+    case CMD_GEOM_UNGROUP % 100: cad_cmd_ungroup(); break;
   }
 }
 
@@ -126,7 +127,7 @@ void run_circle(int) { cad_cmd_circle(); }
 void run_rectangle(int) { cad_cmd_rectangle(); }
 void run_text(int) { cad_cmd_text(); }
 
-// Menu 110-113: one of the recent projects, after the discard question.
+// One of the recent projects, after the discard question.
 void run_recent_project(int id) {
   cad_confirm_discard();
   if (g_abort_flag) {
@@ -134,7 +135,7 @@ void run_recent_project(int id) {
     return;
   }
   char path[HISTORY_PATH_CHARS];
-  std::snprintf(path, sizeof path, "%s", history_recent(id - 110));
+  std::snprintf(path, sizeof path, "%s", history_recent(id - CMD_FILE_RECENT_1));
   if (path[0] && proj_load(path)) app_write_history();
 }
 
@@ -146,12 +147,12 @@ void run_insert_drawing(int) { proj_cmd_insert_drawing(); }
 
 void run_map_command(int id) { cov_cmd_map(id); }
 
-// Menu 5010-5013: the reverberation window with Sabine, Eyring, Fitzroy or,
+// The reverberation window with Sabine, Eyring, Fitzroy or,
 // once the measured times were accepted, the measured times.
 void run_reverberation(int id) {
-  if (id == 5013 && !rt60_edit_measured()) return;
+  if (id == CMD_CALC_RT60_MEASURED && !rt60_edit_measured()) return;
   input_update_cursor(0);
-  rt60_show_window(id - 5010);
+  rt60_show_window(id - CMD_CALC_RT60_SABINE);
   input_update_cursor(1);
 }
 
@@ -163,39 +164,39 @@ void run_refresh_layers(int) { cad_refresh_layer_visibility(); }
 void run_grid_size(int) { cad_cmd_grid_size(); }
 void run_toggle_aim_lines(int) { spk_cmd_toggle_aim_lines(); }
 
-// The loudspeaker commands of 1002-1018, by id.
+// The loudspeaker commands, by id.
 void run_speaker_command(int id) {
   switch (id) {
-    case 1002: spk_cmd_new(); break;
-    case 1003: spk_cmd_edit(); break;
-    case 1004: spk_cmd_list(); break;
-    case 1005: spk_cmd_move(); break;
-    case 1006: spk_cmd_copy(); break;
-    case 1007: spk_cmd_delete(); break;
-    case 1008: spk_cmd_switch_on(); break;
-    case 1009: spk_cmd_switch_off(); break;
-    case 1010: spk_cmd_align_times(); break;
-    case 1011: spk_cmd_set_delay(); break;
-    case 1013: spk_cmd_mirror(); break;
-    case 1014: spk_cmd_equalizer(); break;
-    case 1012: spk_cmd_aim_at_target(); break;
-    case 1015: spk_cmd_aim_central(); break;
-    case 1016: spk_cmd_cluster_balloon(); break;
-    case 1017: spk_cmd_rotate_array(); break;
-    case 1018: spk_cmd_tilt_array(); break;
+    case CMD_SPEAKER_NEW: spk_cmd_new(); break;
+    case CMD_SPEAKER_EDIT: spk_cmd_edit(); break;
+    case CMD_SPEAKER_LIST: spk_cmd_list(); break;
+    case CMD_SPEAKER_MOVE: spk_cmd_move(); break;
+    case CMD_SPEAKER_COPY: spk_cmd_copy(); break;
+    case CMD_SPEAKER_DELETE: spk_cmd_delete(); break;
+    case CMD_SPEAKER_SWITCH_ON: spk_cmd_switch_on(); break;
+    case CMD_SPEAKER_SWITCH_OFF: spk_cmd_switch_off(); break;
+    case CMD_SPEAKER_ALIGN_TIMES: spk_cmd_align_times(); break;
+    case CMD_SPEAKER_SET_DELAY: spk_cmd_set_delay(); break;
+    case CMD_SPEAKER_MIRROR: spk_cmd_mirror(); break;
+    case CMD_SPEAKER_EQUALIZER: spk_cmd_equalizer(); break;
+    case CMD_SPEAKER_AIM_AT_TARGET: spk_cmd_aim_at_target(); break;
+    case CMD_SPEAKER_AIM_CENTRAL: spk_cmd_aim_central(); break;
+    case CMD_SPEAKER_CLUSTER_BALLOON: spk_cmd_cluster_balloon(); break;
+    case CMD_SPEAKER_ROTATE_ARRAY: spk_cmd_rotate_array(); break;
+    case CMD_SPEAKER_TILT_ARRAY: spk_cmd_tilt_array(); break;
   }
 }
 
 void run_ease_command(int id) {
   switch (id) {
-    case 120: ease_import_faces_v3(); break;
-    case 121: ease_export_faces_v3(); break;
-    case 122: ease_import_faces_v2(); break;
-    case 123: ease_export_faces_v2(); break;
-    case 124: ease_import_speakers_v3(); break;
-    case 125: ease_export_speakers_v3(); break;
-    case 126: ease_import_speakers_v2(); break;
-    case 127: ease_export_speakers_v2(); break;
+    case CMD_EASE_IMPORT_FACES_V3: ease_import_faces_v3(); break;
+    case CMD_EASE_EXPORT_FACES_V3: ease_export_faces_v3(); break;
+    case CMD_EASE_IMPORT_FACES_V2: ease_import_faces_v2(); break;
+    case CMD_EASE_EXPORT_FACES_V2: ease_export_faces_v2(); break;
+    case CMD_EASE_IMPORT_SPEAKERS_V3: ease_import_speakers_v3(); break;
+    case CMD_EASE_EXPORT_SPEAKERS_V3: ease_export_speakers_v3(); break;
+    case CMD_EASE_IMPORT_SPEAKERS_V2: ease_import_speakers_v2(); break;
+    case CMD_EASE_EXPORT_SPEAKERS_V2: ease_export_speakers_v2(); break;
   }
 }
 
@@ -205,83 +206,83 @@ void run_zoom_window(int) { view_zoom_window(); }
 // Every command of the menu; a null routine is a command whose component is
 // not part of the program yet.
 const AppCommand COMMANDS[] = {
-    {101, 101, run_open_project, CMD_WRITE_HISTORY},
-    {102, 102, run_save_project_as, CMD_WRITE_HISTORY},
-    {103, 103, run_plot, 0},
-    {104, 104, run_new, 0},
-    {105, 105, run_exit, 0},
-    {110, 113, run_recent_project, 0},
-    {120, 120, run_ease_command, CMD_SNAPSHOT},
-    {121, 121, run_ease_command, 0},
-    {122, 122, run_ease_command, CMD_SNAPSHOT},
-    {123, 123, run_ease_command, 0},
-    {124, 124, run_ease_command, CMD_SNAPSHOT},
-    {125, 125, run_ease_command, 0},
-    {126, 126, run_ease_command, CMD_SNAPSHOT},
-    {127, 127, run_ease_command, 0},
-    {201, 201, run_undo, 0},
-    {202, 202, run_redo, 0},
-    {210, 210, run_copy_to_clipboard, 0},
-    {2201, 2201, run_lines, CMD_SNAPSHOT},
-    {4201, 4201, run_lines, CMD_SNAPSHOT},
-    {2202, 2202, run_polygon, CMD_SNAPSHOT},
-    {3202, 3202, run_polygon, CMD_SNAPSHOT},
-    {4202, 4202, run_polygon, CMD_SNAPSHOT},
-    {2203, 2203, run_circle, CMD_SNAPSHOT},
-    {3203, 3203, run_circle, CMD_SNAPSHOT},
-    {4203, 4203, run_circle, CMD_SNAPSHOT},
-    {2204, 2204, run_rectangle, CMD_SNAPSHOT},
-    {3204, 3204, run_rectangle, CMD_SNAPSHOT},
-    {4204, 4204, run_rectangle, CMD_SNAPSHOT},
-    {4205, 4205, run_text, CMD_SNAPSHOT},
-    {2206, 2206, run_import_room, CMD_SNAPSHOT | CMD_OWN_LAYER},
-    {4206, 4206, run_insert_drawing, CMD_SNAPSHOT | CMD_OWN_LAYER},
-    {2301, 2301, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
-    {3301, 3301, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
-    {4301, 4301, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
-    {2302, 2306, run_edit_command, CMD_SNAPSHOT},
-    {3302, 3306, run_edit_command, CMD_SNAPSHOT},
-    {4302, 4306, run_edit_command, CMD_SNAPSHOT},
-    {2307, 2314, run_edit_command, CMD_SNAPSHOT},
-    {4307, 4314, run_edit_command, CMD_SNAPSHOT},
-    {3311, 3311, run_edit_command, CMD_SNAPSHOT},
-    {2315, 2315, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
-    {4315, 4315, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
-    {1019, 1020, run_edit_command, CMD_SNAPSHOT},
-    {2319, 2320, run_edit_command, CMD_SNAPSHOT},
-    {2501, 2501, run_assign_material, CMD_SNAPSHOT},
-    {2502, 2502, run_face_list, CMD_SNAPSHOT},
-    {2601, 2601, run_listener_over_faces, CMD_SNAPSHOT},
-    {2801, 2801, run_load_absorber_db, CMD_WRITE_HISTORY},
-    {2802, 2802, run_edit_absorber_db, 0},
-    {2803, 2803, run_room_check, CMD_SNAPSHOT},
-    {1002, 1015, run_speaker_command, CMD_SNAPSHOT},
-    {1016, 1016, run_speaker_command, 0},
-    {1017, 1018, run_speaker_command, CMD_SNAPSHOT},
-    {1021, 1021, run_open_speaker_db, CMD_WRITE_HISTORY},
-    {503, 503, run_nothing, 0},
-    {506, 506, run_circle_segments, 0},
-    {507, 507, run_refresh_layers, 0},
-    {508, 509, run_point_snap, 0},
-    {510, 510, run_node_snap, 0},
-    {511, 512, run_coordinate_snap, 0},
-    {513, 513, run_snap_distance, 0},
-    {514, 514, run_grid_size, 0},
-    {516, 517, run_unit, 0},
-    {602, 602, run_zoom_all, 0},
-    {603, 603, run_zoom_window, 0},
-    {604, 605, run_render_mode, 0},
-    {606, 606, run_pick_eye_point, 0},
-    {608, 608, run_toggle_aim_lines, 0},
-    {610, 613, run_toggle_layer, 0},
-    {614, 614, run_toggle_layer, 0},
-    {615, 615, run_toggle_node_boxes, 0},
-    {5001, 5001, run_level_time, 0},
-    {5010, 5013, run_reverberation, 0},
-    {5020, 5020, run_rays, 0},
-    {5021, 5021, run_load_ray_file, 0},
-    {5030, 5035, run_audio, CMD_WRITE_HISTORY},
-    {5101, 5103, run_map_command, 0},
+    {CMD_FILE_OPEN, CMD_FILE_OPEN, run_open_project, CMD_WRITE_HISTORY},
+    {CMD_FILE_SAVE_AS, CMD_FILE_SAVE_AS, run_save_project_as, CMD_WRITE_HISTORY},
+    {CMD_FILE_PRINT, CMD_FILE_PRINT, run_plot, 0},
+    {CMD_FILE_NEW, CMD_FILE_NEW, run_new, 0},
+    {CMD_FILE_EXIT, CMD_FILE_EXIT, run_exit, 0},
+    {CMD_FILE_RECENT_1, CMD_FILE_RECENT_4, run_recent_project, 0},
+    {CMD_EASE_IMPORT_FACES_V3, CMD_EASE_IMPORT_FACES_V3, run_ease_command, CMD_SNAPSHOT},
+    {CMD_EASE_EXPORT_FACES_V3, CMD_EASE_EXPORT_FACES_V3, run_ease_command, 0},
+    {CMD_EASE_IMPORT_FACES_V2, CMD_EASE_IMPORT_FACES_V2, run_ease_command, CMD_SNAPSHOT},
+    {CMD_EASE_EXPORT_FACES_V2, CMD_EASE_EXPORT_FACES_V2, run_ease_command, 0},
+    {CMD_EASE_IMPORT_SPEAKERS_V3, CMD_EASE_IMPORT_SPEAKERS_V3, run_ease_command, CMD_SNAPSHOT},
+    {CMD_EASE_EXPORT_SPEAKERS_V3, CMD_EASE_EXPORT_SPEAKERS_V3, run_ease_command, 0},
+    {CMD_EASE_IMPORT_SPEAKERS_V2, CMD_EASE_IMPORT_SPEAKERS_V2, run_ease_command, CMD_SNAPSHOT},
+    {CMD_EASE_EXPORT_SPEAKERS_V2, CMD_EASE_EXPORT_SPEAKERS_V2, run_ease_command, 0},
+    {CMD_EDIT_UNDO, CMD_EDIT_UNDO, run_undo, 0},
+    {CMD_EDIT_REDO, CMD_EDIT_REDO, run_redo, 0},
+    {CMD_EDIT_COPY_TO_CLIPBOARD, CMD_EDIT_COPY_TO_CLIPBOARD, run_copy_to_clipboard, 0},
+    {CMD_DRAW_LINES, CMD_DRAW_LINES, run_lines, CMD_SNAPSHOT},
+    {CMD_AUX_LINES, CMD_AUX_LINES, run_lines, CMD_SNAPSHOT},
+    {CMD_DRAW_POLYGON, CMD_DRAW_POLYGON, run_polygon, CMD_SNAPSHOT},
+    {CMD_LISTENER_POLYGON, CMD_LISTENER_POLYGON, run_polygon, CMD_SNAPSHOT},
+    {CMD_AUX_POLYGON, CMD_AUX_POLYGON, run_polygon, CMD_SNAPSHOT},
+    {CMD_DRAW_CIRCLE, CMD_DRAW_CIRCLE, run_circle, CMD_SNAPSHOT},
+    {CMD_LISTENER_CIRCLE, CMD_LISTENER_CIRCLE, run_circle, CMD_SNAPSHOT},
+    {CMD_AUX_CIRCLE, CMD_AUX_CIRCLE, run_circle, CMD_SNAPSHOT},
+    {CMD_DRAW_RECTANGLE, CMD_DRAW_RECTANGLE, run_rectangle, CMD_SNAPSHOT},
+    {CMD_LISTENER_RECTANGLE, CMD_LISTENER_RECTANGLE, run_rectangle, CMD_SNAPSHOT},
+    {CMD_AUX_RECTANGLE, CMD_AUX_RECTANGLE, run_rectangle, CMD_SNAPSHOT},
+    {CMD_AUX_DRAW_TEXT, CMD_AUX_DRAW_TEXT, run_text, CMD_SNAPSHOT},
+    {CMD_DRAW_INSERT_FILE, CMD_DRAW_INSERT_FILE, run_import_room, CMD_SNAPSHOT | CMD_OWN_LAYER},
+    {CMD_AUX_INSERT_FILE, CMD_AUX_INSERT_FILE, run_insert_drawing, CMD_SNAPSHOT | CMD_OWN_LAYER},
+    {CMD_GEOM_DELETE, CMD_GEOM_DELETE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
+    {CMD_LISTENER_DELETE, CMD_LISTENER_DELETE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
+    {CMD_AUX_DELETE, CMD_AUX_DELETE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
+    {CMD_GEOM_MOVE, CMD_GEOM_MIRROR, run_edit_command, CMD_SNAPSHOT},
+    {CMD_LISTENER_MOVE, CMD_LISTENER_MIRROR, run_edit_command, CMD_SNAPSHOT},
+    {CMD_AUX_MOVE, CMD_AUX_MIRROR, run_edit_command, CMD_SNAPSHOT},
+    {CMD_GEOM_EXTRUDE, CMD_GEOM_INVERT_FACE, run_edit_command, CMD_SNAPSHOT},
+    {CMD_AUX_EXTRUDE, CMD_AUX_INVERT_FACE, run_edit_command, CMD_SNAPSHOT},
+    {CMD_LISTENER_MOVE_NODES, CMD_LISTENER_MOVE_NODES, run_edit_command, CMD_SNAPSHOT},
+    {CMD_GEOM_DELETE_FACE, CMD_GEOM_DELETE_FACE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
+    {CMD_AUX_DELETE_FACE, CMD_AUX_DELETE_FACE, run_edit_command, CMD_SNAPSHOT | CMD_PURGE_MATERIALS},
+    {CMD_SPEAKER_GROUP, CMD_SPEAKER_UNGROUP, run_edit_command, CMD_SNAPSHOT},
+    {CMD_GEOM_GROUP, CMD_GEOM_UNGROUP, run_edit_command, CMD_SNAPSHOT},
+    {CMD_ROOM_ASSIGN_MATERIAL, CMD_ROOM_ASSIGN_MATERIAL, run_assign_material, CMD_SNAPSHOT},
+    {CMD_ROOM_FACE_LIST, CMD_ROOM_FACE_LIST, run_face_list, CMD_SNAPSHOT},
+    {CMD_LISTENER_OVER_FACES, CMD_LISTENER_OVER_FACES, run_listener_over_faces, CMD_SNAPSHOT},
+    {CMD_ROOM_ABSORBER_DB_CHOOSE, CMD_ROOM_ABSORBER_DB_CHOOSE, run_load_absorber_db, CMD_WRITE_HISTORY},
+    {CMD_ROOM_ABSORBER_DB_EDIT, CMD_ROOM_ABSORBER_DB_EDIT, run_edit_absorber_db, 0},
+    {CMD_ROOM_CHECK, CMD_ROOM_CHECK, run_room_check, CMD_SNAPSHOT},
+    {CMD_SPEAKER_NEW, CMD_SPEAKER_AIM_CENTRAL, run_speaker_command, CMD_SNAPSHOT},
+    {CMD_SPEAKER_CLUSTER_BALLOON, CMD_SPEAKER_CLUSTER_BALLOON, run_speaker_command, 0},
+    {CMD_SPEAKER_ROTATE_ARRAY, CMD_SPEAKER_TILT_ARRAY, run_speaker_command, CMD_SNAPSHOT},
+    {CMD_SPEAKER_DB_CHOOSE, CMD_SPEAKER_DB_CHOOSE, run_open_speaker_db, CMD_WRITE_HISTORY},
+    {CMD_OPT_EMPTY, CMD_OPT_EMPTY, run_nothing, 0},
+    {CMD_OPT_CIRCLE_SEGMENTS, CMD_OPT_CIRCLE_SEGMENTS, run_circle_segments, 0},
+    {CMD_OPT_REFRESH_LAYERS, CMD_OPT_REFRESH_LAYERS, run_refresh_layers, 0},
+    {CMD_OPT_POINT_SNAP_OFF, CMD_OPT_POINT_SNAP_ON, run_point_snap, 0},
+    {CMD_OPT_POINT_SNAP_DISTANCE, CMD_OPT_POINT_SNAP_DISTANCE, run_node_snap, 0},
+    {CMD_OPT_COORD_SNAP_OFF, CMD_OPT_COORD_SNAP_ON, run_coordinate_snap, 0},
+    {CMD_OPT_COORD_SNAP_DISTANCE, CMD_OPT_COORD_SNAP_DISTANCE, run_snap_distance, 0},
+    {CMD_OPT_GRID_SIZE, CMD_OPT_GRID_SIZE, run_grid_size, 0},
+    {CMD_OPT_UNIT_METRES, CMD_OPT_UNIT_FEET, run_unit, 0},
+    {CMD_VIEW_ZOOM_ALL, CMD_VIEW_ZOOM_ALL, run_zoom_all, 0},
+    {CMD_VIEW_ZOOM_WINDOW, CMD_VIEW_ZOOM_WINDOW, run_zoom_window, 0},
+    {CMD_VIEW_WIREFRAME, CMD_VIEW_HIDDEN_FACES, run_render_mode, 0},
+    {CMD_VIEW_PICK_EYE_POINT, CMD_VIEW_PICK_EYE_POINT, run_pick_eye_point, 0},
+    {CMD_VIEW_AIM_LINES, CMD_VIEW_AIM_LINES, run_toggle_aim_lines, 0},
+    {CMD_VIEW_LAYER_ROOM, CMD_VIEW_LAYER_AUX, run_toggle_layer, 0},
+    {CMD_VIEW_GRID, CMD_VIEW_GRID, run_toggle_layer, 0},
+    {CMD_VIEW_NODES, CMD_VIEW_NODES, run_toggle_node_boxes, 0},
+    {CMD_CALC_LEVEL_TIME, CMD_CALC_LEVEL_TIME, run_level_time, 0},
+    {CMD_CALC_RT60_SABINE, CMD_CALC_RT60_MEASURED, run_reverberation, 0},
+    {CMD_CALC_RAYS, CMD_CALC_RAYS, run_rays, 0},
+    {CMD_CALC_RAY_FILE_LOAD, CMD_CALC_RAY_FILE_LOAD, run_load_ray_file, 0},
+    {CMD_CALC_AUDIO_PROFILE, CMD_CALC_AUDIO_REALTIME, run_audio, CMD_WRITE_HISTORY},
+    {CMD_CALC_MAP_SHOW, CMD_CALC_MAP_LOAD, run_map_command, 0},
 };
 
 }  // namespace

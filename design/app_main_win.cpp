@@ -24,7 +24,6 @@
 #include "project/project_undo.h"
 #include "results/cov_window_win.h"
 #include "results/etc_window_win.h"
-#include "results/room_check_win.h"
 #include "results/rt60_window_win.h"
 #include "shell/program_start_win.h"
 #include "speakers/speaker_model.h"
@@ -57,7 +56,6 @@ void app_install_hooks() {
   cad_new_document_hook = app_new_project;
   proj_loaded_hook = cad_show_loaded_view;
   mapfile_open_window_hook = cov_show_window;
-  room_check_install_host();
   rt60_set_edit_hook(edit_measured_times);
   etc_install(ETC_WITH_PROFILE_SAVE);
   spk_set_calculation_reset(resp_reset_tables);

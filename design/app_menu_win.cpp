@@ -7,6 +7,7 @@
 #include "design/app_window_win.h"
 #include "design/history.h"
 #include "design/menu_state.h"
+#include "framework/command_ids.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
 #include "results/audio_cmd_win.h"
@@ -36,8 +37,10 @@ MenuFacts gather_facts() {
 
 void show_recent_projects(HMENU menu) {
   if (!g_history.recent_changed) return;
-  for (int i = 0; i < g_history.recent_count; ++i)
-    ModifyMenuA(menu, 110 + i, MF_BYCOMMAND | MF_STRING, 110 + i, history_recent(i));
+  for (int i = 0; i < g_history.recent_count; ++i) {
+    const int id = CMD_FILE_RECENT_1 + i;
+    ModifyMenuA(menu, id, MF_BYCOMMAND | MF_STRING, id, history_recent(i));
+  }
   g_history.recent_changed = false;
 }
 

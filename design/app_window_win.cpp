@@ -6,13 +6,14 @@
 #include "cad/view_cmds_win.h"
 #include "design/app_commands_win.h"
 #include "design/app_main_win.h"
+#include "framework/command_ids.h"
 #include "shell/main_window_win.h"
 
 namespace {
 
 bool g_first_command = true;
 
-bool is_object_command(int id) { return id >= 1000 && id <= 4999; }
+bool is_object_command(int id) { return id >= CMD_OBJECT_FIRST && id <= CMD_OBJECT_LAST; }
 
 // A command that is not built yet only says so: no greyed menus, no
 // OK and STOP behind its message.
@@ -31,7 +32,8 @@ void run_menu_command(int id) {
     g_first_command = false;
   }
   app_select_layer_for_command(id);
-  if (is_object_command(id) && id != 2502 && id != 1004) app_show_ok_stop_buttons(1);
+  if (is_object_command(id) && id != CMD_ROOM_FACE_LIST && id != CMD_SPEAKER_LIST)
+    app_show_ok_stop_buttons(1);
   app_run_command(id);
   // New, Open and the calculations may have changed the view: the panel follows.
   panel_refresh_buttons();

@@ -43,7 +43,7 @@ void save_cluster(const ClusterGroup& group, SpeakerRecord& record) {
 
 }  // namespace
 
-// Menu 1016: the selected loudspeakers become one new type, saved as a
+// Menu CMD_SPEAKER_CLUSTER_BALLOON: the selected loudspeakers become one new type, saved as a
 // one-record speaker database.
 void spk_cmd_cluster_balloon() {
   if (!g_model_ready) return;

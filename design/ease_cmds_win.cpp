@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "acoustics/speaker_aim.h"
 #include "cad/cad_state.h"
 #include "cad/edit_steps.h"
 #include "cad/input_win.h"
@@ -18,6 +17,7 @@
 #include "framework/win_frame_win.h"
 #include "project/ease_exchange.h"
 #include "project/model_reset.h"
+#include "results/aim_lines.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 

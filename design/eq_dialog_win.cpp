@@ -4,16 +4,13 @@
 
 #include "design/eq_dialog_win.h"
 #include "design/eq_rule.h"
+#include "framework/command_ids.h"
 #include "framework/win_frame_win.h"
 #include "materials/octave_bands.h"
 
 namespace {
 
-constexpr int ID_UNIT = 301;
-constexpr int ID_SUMMARY_LABEL = 302;
-constexpr int ID_OK = 401;
-constexpr int ID_CANCEL = 402;
-constexpr int FIELD_OF_SLIDER = 100;  // field id = slider id - 100
+constexpr int FIELD_OF_SLIDER = IDC_EQ_SLIDER_125 - IDC_EQ_FIELD_125;  // a band's field below its slider
 constexpr int SLIDER_RANGE = 100;
 constexpr double NO_CHANGE = -1e9;
 
@@ -25,21 +22,21 @@ BandDialogState g_state;
 void show_changes(HWND dialog) {
   for (int i = 0; i < BAND_VALUES; ++i) {
     if (!(g_state.changed & (1u << i))) continue;
-    int slider = BAND_SLIDER_FIRST + i;
+    int slider = IDC_EQ_SLIDER_125 + i;
     SetScrollPos(GetDlgItem(dialog, slider), SB_CTL, g_state.position[i], TRUE);
     SetDlgItemTextA(dialog, slider - FIELD_OF_SLIDER, g_state.text[i]);
   }
-  SetDlgItemTextA(dialog, BAND_FIELD_SUMMARY, g_state.summary);
+  SetDlgItemTextA(dialog, IDC_EQ_FIELD_SUMMARY, g_state.summary);
   g_state.changed = 0;
 }
 
 void open_dialog(HWND dialog) {
   for (int i = 0; i < BAND_VALUES; ++i)
-    SetScrollRange(GetDlgItem(dialog, BAND_SLIDER_FIRST + i), SB_CTL, 0, SLIDER_RANGE, FALSE);
+    SetScrollRange(GetDlgItem(dialog, IDC_EQ_SLIDER_125 + i), SB_CTL, 0, SLIDER_RANGE, FALSE);
   bool rt = g_mode == BAND_MODE_RT;
   SetWindowTextA(dialog, rt ? "RT 60" : "Equalizer");
-  SetDlgItemTextA(dialog, ID_UNIT, rt ? " s" : "dB");
-  SetDlgItemTextA(dialog, ID_SUMMARY_LABEL, rt ? "mean" : "total");
+  SetDlgItemTextA(dialog, IDC_EQ_UNIT, rt ? " s" : "dB");
+  SetDlgItemTextA(dialog, IDC_EQ_SUMMARY_LABEL, rt ? "mean" : "total");
   opts_band_state_open(g_state, g_caller_values, g_mode);
   show_changes(dialog);
 }
@@ -74,11 +71,11 @@ INT_PTR CALLBACK opts_band_dialog_proc(HWND dialog, UINT message, WPARAM wparam,
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case ID_OK:
+        case IDC_EQ_OK:
         case IDOK:
           accept(dialog);
           return TRUE;
-        case ID_CANCEL:
+        case IDC_EQ_CANCEL:
         case IDCANCEL:
           EndDialog(dialog, 0);
           return TRUE;

@@ -86,14 +86,14 @@ void opts_band_state_open(BandDialogState& s, const double values[OCTAVE_BANDS],
   for (int b = 0; b < OCTAVE_BANDS; ++b) s.value[b] = static_cast<float>(values[b]);
   opts_band_min_max(s);
   s.value[BAND_MASTER] = 1000.0f;
-  for (int b = 0; b < OCTAVE_BANDS; ++b) opts_band_state_update(s, BAND_SLIDER_FIRST + b, s.value[b]);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) opts_band_state_update(s, IDC_EQ_SLIDER_125 + b, s.value[b]);
 }
 
 // One change of slider `slider_id` to x. A band drags the master to the
 // largest band; the master moves every band by the same step, never past
 // the lower limit with its lowest band.
 void opts_band_state_update(BandDialogState& s, int slider_id, double x) {
-  int i = slider_id - BAND_SLIDER_FIRST;
+  int i = slider_id - IDC_EQ_SLIDER_125;
   if (i < 0 || i > BAND_MASTER) return;
   double lower = lower_limit(s.mode), upper = upper_limit(s.mode);
   if (x < lower) x = lower;
@@ -126,7 +126,7 @@ void opts_band_state_update(BandDialogState& s, int slider_id, double x) {
 // action moves nothing (end of scroll).
 double opts_band_scroll_value(const BandDialogState& s, int slider_id, int action, int old_position,
                               int new_position) {
-  int i = slider_id - BAND_SLIDER_FIRST;
+  int i = slider_id - IDC_EQ_SLIDER_125;
   if (i < 0 || i > BAND_MASTER) return -1e9;
   bool rt = s.mode == BAND_MODE_RT;
   double v = s.value[i];

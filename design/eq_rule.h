@@ -3,13 +3,11 @@
 // values and the master, their limits, slider positions and field texts.
 #pragma once
 
+#include "framework/command_ids.h"
 #include "materials/octave_bands.h"
 
 constexpr int BAND_MASTER = 7;      // index of the master in the working values
 constexpr int BAND_VALUES = 8;      // seven bands and the master
-constexpr int BAND_SLIDER_FIRST = 201;
-constexpr int BAND_SLIDER_MASTER = 208;
-constexpr int BAND_FIELD_SUMMARY = 109;
 constexpr int BAND_TEXT_CHARS = 32;
 
 enum BandDialogMode : int { BAND_MODE_EQ = 0, BAND_MODE_RT = 1 };

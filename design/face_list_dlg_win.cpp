@@ -77,11 +77,11 @@ void replace_material(HWND dialog) {
 }  // namespace
 
 INT_PTR CALLBACK mat_face_list_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND && LOWORD(wparam) == FACELIST_ID_CHANGE) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_FACE_LIST_CHANGE) {
     change_face(dialog);
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == FACELIST_ID_REPLACE) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_FACE_LIST_REPLACE) {
     replace_material(dialog);
     return TRUE;
   }

@@ -5,7 +5,7 @@
 
 struct DrawObject;
 
-// Menu 2601: asks for the height, then copies picked polygons until STOP or
+// Menu CMD_LISTENER_OVER_FACES: asks for the height, then copies picked polygons until STOP or
 // an OK without a pick.
 void listener_cmd_create_over_faces();
 

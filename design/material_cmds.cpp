@@ -20,7 +20,7 @@ void redraw_without_clearing() { render_objects(g_obj_head, nullptr, 0); }
 
 }  // namespace
 
-// Menu 2501: choose a database material, then give it to the polygons the
+// Menu CMD_ROOM_ASSIGN_MATERIAL: choose a database material, then give it to the polygons the
 // user picks one after the other, until STOP. A polygon without a material
 // entry is left as it is.
 void mat_cmd_assign() {

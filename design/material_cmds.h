@@ -1,4 +1,4 @@
-// Menu 2501: assign a database material to room faces.
+// Menu CMD_ROOM_ASSIGN_MATERIAL: assign a database material to room faces.
 #pragma once
 
 void mat_cmd_assign();

@@ -1,4 +1,4 @@
-// Choosing the absorber database (menu 2801) and saving it under a chosen
+// Choosing the absorber database (CMD_ROOM_ABSORBER_DB_CHOOSE) and saving it under a chosen
 // name for the database editor.
 #include <windows.h>
 
@@ -23,7 +23,7 @@ bool chosen_path(char* path, size_t size) {
 
 }  // namespace
 
-// Menu 2801: the chosen file becomes the absorber database unless it is
+// Menu CMD_ROOM_ABSORBER_DB_CHOOSE: the chosen file becomes the absorber database unless it is
 // refused; the folder is remembered either way.
 void mat_cmd_load_absorber_db() {
   const char* folder = g_history_folders[FOLDER_ABSORBER_DB];

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "design/material_win.h"
+#include "framework/command_ids.h"
 #include "framework/ui_seam.h"
 #include "framework/ui_seam_win.h"
 #include "framework/units.h"
@@ -16,14 +17,6 @@
 
 namespace {
 
-// Database editor controls.
-constexpr int ID_DB_LIST = 101, ID_DB_NAME = 102, ID_DB_DESCRIPTION = 103, ID_DB_FIRST_COEFF = 104;
-constexpr int ID_DB_LAST_COEFF = 110, ID_DB_NEW_OK = 111, ID_DB_EDIT_CANCEL = 112, ID_DB_QUIT = 113;
-constexpr int ID_DB_CATEGORY = 114;
-
-// Selection controls.
-constexpr int ID_SEL_LIST = 101, ID_SEL_DESCRIPTION = 102, ID_SEL_FIRST_COEFF = 103, ID_SEL_OK = 110;
-constexpr int ID_SEL_CANCEL = 111;
 
 enum class DbMode { browse, adding, editing };
 
@@ -62,31 +55,31 @@ bool valid_db_index(int index) { return index >= 0 && index < g_absorber_db.coun
 
 void show_db_record(HWND dialog, int index) {
   const MaterialRecord& record = g_absorber_db.records[index];
-  SetDlgItemTextA(dialog, ID_DB_NAME, record.name);
-  SetDlgItemTextA(dialog, ID_DB_DESCRIPTION, record.description);
-  SetDlgItemTextA(dialog, ID_DB_CATEGORY, record.category);
-  set_coefficients(dialog, ID_DB_FIRST_COEFF, record.absorption);
+  SetDlgItemTextA(dialog, IDC_MATERIAL_DB_NAME, record.name);
+  SetDlgItemTextA(dialog, IDC_MATERIAL_DB_DESCRIPTION, record.description);
+  SetDlgItemTextA(dialog, IDC_MATERIAL_DB_CATEGORY, record.category);
+  set_coefficients(dialog, IDC_MATERIAL_DB_125, record.absorption);
 }
 
 // Name, description and coefficients become read-only while browsing; the
 // category field stays writable, its content is taken only by "OK".
 void set_fields_writable(HWND dialog, bool writable) {
-  for (int id = ID_DB_NAME; id <= ID_DB_LAST_COEFF; ++id)
+  for (int id = IDC_MATERIAL_DB_NAME; id <= IDC_MATERIAL_DB_8K; ++id)
     SendDlgItemMessageA(dialog, id, EM_SETREADONLY, writable ? FALSE : TRUE, 0);
 }
 
 void show_browse_buttons(HWND dialog) {
-  SetDlgItemTextA(dialog, ID_DB_NEW_OK, "Neu");
-  SetDlgItemTextA(dialog, ID_DB_EDIT_CANCEL, "Editieren");
-  ShowWindow(GetDlgItem(dialog, ID_DB_EDIT_CANCEL), g_absorber_db.count > 0 ? SW_SHOW : SW_HIDE);
-  ShowWindow(GetDlgItem(dialog, ID_DB_QUIT), SW_SHOW);
+  SetDlgItemTextA(dialog, IDC_MATERIAL_DB_NEW_OK, "Neu");
+  SetDlgItemTextA(dialog, IDC_MATERIAL_DB_EDIT_CANCEL, "Editieren");
+  ShowWindow(GetDlgItem(dialog, IDC_MATERIAL_DB_EDIT_CANCEL), g_absorber_db.count > 0 ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(dialog, IDC_MATERIAL_DB_QUIT), SW_SHOW);
 }
 
 void enter_entry_mode(HWND dialog, DbMode mode) {
-  ShowWindow(GetDlgItem(dialog, ID_DB_QUIT), SW_HIDE);
-  SetDlgItemTextA(dialog, ID_DB_NEW_OK, "OK");
-  SetDlgItemTextA(dialog, ID_DB_EDIT_CANCEL, "Abbruch");
-  ShowWindow(GetDlgItem(dialog, ID_DB_EDIT_CANCEL), SW_SHOW);
+  ShowWindow(GetDlgItem(dialog, IDC_MATERIAL_DB_QUIT), SW_HIDE);
+  SetDlgItemTextA(dialog, IDC_MATERIAL_DB_NEW_OK, "OK");
+  SetDlgItemTextA(dialog, IDC_MATERIAL_DB_EDIT_CANCEL, "Abbruch");
+  ShowWindow(GetDlgItem(dialog, IDC_MATERIAL_DB_EDIT_CANCEL), SW_SHOW);
   g_db_dialog.mode = mode;
   set_fields_writable(dialog, true);
 }
@@ -99,11 +92,11 @@ void back_to_browse(HWND dialog) {
 
 void init_database_dialog(HWND dialog) {
   g_db_dialog = DatabaseDialogState{DbMode::browse, 0, false};
-  fill_list(dialog, ID_DB_LIST);
-  set_coefficients(dialog, ID_DB_FIRST_COEFF, nullptr);
+  fill_list(dialog, IDC_MATERIAL_DB_LIST);
+  set_coefficients(dialog, IDC_MATERIAL_DB_125, nullptr);
   // Show the first record: "Editieren" right away then edits what is shown.
   if (g_absorber_db.count > 0) {
-    SendDlgItemMessageA(dialog, ID_DB_LIST, LB_SETCURSEL, 0, 0);
+    SendDlgItemMessageA(dialog, IDC_MATERIAL_DB_LIST, LB_SETCURSEL, 0, 0);
     show_db_record(dialog, 0);
   }
   back_to_browse(dialog);
@@ -116,7 +109,7 @@ void start_new_record(HWND dialog) {
   }
   enter_entry_mode(dialog, DbMode::adding);
   g_db_dialog.current = g_absorber_db.count;
-  HWND name = GetDlgItem(dialog, ID_DB_NAME);
+  HWND name = GetDlgItem(dialog, IDC_MATERIAL_DB_NAME);
   SetWindowTextA(name, "Neu");
   SendMessageA(name, EM_SETSEL, 0, -1);
   SetFocus(name);
@@ -125,7 +118,7 @@ void start_new_record(HWND dialog) {
 // Editing always starts from the record shown in the list, never from
 // whatever the fields happen to hold.
 void start_edit(HWND dialog) {
-  int selected = list_selection(dialog, ID_DB_LIST);
+  int selected = list_selection(dialog, IDC_MATERIAL_DB_LIST);
   if (valid_db_index(selected)) g_db_dialog.current = selected;
   if (!valid_db_index(g_db_dialog.current)) return;
   show_db_record(dialog, g_db_dialog.current);
@@ -135,7 +128,7 @@ void start_edit(HWND dialog) {
 bool read_coefficients(HWND dialog, float* values) {
   for (int band = 0; band < OCTAVE_BANDS; ++band) {
     char text[5];  // at most 4 characters are taken
-    GetDlgItemTextA(dialog, ID_DB_FIRST_COEFF + band, text, sizeof text);
+    GetDlgItemTextA(dialog, IDC_MATERIAL_DB_125 + band, text, sizeof text);
     float value = NAN;
     if (std::sscanf(text, "%f", &value) != 1 || !(value >= 0.0f && value <= 1.0f)) return false;
     values[band] = value;
@@ -157,11 +150,13 @@ void confirm_entry(HWND dialog) {
     return;
   }
   MaterialRecord& record = g_absorber_db.records[g_db_dialog.current];
-  read_text_field(dialog, ID_DB_NAME, record.name, sizeof record.name, MATERIAL_NAME_CHARS);
-  read_text_field(dialog, ID_DB_DESCRIPTION, record.description, sizeof record.description, MATERIAL_TEXT_CHARS);
-  read_text_field(dialog, ID_DB_CATEGORY, record.category, sizeof record.category, MATERIAL_TEXT_CHARS);
+  read_text_field(dialog, IDC_MATERIAL_DB_NAME, record.name, sizeof record.name, MATERIAL_NAME_CHARS);
+  read_text_field(dialog, IDC_MATERIAL_DB_DESCRIPTION, record.description, sizeof record.description,
+                  MATERIAL_TEXT_CHARS);
+  read_text_field(dialog, IDC_MATERIAL_DB_CATEGORY, record.category, sizeof record.category,
+                  MATERIAL_TEXT_CHARS);
   std::memcpy(record.absorption, values, sizeof values);
-  HWND list = GetDlgItem(dialog, ID_DB_LIST);
+  HWND list = GetDlgItem(dialog, IDC_MATERIAL_DB_LIST);
   if (g_db_dialog.mode == DbMode::editing) {
     SendMessageA(list, LB_DELETESTRING, g_db_dialog.current, 0);
     SendMessageA(list, LB_INSERTSTRING, g_db_dialog.current, reinterpret_cast<LPARAM>(record.name));
@@ -176,14 +171,14 @@ void confirm_entry(HWND dialog) {
 
 void cancel_entry(HWND dialog) {
   if (g_db_dialog.mode == DbMode::adding) {
-    SetDlgItemTextA(dialog, ID_DB_NAME, "");
-    SetDlgItemTextA(dialog, ID_DB_DESCRIPTION, "");
-    set_coefficients(dialog, ID_DB_FIRST_COEFF, nullptr);
+    SetDlgItemTextA(dialog, IDC_MATERIAL_DB_NAME, "");
+    SetDlgItemTextA(dialog, IDC_MATERIAL_DB_DESCRIPTION, "");
+    set_coefficients(dialog, IDC_MATERIAL_DB_125, nullptr);
   } else if (valid_db_index(g_db_dialog.current)) {
     const MaterialRecord& record = g_absorber_db.records[g_db_dialog.current];
-    SetDlgItemTextA(dialog, ID_DB_NAME, record.name);
-    SetDlgItemTextA(dialog, ID_DB_DESCRIPTION, record.description);
-    set_coefficients(dialog, ID_DB_FIRST_COEFF, record.absorption);
+    SetDlgItemTextA(dialog, IDC_MATERIAL_DB_NAME, record.name);
+    SetDlgItemTextA(dialog, IDC_MATERIAL_DB_DESCRIPTION, record.description);
+    set_coefficients(dialog, IDC_MATERIAL_DB_125, record.absorption);
   }
   back_to_browse(dialog);
 }
@@ -195,12 +190,12 @@ void close_database_dialog(HWND dialog, INT_PTR result) {
       ui_message_box_over(dialog, "Datenbank wurde geändert.Jetzt speichern ?", "Warnung", UI_MB_OKCANCEL) == UI_IDOK &&
       mat_save_absorber_db_as_chosen() == AbsorberDbSave::failed)
     return;
-  SendDlgItemMessageA(dialog, ID_DB_LIST, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_MATERIAL_DB_LIST, LB_RESETCONTENT, 0, 0);
   EndDialog(dialog, result);
 }
 
 void fix_coefficient_commas(HWND dialog) {
-  for (int id = ID_DB_FIRST_COEFF; id <= ID_DB_LAST_COEFF; ++id) units_fix_decimal_comma(dialog, id);
+  for (int id = IDC_MATERIAL_DB_125; id <= IDC_MATERIAL_DB_8K; ++id) units_fix_decimal_comma(dialog, id);
 }
 
 bool is_close_request(UINT message, WPARAM wparam) {
@@ -208,24 +203,24 @@ bool is_close_request(UINT message, WPARAM wparam) {
 }
 
 void database_command(HWND dialog, int id, int code) {
-  if (id == ID_DB_LIST) {
+  if (id == IDC_MATERIAL_DB_LIST) {
     if (code == LBN_SELCHANGE && g_db_dialog.mode == DbMode::browse) {
-      int selected = list_selection(dialog, ID_DB_LIST);
+      int selected = list_selection(dialog, IDC_MATERIAL_DB_LIST);
       if (valid_db_index(selected)) {
         g_db_dialog.current = selected;
         show_db_record(dialog, selected);
-        SetDlgItemTextA(dialog, ID_DB_EDIT_CANCEL, "Editieren");
+        SetDlgItemTextA(dialog, IDC_MATERIAL_DB_EDIT_CANCEL, "Editieren");
       }
     }
     return;
   }
-  if (id == ID_DB_NEW_OK) {
+  if (id == IDC_MATERIAL_DB_NEW_OK) {
     if (g_db_dialog.mode == DbMode::browse) start_new_record(dialog);
     else confirm_entry(dialog);
-  } else if (id == ID_DB_EDIT_CANCEL) {
+  } else if (id == IDC_MATERIAL_DB_EDIT_CANCEL) {
     if (g_db_dialog.mode == DbMode::browse) start_edit(dialog);
     else cancel_entry(dialog);
-  } else if (id == ID_DB_QUIT) {
+  } else if (id == IDC_MATERIAL_DB_QUIT) {
     if (g_db_dialog.mode == DbMode::browse) close_database_dialog(dialog, 1);
   } else if (id == IDCANCEL) {  // Escape counts as the close box
     close_database_dialog(dialog, 0);
@@ -235,15 +230,15 @@ void database_command(HWND dialog, int id, int code) {
 // ---- absorber selection ----------------------------------------------------
 
 void show_select_record(HWND dialog, const MaterialRecord& record) {
-  SetDlgItemTextA(dialog, ID_SEL_DESCRIPTION, record.description);
-  set_coefficients(dialog, ID_SEL_FIRST_COEFF, record.absorption);
+  SetDlgItemTextA(dialog, IDC_ABSORBER_DESCRIPTION, record.description);
+  set_coefficients(dialog, IDC_ABSORBER_125, record.absorption);
 }
 
 // The record shown is always the one selected in the list, which is what
 // "OK" returns: the preset's own record when the database holds its name,
 // else the first.
 void init_select_dialog(HWND dialog) {
-  fill_list(dialog, ID_SEL_LIST);
+  fill_list(dialog, IDC_ABSORBER_LIST);
   g_select_chosen = 0;
   if (g_select_preset >= 0 && g_select_preset < g_material_table.count) {
     const MaterialRecord& preset = g_material_table.records[g_select_preset];
@@ -255,12 +250,12 @@ void init_select_dialog(HWND dialog) {
     }
   }
   if (!valid_db_index(g_select_chosen)) return;
-  SendDlgItemMessageA(dialog, ID_SEL_LIST, LB_SETCURSEL, g_select_chosen, 0);
+  SendDlgItemMessageA(dialog, IDC_ABSORBER_LIST, LB_SETCURSEL, g_select_chosen, 0);
   show_select_record(dialog, g_absorber_db.records[g_select_chosen]);
 }
 
 void end_select_dialog(HWND dialog, INT_PTR result) {
-  SendDlgItemMessageA(dialog, ID_SEL_LIST, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_ABSORBER_LIST, LB_RESETCONTENT, 0, 0);
   EndDialog(dialog, result);
 }
 
@@ -283,7 +278,7 @@ INT_PTR CALLBACK mat_database_dialog_proc(HWND dialog, UINT message, WPARAM wpar
     char class_name[16] = "";
     if (control) GetClassNameA(control, class_name, sizeof class_name);
     if (lstrcmpiA(class_name, "Edit") == 0) return FALSE;  // edit notifications pass untouched
-    if (id == ID_DB_LIST) fix_coefficient_commas(dialog);
+    if (id == IDC_MATERIAL_DB_LIST) fix_coefficient_commas(dialog);
     database_command(dialog, id, code);
     return TRUE;
   }
@@ -304,16 +299,16 @@ INT_PTR CALLBACK mat_absorber_select_proc(HWND dialog, UINT message, WPARAM wpar
       return TRUE;
     case WM_COMMAND: {
       int id = LOWORD(wparam), code = HIWORD(wparam);
-      if (id == ID_SEL_LIST && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
-        int selected = list_selection(dialog, ID_SEL_LIST);
+      if (id == IDC_ABSORBER_LIST && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
+        int selected = list_selection(dialog, IDC_ABSORBER_LIST);
         if (valid_db_index(selected)) {
           g_select_chosen = selected;
           show_select_record(dialog, g_absorber_db.records[selected]);
           if (code == LBN_DBLCLK) end_select_dialog(dialog, 1);
         }
-      } else if (id == ID_SEL_OK || id == IDOK) {
+      } else if (id == IDC_ABSORBER_OK || id == IDOK) {
         end_select_dialog(dialog, 1);
-      } else if (id == ID_SEL_CANCEL || id == IDCANCEL) {
+      } else if (id == IDC_ABSORBER_CANCEL || id == IDCANCEL) {
         end_select_dialog(dialog, 0);
       }
       return TRUE;

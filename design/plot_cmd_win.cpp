@@ -15,6 +15,7 @@
 #include "cad/view.h"
 #include "design/plot_layout.h"
 #include "cad/title_block.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-constexpr int ID_HORZ_SIZE = 102, ID_VERT_SIZE = 103, ID_METRES = 105, ID_MILLIMETRES = 106;
-constexpr int ID_MODE_SCALE = 107, ID_MODE_LAST = 109;
-constexpr int ID_PARAMS_OK = 110, ID_PARAMS_CANCEL = 111, ID_CAPTION = 130;
-constexpr int ID_FIRST_LABEL = 101, ID_FIRST_TEXT = 110, ID_FIRST_LINE = 120, ID_CAPTION_OK = 140;
 constexpr int TITLE_ROWS = 8, TITLE_LINES = 4;
 constexpr int LABEL_CHARS = 10, TEXT_CHARS = 40;
 constexpr int BORDERS = 3;
@@ -34,7 +31,7 @@ constexpr int BORDERS = 3;
 struct PlotSettings {
   unsigned metres = 1;
   unsigned millimetres = 1;
-  int mode_radio = ID_MODE_SCALE;
+  int mode_radio = IDC_PLOT_MODE_SCALE;
 };
 PlotSettings g_plot;
 
@@ -60,19 +57,20 @@ bool read_positive(HWND dialog, int id, unsigned* value) {
 
 void init_parameters(HWND dialog) {
   const PrinterCaps& caps = print_caps();
-  SetDlgItemInt(dialog, ID_HORZ_SIZE, static_cast<UINT>(caps.horz_size), TRUE);
-  SetDlgItemInt(dialog, ID_VERT_SIZE, static_cast<UINT>(caps.vert_size), TRUE);
-  SetDlgItemInt(dialog, ID_MILLIMETRES, g_plot.millimetres, FALSE);
-  SetDlgItemInt(dialog, ID_METRES, g_plot.metres, FALSE);
-  CheckRadioButton(dialog, ID_MODE_SCALE, ID_MODE_LAST, g_plot.mode_radio);
+  SetDlgItemInt(dialog, IDC_PLOT_HORZ_SIZE, static_cast<UINT>(caps.horz_size), TRUE);
+  SetDlgItemInt(dialog, IDC_PLOT_VERT_SIZE, static_cast<UINT>(caps.vert_size), TRUE);
+  SetDlgItemInt(dialog, IDC_PLOT_MILLIMETRES, g_plot.millimetres, FALSE);
+  SetDlgItemInt(dialog, IDC_PLOT_METRES, g_plot.metres, FALSE);
+  CheckRadioButton(dialog, IDC_PLOT_MODE_SCALE, IDC_PLOT_MODE_LIMITS, g_plot.mode_radio);
 }
 
 // The scale is checked only where it is used; a fit mode keeps the fields
 // that are valid and leaves the kept ones otherwise.
 void accept_parameters(HWND dialog) {
   unsigned millimetres = 0, metres = 0;
-  const bool valid = read_positive(dialog, ID_MILLIMETRES, &millimetres) && read_positive(dialog, ID_METRES, &metres);
-  if (!valid && g_plot.mode_radio == ID_MODE_SCALE) {
+  const bool valid =
+      read_positive(dialog, IDC_PLOT_MILLIMETRES, &millimetres) && read_positive(dialog, IDC_PLOT_METRES, &metres);
+  if (!valid && g_plot.mode_radio == IDC_PLOT_MODE_SCALE) {
     say("Ungültiger Maßstab !");
     return;
   }
@@ -90,16 +88,16 @@ void init_caption(HWND dialog) {
   for (int i = 0; i < TITLE_ROWS; ++i) {
     const TitleBlock::Row& row = g_title_block.rows[i];
     field_text(row.label, sizeof row.label, text);
-    SetDlgItemTextA(dialog, ID_FIRST_LABEL + i, text);
-    SendDlgItemMessageA(dialog, ID_FIRST_LABEL + i, EM_LIMITTEXT, LABEL_CHARS, 0);
+    SetDlgItemTextA(dialog, IDC_PLOT_HEADER_LABEL_1 + i, text);
+    SendDlgItemMessageA(dialog, IDC_PLOT_HEADER_LABEL_1 + i, EM_LIMITTEXT, LABEL_CHARS, 0);
     field_text(row.text, sizeof row.text, text);
-    SetDlgItemTextA(dialog, ID_FIRST_TEXT + i, text);
-    SendDlgItemMessageA(dialog, ID_FIRST_TEXT + i, EM_LIMITTEXT, TEXT_CHARS, 0);
+    SetDlgItemTextA(dialog, IDC_PLOT_HEADER_TEXT_1 + i, text);
+    SendDlgItemMessageA(dialog, IDC_PLOT_HEADER_TEXT_1 + i, EM_LIMITTEXT, TEXT_CHARS, 0);
   }
   for (int i = 0; i < TITLE_LINES; ++i) {
     field_text(g_title_block.lines[i], sizeof g_title_block.lines[i], text);
-    SetDlgItemTextA(dialog, ID_FIRST_LINE + i, text);
-    SendDlgItemMessageA(dialog, ID_FIRST_LINE + i, EM_LIMITTEXT, TEXT_CHARS, 0);
+    SetDlgItemTextA(dialog, IDC_PLOT_HEADER_LINE_1 + i, text);
+    SendDlgItemMessageA(dialog, IDC_PLOT_HEADER_LINE_1 + i, EM_LIMITTEXT, TEXT_CHARS, 0);
   }
 }
 
@@ -119,11 +117,12 @@ void accept_caption(HWND dialog) {
   bool changed = false;
   for (int i = 0; i < TITLE_ROWS; ++i) {
     TitleBlock::Row& row = g_title_block.rows[i];
-    changed |= read_field(dialog, ID_FIRST_LABEL + i, row.label, sizeof row.label);
-    changed |= read_field(dialog, ID_FIRST_TEXT + i, row.text, sizeof row.text);
+    changed |= read_field(dialog, IDC_PLOT_HEADER_LABEL_1 + i, row.label, sizeof row.label);
+    changed |= read_field(dialog, IDC_PLOT_HEADER_TEXT_1 + i, row.text, sizeof row.text);
   }
   for (int i = 0; i < TITLE_LINES; ++i)
-    changed |= read_field(dialog, ID_FIRST_LINE + i, g_title_block.lines[i], sizeof g_title_block.lines[i]);
+    changed |=
+        read_field(dialog, IDC_PLOT_HEADER_LINE_1 + i, g_title_block.lines[i], sizeof g_title_block.lines[i]);
   if (changed) g_modified = 1;  // the title block is saved with the project
 }
 
@@ -292,14 +291,14 @@ INT_PTR CALLBACK plot_parameters_proc(HWND dialog, UINT message, WPARAM wparam, 
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
-      if (id >= ID_MODE_SCALE && id <= ID_MODE_LAST) {
-        CheckRadioButton(dialog, ID_MODE_SCALE, ID_MODE_LAST, id);
+      if (id >= IDC_PLOT_MODE_SCALE && id <= IDC_PLOT_MODE_LIMITS) {
+        CheckRadioButton(dialog, IDC_PLOT_MODE_SCALE, IDC_PLOT_MODE_LIMITS, id);
         g_plot.mode_radio = id;
-      } else if (id == ID_PARAMS_OK) {
+      } else if (id == IDC_PLOT_OK) {
         accept_parameters(dialog);
-      } else if (id == ID_PARAMS_CANCEL || id == IDCANCEL) {
+      } else if (id == IDC_PLOT_CANCEL || id == IDCANCEL) {
         EndDialog(dialog, 0);
-      } else if (id == ID_CAPTION) {
+      } else if (id == IDC_PLOT_CAPTION) {
         plot_caption_dialog(dialog);
       }
       return TRUE;
@@ -317,7 +316,7 @@ INT_PTR CALLBACK plot_caption_proc(HWND dialog, UINT message, WPARAM wparam, LPA
       init_caption(dialog);
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wparam) == ID_CAPTION_OK) {
+      if (LOWORD(wparam) == IDC_PLOT_HEADER_OK) {
         accept_caption(dialog);
         EndDialog(dialog, 1);
       } else if (LOWORD(wparam) == IDCANCEL) {
@@ -340,7 +339,7 @@ int plot_parameters_dialog(unsigned* metres, unsigned* millimetres, int* mode) {
   if (win_run_dialog("DIALOG_7", win_main_window(), plot_parameters_proc) != 1) return 0;
   *metres = g_plot.metres;
   *millimetres = g_plot.millimetres;
-  *mode = g_plot.mode_radio - ID_MODE_SCALE;
+  *mode = g_plot.mode_radio - IDC_PLOT_MODE_SCALE;
   return 1;
 }
 

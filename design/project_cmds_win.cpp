@@ -1,5 +1,5 @@
-// Menu commands of the project file: open (101), save as (102), insert a
-// drawing (4206) and import room geometry (2206), with their file dialogs.
+// Menu commands of the project file: open, save as, insert a drawing and
+// import room geometry, with their file dialogs.
 #include "design/project_cmds_win.h"
 
 #include <windows.h>
@@ -19,6 +19,7 @@
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
 #include "design/history.h"
+#include "framework/command_ids.h"
 #include "framework/filesel_win.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
@@ -173,5 +174,5 @@ void proj_cmd_save_as() {
   input_clear_flags();
 }
 
-void proj_cmd_insert_drawing() { place_merged_objects(LAYER_AUX, 4206); }
-void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM, 2206); }
+void proj_cmd_insert_drawing() { place_merged_objects(LAYER_AUX, CMD_AUX_INSERT_FILE); }
+void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM, CMD_DRAW_INSERT_FILE); }

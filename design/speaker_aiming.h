@@ -33,7 +33,7 @@ double spk_wrap_half_turn(double angle);
 void spk_turn_array_member(PlacedSpeaker& ps, DrawObject* object, double angle, const double base[3]);
 void spk_tilt_array_member(PlacedSpeaker& ps, double angle, const double base[3]);
 
-// Menu commands 1012 and 1015 (Windows only, speaker_aiming_win.cpp); the
+// Menu commands "Ausrichten auf Zielpunkt" and "Ausrichten Zentral" (Windows only, speaker_aiming_win.cpp); the
 // array commands are with the other loudspeaker commands (speaker_cmds.h).
 void spk_cmd_aim_at_target();
 void spk_cmd_aim_central();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "acoustics/speaker_aim.h"
 #include "cad/cad_state.h"
 #include "cad/edit_steps.h"
 #include "cad/input.h"
@@ -21,6 +20,7 @@
 #include "framework/win_frame_win.h"
 #include "materials/octave_bands.h"
 #include "project/calc_options.h"
+#include "results/aim_lines.h"
 #include "speakers/speaker_model.h"
 
 namespace {
@@ -160,7 +160,7 @@ void aim_one(DrawObject* object, DrawObject* footprint) {
 
 }  // namespace
 
-// 1012: the selected loudspeakers look at a picked point.
+// CMD_SPEAKER_AIM_AT_TARGET: the selected loudspeakers look at a picked point.
 void spk_cmd_aim_at_target() {
   if (!g_model_ready) return;
   std::vector<DrawObject*> speakers = select_speakers("LAUTSPRECHER AUSRICHTEN > ");
@@ -181,7 +181,7 @@ void spk_cmd_aim_at_target() {
   spk_rebuild_aim_lines();
 }
 
-// 1015: each selected loudspeaker in turn is aimed from its own position in
+// CMD_SPEAKER_AIM_CENTRAL: each selected loudspeaker in turn is aimed from its own position in
 // the eye view, with its -3, -6 and -9 dB rings; everything the view was
 // is put back at the end.
 void spk_cmd_aim_central() {

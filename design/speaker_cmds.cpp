@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "acoustics/speaker_aim.h"
 #include "cad/cad_state.h"
 #include "cad/drag_preview.h"
 #include "cad/edit_host.h"
@@ -26,6 +25,7 @@
 #include "framework/ui_seam.h"
 #include "materials/octave_bands.h"
 #include "project/model_reset.h"
+#include "results/aim_lines.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
@@ -423,7 +423,7 @@ void move_array(const char* prefix, Move move_one) {
 
 }  // namespace
 
-// 1002: one new loudspeaker at a clicked point, its data from the input dialog.
+// CMD_SPEAKER_NEW: one new loudspeaker at a clicked point, its data from the input dialog.
 void spk_cmd_new() {
   if (!g_model_ready) spk_reset_tables();
   if (!g_model_ready) return;
@@ -461,7 +461,7 @@ void spk_cmd_new() {
   cad_end_command();
 }
 
-// 1003: the input dialog for each selected loudspeaker in turn.
+// CMD_SPEAKER_EDIT: the input dialog for each selected loudspeaker in turn.
 void spk_cmd_edit() {
   if (!g_model_ready) return;
   std::vector<DrawObject*> speakers = select_speakers("LAUTSPRECHER EDITIEREN > ");
@@ -485,7 +485,7 @@ void spk_cmd_edit() {
 void spk_cmd_switch_on() { switch_selected("LAUTSPRECHER EINSCHALTEN > ", true); }
 void spk_cmd_switch_off() { switch_selected("LAUTSPRECHER AUSSCHALTEN > ", false); }
 
-// 1014: equaliser of the selected loudspeakers, one for all or one each.
+// CMD_SPEAKER_EQUALIZER: equaliser of the selected loudspeakers, one for all or one each.
 void spk_cmd_equalizer() {
   if (!g_model_ready) return;
   std::vector<DrawObject*> speakers = select_speakers("LAUTSPRECHER ENTZERRUNG > ");
@@ -522,7 +522,7 @@ void spk_cmd_equalizer() {
   cad_end_command();
 }
 
-// 1010: delays so that every direct sound reaches a reference point together.
+// CMD_SPEAKER_ALIGN_TIMES: delays so that every direct sound reaches a reference point together.
 void spk_cmd_align_times() {
   if (!g_model_ready) return;
   std::vector<DrawObject*> speakers = select_speakers("LAUTSPRECHER ALIGNMENT > ");
@@ -545,7 +545,7 @@ void spk_cmd_align_times() {
   cad_end_command();
 }
 
-// 1011: one typed delay for all selected loudspeakers.
+// CMD_SPEAKER_SET_DELAY: one typed delay for all selected loudspeakers.
 void spk_cmd_set_delay() {
   if (!g_model_ready) return;
   set_prefix("");
@@ -571,7 +571,7 @@ void spk_cmd_set_delay() {
   g_modified = 1;
 }
 
-// 1005: moves the selected loudspeakers; STOP puts every node back.
+// CMD_SPEAKER_MOVE: moves the selected loudspeakers; STOP puts every node back.
 void spk_cmd_move() {
   std::vector<DrawObject*> speakers = select_speakers("LAUTSPRECHER VERSCHIEBEN > ");
   if (!speakers.empty()) {
@@ -617,7 +617,7 @@ void spk_cmd_move() {
   cad_end_command();
 }
 
-// 1006: copies of the selected loudspeakers, one set per given point, each
+// CMD_SPEAKER_COPY: copies of the selected loudspeakers, one set per given point, each
 // displaced from the same base point, until OK or STOP.
 void spk_cmd_copy() {
   if (would_pass_limit(1)) {
@@ -679,7 +679,7 @@ void spk_cmd_copy() {
   finish_copying();
 }
 
-// 1013: mirrored copies of the selected loudspeakers about the line from the
+// CMD_SPEAKER_MIRROR: mirrored copies of the selected loudspeakers about the line from the
 // base point to a second point in the view plane.
 void spk_cmd_mirror() {
   if (would_pass_limit(1)) {
@@ -734,7 +734,7 @@ void spk_cmd_mirror() {
   finish_copying();
 }
 
-// 1007: deletes the selected loudspeakers and the types nobody uses any more.
+// CMD_SPEAKER_DELETE: deletes the selected loudspeakers and the types nobody uses any more.
 void spk_cmd_delete() {
   set_prefix("LAUTSPRECHER LÖSCHEN > ");
   if (edit_host().select_objects() > 0) {
@@ -747,7 +747,8 @@ void spk_cmd_delete() {
   cad_end_command();
 }
 
-// 1017: the selected loudspeakers turn about the vertical through a base point.
+// CMD_SPEAKER_ROTATE_ARRAY: the selected loudspeakers turn about the vertical through a
+// base point.
 void spk_cmd_rotate_array() {
   move_array("Lautsprecher drehen", [](DrawObject* o, PlacedSpeaker& ps, double angle, const double base[3]) {
     spk_turn_array_member(ps, o, angle, base);
@@ -755,7 +756,7 @@ void spk_cmd_rotate_array() {
   });
 }
 
-// 1018: the selected loudspeakers tilt, each about the horizontal line
+// CMD_SPEAKER_TILT_ARRAY: the selected loudspeakers tilt, each about the horizontal line
 // through the base point across its own aim.
 void spk_cmd_tilt_array() {
   move_array("Lautsprecher neigen>", [](DrawObject* o, PlacedSpeaker& ps, double angle, const double base[3]) {

@@ -1,5 +1,5 @@
-// The loudspeaker commands of the menu "Lautsprecher" (ids 1002-1014 and the
-// array commands 1017 and 1018), the pruning of unused types and the
+// The loudspeaker commands of the menu "Lautsprecher" (CMD_SPEAKER_NEW to
+// CMD_SPEAKER_EQUALIZER and the two array commands), the pruning of unused types and the
 // directivity factor of one balloon band.
 #pragma once
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "design/eq_dialog.h"
 #include "design/eq_rule.h"
 #include "design/speaker_dialog_win.h"
+#include "framework/command_ids.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
 #include "framework/units_win.h"
@@ -17,11 +18,6 @@
 
 namespace {
 
-enum : int {
-  ID_TYPE_NAME = 101, ID_GROUP = 102, ID_NAME = 103, ID_X = 104, ID_H_ANGLE = 107, ID_DELAY = 111,
-  ID_ON = 112, ID_OFF = 113, ID_GAIN = 114, ID_OK = 121, ID_CANCEL = 122, ID_CHOOSE_TYPE = 123,
-  ID_EQ = 124, ID_PLUS = 130, ID_MINUS = 131, ID_POWER = 134, ID_TOTAL_POWER = 141, ID_TOTAL_GAIN = 143,
-};
 constexpr int NAME_CHARS = 10;
 constexpr int READ_CHARS = 19;  // numeric fields are read from at most this many characters
 constexpr double RADIANS_TO_DEGREES = 180.0 / 3.141592654;
@@ -46,17 +42,18 @@ void set_number(HWND dialog, int id, const char* format, double value) {
 void show_bands(HWND dialog) {
   const PlacedSpeaker& ps = g_dialog.work;
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
-    set_number(dialog, ID_GAIN + b, "%3.1f", ps.eq_gain[b]);
-    set_number(dialog, ID_POWER + b, "%3.2f", ps.band_power[b]);
+    set_number(dialog, IDC_SPEAKER_INPUT_GAIN_125 + b, "%3.1f", ps.eq_gain[b]);
+    set_number(dialog, IDC_SPEAKER_INPUT_POWER_125 + b, "%3.2f", ps.band_power[b]);
   }
   double total_db, total_power;
   spk_dialog_totals(ps, &total_db, &total_power);
-  set_number(dialog, ID_TOTAL_GAIN, "%3.2f", total_db);
-  set_number(dialog, ID_TOTAL_POWER, "%3.2f", total_power);
+  set_number(dialog, IDC_SPEAKER_INPUT_TOTAL_GAIN, "%3.2f", total_db);
+  set_number(dialog, IDC_SPEAKER_INPUT_TOTAL_POWER, "%3.2f", total_power);
 }
 
 void show_position(HWND dialog, int axis) {
-  set_number(dialog, ID_X + axis, "%3.3f", units_to_display(g_dialog.work.position[axis], UNIT_LENGTH));
+  set_number(dialog, IDC_SPEAKER_INPUT_X + axis, "%3.3f",
+             units_to_display(g_dialog.work.position[axis], UNIT_LENGTH));
 }
 
 float* angle_field(PlacedSpeaker& ps, int i) {
@@ -64,22 +61,25 @@ float* angle_field(PlacedSpeaker& ps, int i) {
 }
 
 void show_angle(HWND dialog, int i) {
-  set_number(dialog, ID_H_ANGLE + i, "%3.0f", *angle_field(g_dialog.work, i) * RADIANS_TO_DEGREES);
+  set_number(dialog, IDC_SPEAKER_INPUT_H_ANGLE + i, "%3.0f",
+             *angle_field(g_dialog.work, i) * RADIANS_TO_DEGREES);
 }
 
 void open_dialog(HWND dialog) {
   const PlacedSpeaker& ps = g_dialog.work;
-  SendDlgItemMessageA(dialog, ID_TYPE_NAME, EM_LIMITTEXT, SPK_TYPE_NAME_CHARS, 0);
-  SendDlgItemMessageA(dialog, ID_GROUP, EM_LIMITTEXT, NAME_CHARS, 0);
-  SendDlgItemMessageA(dialog, ID_NAME, EM_LIMITTEXT, NAME_CHARS, 0);
-  SetDlgItemTextA(dialog, ID_TYPE_NAME, g_dialog.type);
-  SetDlgItemTextA(dialog, ID_GROUP, ps.group);
-  SetDlgItemTextA(dialog, ID_NAME, ps.name);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_INPUT_TYPE_NAME, EM_LIMITTEXT, SPK_TYPE_NAME_CHARS, 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_INPUT_GROUP, EM_LIMITTEXT, NAME_CHARS, 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_INPUT_NAME, EM_LIMITTEXT, NAME_CHARS, 0);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_TYPE_NAME, g_dialog.type);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_GROUP, ps.group);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_NAME, ps.name);
   for (int i = 0; i < 3; ++i) show_position(dialog, i);
   for (int i = 0; i < 3; ++i) show_angle(dialog, i);
-  set_number(dialog, ID_DELAY, "%3.3f", ps.delay_ms);
-  CheckRadioButton(dialog, ID_ON, ID_OFF, (ps.switched_on & 1) ? ID_ON : ID_OFF);
-  CheckRadioButton(dialog, ID_PLUS, ID_MINUS, ps.polarity < 0 ? ID_MINUS : ID_PLUS);
+  set_number(dialog, IDC_SPEAKER_INPUT_DELAY, "%3.3f", ps.delay_ms);
+  CheckRadioButton(dialog, IDC_SPEAKER_INPUT_ON, IDC_SPEAKER_INPUT_OFF,
+                   (ps.switched_on & 1) ? IDC_SPEAKER_INPUT_ON : IDC_SPEAKER_INPUT_OFF);
+  CheckRadioButton(dialog, IDC_SPEAKER_INPUT_PLUS, IDC_SPEAKER_INPUT_MINUS,
+                   ps.polarity < 0 ? IDC_SPEAKER_INPUT_MINUS : IDC_SPEAKER_INPUT_PLUS);
   show_bands(dialog);
 }
 
@@ -88,7 +88,7 @@ void choose_type(HWND dialog) {
   if (sdb_select_type(0, &chosen) != 1 || chosen < 0 || chosen >= g_sdb_index.count) return;
   std::memset(g_dialog.type, 0, sizeof g_dialog.type);
   std::memcpy(g_dialog.type, g_sdb_index.names[chosen], SPK_TYPE_NAME_CHARS);
-  SetDlgItemTextA(dialog, ID_TYPE_NAME, g_dialog.type);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_TYPE_NAME, g_dialog.type);
   spk_dialog_choose_type(g_dialog.work);
   show_bands(dialog);
 }
@@ -117,38 +117,40 @@ bool read_number(HWND dialog, int id, float* value, void (*show_old)(HWND, int),
   return false;
 }
 
-void show_delay(HWND dialog, int) { set_number(dialog, ID_DELAY, "%3.3f", g_dialog.work.delay_ms); }
+void show_delay(HWND dialog, int) {
+  set_number(dialog, IDC_SPEAKER_INPUT_DELAY, "%3.3f", g_dialog.work.delay_ms);
+}
 
 void accept(HWND dialog) {
   char type[SPK_TYPE_NAME_CHARS + 1] = {};
-  GetDlgItemTextA(dialog, ID_TYPE_NAME, type, sizeof type);
+  GetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_TYPE_NAME, type, sizeof type);
   if (!type[0]) {
     ui_message_box("LS-Typ fehlt !", nullptr, UI_MB_OK);
     return;
   }
   float position[3], angle[3], delay;
   for (int i = 0; i < 3; ++i)
-    if (!read_number(dialog, ID_X + i, &position[i], show_position, i)) return;
+    if (!read_number(dialog, IDC_SPEAKER_INPUT_X + i, &position[i], show_position, i)) return;
   for (int i = 0; i < 3; ++i)
-    if (!read_number(dialog, ID_H_ANGLE + i, &angle[i], show_angle, i)) return;
-  if (!read_number(dialog, ID_DELAY, &delay, show_delay, 0)) return;
+    if (!read_number(dialog, IDC_SPEAKER_INPUT_H_ANGLE + i, &angle[i], show_angle, i)) return;
+  if (!read_number(dialog, IDC_SPEAKER_INPUT_DELAY, &delay, show_delay, 0)) return;
 
   PlacedSpeaker& ps = g_dialog.work;
   std::memcpy(g_dialog.type, type, sizeof type);
-  GetDlgItemTextA(dialog, ID_GROUP, ps.group, NAME_CHARS + 1);
-  GetDlgItemTextA(dialog, ID_NAME, ps.name, NAME_CHARS + 1);
+  GetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_GROUP, ps.group, NAME_CHARS + 1);
+  GetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_NAME, ps.name, NAME_CHARS + 1);
   for (int i = 0; i < 3; ++i) ps.position[i] = static_cast<float>(units_from_entry(position[i], UNIT_LENGTH));
   for (int i = 0; i < 3; ++i) *angle_field(ps, i) = spk_degrees_to_radians(angle[i]);
   ps.delay_ms = delay;
-  if (IsDlgButtonChecked(dialog, ID_ON) == BST_CHECKED)
+  if (IsDlgButtonChecked(dialog, IDC_SPEAKER_INPUT_ON) == BST_CHECKED)
     ps.switched_on |= 1;
   else
     ps.switched_on &= static_cast<uint16_t>(~1u);
-  ps.polarity = IsDlgButtonChecked(dialog, ID_PLUS) == BST_CHECKED ? 1 : -1;
+  ps.polarity = IsDlgButtonChecked(dialog, IDC_SPEAKER_INPUT_PLUS) == BST_CHECKED ? 1 : -1;
   // The gains as shown, to one decimal.
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     char text[READ_CHARS + 1] = {};
-    GetDlgItemTextA(dialog, ID_GAIN + b, text, sizeof text);
+    GetDlgItemTextA(dialog, IDC_SPEAKER_INPUT_GAIN_125 + b, text, sizeof text);
     units_scan_float(text, &ps.eq_gain[b]);
   }
   PlacedSpeaker* caller = g_dialog.caller;
@@ -165,7 +167,12 @@ void cancel(HWND dialog) {
 
 // A comma typed in a numeric field becomes a decimal point at once.
 void fix_commas(HWND dialog) {
-  static const int NUMERIC[] = {104, 105, 106, 107, 108, 109, 111, 114, 115, 116, 117, 118, 119, 120};
+  static const int NUMERIC[] = {
+      IDC_SPEAKER_INPUT_X, IDC_SPEAKER_INPUT_Y, IDC_SPEAKER_INPUT_Z, IDC_SPEAKER_INPUT_H_ANGLE,
+      IDC_SPEAKER_INPUT_V_ANGLE, IDC_SPEAKER_INPUT_ROTATION, IDC_SPEAKER_INPUT_DELAY,
+      IDC_SPEAKER_INPUT_GAIN_125, IDC_SPEAKER_INPUT_GAIN_250, IDC_SPEAKER_INPUT_GAIN_500,
+      IDC_SPEAKER_INPUT_GAIN_1K, IDC_SPEAKER_INPUT_GAIN_2K, IDC_SPEAKER_INPUT_GAIN_4K,
+      IDC_SPEAKER_INPUT_GAIN_8K};
   for (int id : NUMERIC) units_fix_decimal_comma(dialog, id);
 }
 
@@ -178,11 +185,11 @@ INT_PTR CALLBACK spk_input_dialog_proc(HWND dialog, UINT message, WPARAM wparam,
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case ID_CHOOSE_TYPE: choose_type(dialog); return TRUE;
-        case ID_EQ: run_equaliser(dialog); return TRUE;
-        case ID_OK:
+        case IDC_SPEAKER_INPUT_CHOOSE_TYPE: choose_type(dialog); return TRUE;
+        case IDC_SPEAKER_INPUT_EQ: run_equaliser(dialog); return TRUE;
+        case IDC_SPEAKER_INPUT_OK:
         case IDOK: accept(dialog); return TRUE;
-        case ID_CANCEL:
+        case IDC_SPEAKER_INPUT_CANCEL:
         case IDCANCEL: cancel(dialog); return TRUE;
       }
       break;

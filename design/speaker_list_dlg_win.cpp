@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int ID_ROWS = 101;
 
 // The name of the index entry the selection dialog chose.
 bool chosen_type(int preselected, char* name, size_t capacity) {
@@ -31,7 +30,7 @@ void change_one(HWND dialog) {
       ui_message_box("Lautsprecher kann nicht geladen werden", nullptr, UI_MB_OK);
     } else {
       spk_list_after_type_change(dialog, row);
-      SendDlgItemMessageA(dialog, ID_ROWS, LB_SETCURSEL, WPARAM(row), 0);
+      SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_SETCURSEL, WPARAM(row), 0);
       spk_set_list_selection(row, 1);
       g_modified = 1;
     }
@@ -51,7 +50,7 @@ void replace_all(HWND dialog) {
   spk_list_replace_type(row, name, row_changed);
   g_changing_dialog = nullptr;
   spk_list_show_totals(dialog);
-  SendDlgItemMessageA(dialog, ID_ROWS, LB_SETCURSEL, WPARAM(row), 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_SETCURSEL, WPARAM(row), 0);
   spk_set_list_selection(row, 1);
   spk_list_show_row_power(dialog, row);
   g_modified = 1;
@@ -60,18 +59,18 @@ void replace_all(HWND dialog) {
 }  // namespace
 
 INT_PTR CALLBACK spk_list_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND && LOWORD(wparam) == SPK_LIST_ID_CHANGE_ONE) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_SPEAKER_LIST_CHANGE_ONE) {
     change_one(dialog);
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == SPK_LIST_ID_REPLACE_ALL) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_SPEAKER_LIST_REPLACE_ALL) {
     replace_all(dialog);
     return TRUE;
   }
   return spk_list_common_proc(dialog, message, wparam, lparam);
 }
 
-// Menu 1004; types no loudspeaker uses any more go once the list is closed.
+// Menu CMD_SPEAKER_LIST; types no loudspeaker uses any more go once the list is closed.
 int spk_cmd_list() {
   if (!spk_run_list_dialog(spk_list_dialog_proc)) return 0;
   spk_prune_unused_types();

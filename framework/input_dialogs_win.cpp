@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "framework/command_ids.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
@@ -73,19 +74,19 @@ void show_number(HWND dialog, int id, const char* format, double value) {
 INT_PTR CALLBACK line_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     SetWindowTextA(dialog, g_line.caption);
-    SetDlgItemTextA(dialog, 105, g_line.buffer);
+    SetDlgItemTextA(dialog, IDC_LINE_TEXT, g_line.buffer);
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == 102) {
-    GetDlgItemTextA(dialog, 105, g_line.buffer, g_line.max_length);
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_LINE_OK) {
+    GetDlgItemTextA(dialog, IDC_LINE_TEXT, g_line.buffer, g_line.max_length);
     EndDialog(dialog, 1);
     return TRUE;
   }
-  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == 103)) {
+  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_LINE_CANCEL)) {
     EndDialog(dialog, 0);
     return TRUE;
   }
-  if (g_line.fix_comma) units_fix_decimal_comma(dialog, 105);
+  if (g_line.fix_comma) units_fix_decimal_comma(dialog, IDC_LINE_TEXT);
   return FALSE;
 }
 
@@ -93,69 +94,71 @@ INT_PTR CALLBACK point_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     SetWindowTextA(dialog, g_point.caption);
     const char* format = g_unit_feet ? "%0.2f" : "%0.3f";
-    for (int i = 0; i < 3; ++i) show_number(dialog, 104 + i, format, units_to_display(*g_point.value[i], UNIT_LENGTH));
+    for (int i = 0; i < 3; ++i)
+      show_number(dialog, IDC_POINT_X + i, format, units_to_display(*g_point.value[i], UNIT_LENGTH));
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == 102) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_POINT_OK) {
     float typed[3];
-    if (!read_numbers(dialog, {104, 105, 106}, 15, typed)) return TRUE;
+    if (!read_numbers(dialog, {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z}, 15, typed)) return TRUE;
     for (int i = 0; i < 3; ++i) *g_point.value[i] = units_from_entry(typed[i], UNIT_LENGTH);
     EndDialog(dialog, 1);
     return TRUE;
   }
-  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == 103)) {
+  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_POINT_CANCEL)) {
     EndDialog(dialog, 0);
     return TRUE;
   }
-  for (int id = 104; id <= 106; ++id) units_fix_decimal_comma(dialog, id);
+  for (int id = IDC_POINT_X; id <= IDC_POINT_Z; ++id) units_fix_decimal_comma(dialog, id);
   return FALSE;
 }
 
 INT_PTR CALLBACK polar_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    SetDlgItemTextA(dialog, 101, "0");
-    SetDlgItemTextA(dialog, 102, "0");
+    SetDlgItemTextA(dialog, IDC_POLAR_DISTANCE, "0");
+    SetDlgItemTextA(dialog, IDC_POLAR_ANGLE, "0");
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == 103) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_POLAR_OK) {
     float typed[2];
-    if (!read_numbers(dialog, {101, 102}, 64, typed)) return TRUE;
+    if (!read_numbers(dialog, {IDC_POLAR_DISTANCE, IDC_POLAR_ANGLE}, 64, typed)) return TRUE;
     g_polar.distance = std::fabs(units_from_entry(typed[0], UNIT_LENGTH));
     g_polar.angle = dlg_polar_angle_radians(typed[1]);
     EndDialog(dialog, 1);
     return TRUE;
   }
-  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == 104)) {
+  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_POLAR_CANCEL)) {
     EndDialog(dialog, 0);
     return TRUE;
   }
-  units_fix_decimal_comma(dialog, 101);
-  units_fix_decimal_comma(dialog, 102);
+  units_fix_decimal_comma(dialog, IDC_POLAR_DISTANCE);
+  units_fix_decimal_comma(dialog, IDC_POLAR_ANGLE);
   return FALSE;
 }
 
 INT_PTR CALLBACK text_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    show_number(dialog, 104, "%3.2f", units_to_display(*g_text.height, UNIT_LENGTH));
-    show_number(dialog, 105, "%3.2f", *g_text.angle);
-    SetDlgItemTextA(dialog, 106, g_text.text);
+    show_number(dialog, IDC_TEXT_HEIGHT, "%3.2f", units_to_display(*g_text.height, UNIT_LENGTH));
+    show_number(dialog, IDC_TEXT_ANGLE, "%3.2f", *g_text.angle);
+    SetDlgItemTextA(dialog, IDC_TEXT_TEXT, g_text.text);
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == 102) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_TEXT_OK) {
     float height = 0, angle = 0;
-    if (!read_numbers(dialog, {104}, 21, &height) || !read_numbers(dialog, {105}, 64, &angle)) return TRUE;
+    if (!read_numbers(dialog, {IDC_TEXT_HEIGHT}, 21, &height) || !read_numbers(dialog, {IDC_TEXT_ANGLE}, 64, &angle))
+      return TRUE;
     *g_text.height = static_cast<float>(units_from_entry(height, UNIT_LENGTH));
     *g_text.angle = angle;
-    GetDlgItemTextA(dialog, 106, g_text.text, g_text.max_length);
+    GetDlgItemTextA(dialog, IDC_TEXT_TEXT, g_text.text, g_text.max_length);
     EndDialog(dialog, g_text.text[0] != 0 ? 1 : 0);
     return TRUE;
   }
-  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == 103)) {
+  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_TEXT_CANCEL)) {
     EndDialog(dialog, 0);
     return TRUE;
   }
-  units_fix_decimal_comma(dialog, 104);
-  units_fix_decimal_comma(dialog, 105);
+  units_fix_decimal_comma(dialog, IDC_TEXT_HEIGHT);
+  units_fix_decimal_comma(dialog, IDC_TEXT_ANGLE);
   return FALSE;
 }
 

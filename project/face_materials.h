@@ -2,4 +2,3 @@
 #pragma once
 
 void mat_purge_unused();
-int mat_assign_selected(int material_index);

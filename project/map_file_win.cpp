@@ -1,4 +1,4 @@
-// Menu commands 5102 "Pegelberechnung speichern" and 5103 "Pegelberechnung
+// Menu commands "Pegelberechnung speichern" and "Pegelberechnung
 // laden": the dialogs around the map file.
 #include <windows.h>
 

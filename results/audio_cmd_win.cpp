@@ -391,11 +391,11 @@ bool audio_set_input_wav(const char* path) {
 
 void audio_command(int id) {
   switch (id) {
-    case AUDIO_CMD_PROFILE: cmd_choose_profile(); break;
-    case AUDIO_CMD_INPUT: cmd_choose_input(); break;
-    case AUDIO_CMD_PROCESS: cmd_process(); break;
-    case AUDIO_CMD_PLAY_INPUT: play_file(g_audio.input); break;
-    case AUDIO_CMD_PLAY_OUTPUT: play_file(g_audio.output); break;
-    case AUDIO_CMD_REALTIME: cmd_realtime(); break;
+    case CMD_CALC_AUDIO_PROFILE: cmd_choose_profile(); break;
+    case CMD_CALC_AUDIO_INPUT: cmd_choose_input(); break;
+    case CMD_CALC_AUDIO_PROCESS: cmd_process(); break;
+    case CMD_CALC_AUDIO_PLAY_INPUT: play_file(g_audio.input); break;
+    case CMD_CALC_AUDIO_PLAY_OUTPUT: play_file(g_audio.output); break;
+    case CMD_CALC_AUDIO_REALTIME: cmd_realtime(); break;
   }
 }

@@ -1,4 +1,4 @@
-// The auralisation commands 5030-5035 of the calculation menu: choosing the
+// The auralisation commands of the calculation menu: choosing the
 // audio profile and the input recording, processing it into the output
 // file, playing input and output, and the real-time playback through the
 // wave-out device.
@@ -8,20 +8,15 @@
 #include <vector>
 
 #include "acoustics/wav_file.h"
+#include "framework/command_ids.h"
 
-constexpr int AUDIO_CMD_PROFILE = 5030;
-constexpr int AUDIO_CMD_INPUT = 5031;
-constexpr int AUDIO_CMD_PROCESS = 5032;
-constexpr int AUDIO_CMD_PLAY_INPUT = 5033;
-constexpr int AUDIO_CMD_PLAY_OUTPUT = 5034;
-constexpr int AUDIO_CMD_REALTIME = 5035;
 constexpr const char* AUDIO_MSG_NO_SOUND = "Sound Ausgang nicht verfügbar";
 // With the output path in place of %s.
 constexpr const char* AUDIO_MSG_INPUT_IS_OUTPUT =
     "Die WAV-Eingangsdatei ist zugleich die Ausgabedatei der Auralisation:\n%s\n"
     "Bitte eine andere Eingangsdatei oder ein anderes Audio-Profil wählen.";
 
-void audio_command(int id);
+void audio_command(int id);  // CMD_CALC_AUDIO_PROFILE to CMD_CALC_AUDIO_REALTIME
 bool audio_has_input_wav();
 bool audio_has_profile();
 const char* audio_get_profile_path();

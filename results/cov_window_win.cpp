@@ -19,6 +19,7 @@
 #include "cad/render_win.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
@@ -529,7 +530,8 @@ void close_window() {
 void cov_show_window() {
   if (g_cov.window || !win_main_window()) return;
   int16_t running = g_running_command;
-  if (running == 0) g_running_command = 5101;  // the wait loop only returns while a command runs
+  // The wait loop only returns while a command runs.
+  if (running == 0) g_running_command = CMD_CALC_MAP_SHOW;
   if (open_window()) {
     g_finish_flag = 0;
     g_abort_flag = 0;

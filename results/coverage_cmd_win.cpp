@@ -1,4 +1,4 @@
-// Menu command 5001 "Pegel + Zeit": the options dialog, the wait cursor and
+// Menu command CMD_CALC_LEVEL_TIME "Pegel + Zeit": the options dialog, the wait cursor and
 // the drawing window around the portable coverage calculation.
 #include "results/coverage_cmd_win.h"
 

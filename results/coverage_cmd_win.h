@@ -1,4 +1,4 @@
-// Menu command 5001: the level and arrival-time calculation with its wait
+// Menu command "Pegel + Zeit": the level and arrival-time calculation with its wait
 // cursor, then the coverage window.
 #pragma once
 

@@ -450,7 +450,7 @@ void auralise_point(float direct_reverberant) {
     ui_message_box(MSG_NO_MEMORY, nullptr, UI_MB_OK);
     return;
   }
-  etc_build_from_paths(*e, model_etc_field(), g_obj_head);
+  etc_build_from_paths(*e, model_etc_field(), g_refl_decay, g_obj_head);
   for (int b = 0; b < OCTAVE_BANDS; ++b) e->reverberant[b] = e->early[b] - direct_reverberant;
   profile_write_temp_and_play();
 }
@@ -562,7 +562,7 @@ void etc_show_result() {
   ReflInput input = model_refl_input();
   if (refl_assign_paths(input) == 0) return;
   refl_sort_paths_by_time(input.paths);
-  etc_build_from_paths(*e, model_etc_field(), g_obj_head);
+  etc_build_from_paths(*e, model_etc_field(), g_refl_decay, g_obj_head);
   gfx_select_window(win_main_record());
   create_common_controls();
   g_etc.count = int(refl_count_paths(g_obj_head));
@@ -645,7 +645,7 @@ void profile_save() {
 void profile_write_temp_and_play() {
   EchogramBuffer* e = etc_buffer();
   if (!e) return;
-  if (!audio_has_input_wav()) audio_command(AUDIO_CMD_INPUT);
+  if (!audio_has_input_wav()) audio_command(CMD_CALC_AUDIO_INPUT);
   if (!audio_has_input_wav()) return;
   char path[MAX_PATH + 32];
   profile_temp_name(path, sizeof path, win_start_directory(), GetTickCount());
@@ -657,7 +657,7 @@ void profile_write_temp_and_play() {
   }
   std::string remembered = audio_get_profile_path();
   audio_set_profile_path(path);
-  audio_command(AUDIO_CMD_REALTIME);
+  audio_command(CMD_CALC_AUDIO_REALTIME);
   audio_set_profile_path(remembered.c_str());
   std::remove(path);
 }

@@ -52,7 +52,7 @@ void show_pick(int entry) {
 }
 
 void fill_list(HWND dialog) {
-  HWND list = GetDlgItem(dialog, FACELIST_ID_LIST);
+  HWND list = GetDlgItem(dialog, IDC_FACE_LIST_LIST);
   const INT tabs[2] = {18, 54};
   SendMessageA(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(tabs));
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
@@ -65,7 +65,7 @@ void fill_list(HWND dialog) {
 }
 
 void close_dialog(HWND dialog) {
-  SendDlgItemMessageA(dialog, FACELIST_ID_LIST, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_FACE_LIST_LIST, LB_RESETCONTENT, 0, 0);
   DestroyWindow(dialog);
 }
 
@@ -102,21 +102,23 @@ int mat_face_list_current() { return g_current; }
 
 void mat_face_list_show_room(HWND dialog) {
   FaceBlockTexts room = mat_room_texts();
-  show_block(dialog, 401, 501, 0, room);
+  show_block(dialog, IDC_FACE_LIST_ROOM_125, IDC_FACE_LIST_ROOM_AREA, 0, room);
 }
 
 void mat_face_list_show_selection(HWND dialog) {
-  int selected = int(SendDlgItemMessageA(dialog, FACELIST_ID_LIST, LB_GETCURSEL, 0, 0));
+  int selected = int(SendDlgItemMessageA(dialog, IDC_FACE_LIST_LIST, LB_GETCURSEL, 0, 0));
   if (selected < 0 || selected >= g_face_count) return;
   if (g_current >= 0 && g_current != selected) mat_highlight_face(g_current, 0);
   if (g_current != selected) mat_highlight_face(selected, 1);
   g_current = selected;
-  show_block(dialog, 201, 208, 209, mat_face_texts(selected));
-  show_block(dialog, 301, 308, 309, mat_material_texts(refl_face_material(g_face_table[selected])));
+  show_block(dialog, IDC_FACE_LIST_FACE_125, IDC_FACE_LIST_FACE_AREA, IDC_FACE_LIST_FACE_SHARE,
+             mat_face_texts(selected));
+  show_block(dialog, IDC_FACE_LIST_MATERIAL_125, IDC_FACE_LIST_MATERIAL_AREA, IDC_FACE_LIST_MATERIAL_SHARE,
+             mat_material_texts(refl_face_material(g_face_table[selected])));
 }
 
 void mat_face_list_rebuild_row(HWND dialog, int entry) {
-  HWND list = GetDlgItem(dialog, FACELIST_ID_LIST);
+  HWND list = GetDlgItem(dialog, IDC_FACE_LIST_LIST);
   char row[96];
   mat_format_face_row(row, sizeof row, entry);
   SendMessageA(list, LB_DELETESTRING, WPARAM(entry), 0);
@@ -157,14 +159,14 @@ INT_PTR mat_face_list_common_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case FACELIST_ID_LIST:
+        case IDC_FACE_LIST_LIST:
           if (HIWORD(wparam) == LBN_SELCHANGE) mat_face_list_show_selection(dialog);
           return TRUE;
-        case FACELIST_ID_PRINT:
+        case IDC_FACE_LIST_PRINT:
           g_print_requested = true;
           close_dialog(dialog);
           return TRUE;
-        case FACELIST_ID_CLOSE:
+        case IDC_FACE_LIST_CLOSE:
         case IDCANCEL:
           close_dialog(dialog);
           return TRUE;

@@ -6,13 +6,7 @@
 #pragma once
 #include <windows.h>
 
-enum : int {
-  FACELIST_ID_LIST = 101,
-  FACELIST_ID_CHANGE = 102,
-  FACELIST_ID_REPLACE = 103,
-  FACELIST_ID_CLOSE = 104,
-  FACELIST_ID_PRINT = 105,
-};
+#include "framework/command_ids.h"
 
 // Builds the face table and runs the dialog until it is gone; 1 when it was
 // shown, 0 with no room face or when it could not be created.

@@ -1,5 +1,5 @@
 // The ray file's dialogs: the offer to save after the ray command's
-// display, and command 5021 "Ray Datei laden".
+// display, and command CMD_CALC_RAY_FILE_LOAD "Ray Datei laden".
 #include "results/ray_file_cmd_win.h"
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-// Menu command 5020 "Rays berechnen" and the reflection calculation at a
+// Menu command CMD_CALC_RAYS "Rays berechnen" and the reflection calculation at a
 // point picked on the level map.
 #pragma once
 

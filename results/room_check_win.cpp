@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "acoustics/model_input.h"
 #include "acoustics/room_check.h"
+#include "cad/cad_state.h"
 #include "cad/input_win.h"
 #include "cad/projection.h"
 #include "cad/view.h"
@@ -41,14 +43,11 @@ void press_f4() {
 
 }  // namespace
 
-void room_check_install_host() {
-  RoomCheckHost& host = room_check_host();
-  host.show_view = show_view;
-  host.draw_mark = draw_mark;
-  host.finish_views = press_f4;
-}
-
 void room_check_command() {
-  refl_cmd_room_check();
+  RoomCheckInput input = model_room_check_input();
+  input.host = RoomCheckHost{show_view, draw_mark, press_f4};
+  RoomCheckResult result;
+  refl_room_check(input, result);
+  if (result.reversed > 0) g_modified = 1;
   input_update_cursor(1);
 }

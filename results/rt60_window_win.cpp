@@ -4,6 +4,7 @@
 #include "acoustics/rt60.h"
 #include "cad/cad_state.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
@@ -216,7 +217,8 @@ void rt60_show_window(int method) {
   g_rt60_method = static_cast<int16_t>(method >= RT60_SABINE && method <= RT60_MEASURED ? method : RT60_SABINE);
   if (g_rt.result.window || !win_main_window()) return;
   int16_t running = g_running_command;
-  if (running == 0) g_running_command = static_cast<int16_t>(5010 + g_rt60_method);  // the wait only returns while a command runs
+  // The wait only returns while a command runs.
+  if (running == 0) g_running_command = static_cast<int16_t>(CMD_CALC_RT60_SABINE + g_rt60_method);
   if (open_window()) {
     paint();
     result_window_run(g_rt.result, act_on_control);

@@ -10,6 +10,7 @@
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
 #include "cad/render.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/win_frame_win.h"
@@ -21,13 +22,6 @@
 
 namespace {
 
-constexpr int ID_ROWS = 101;
-constexpr int ID_CLOSE = 104;
-constexpr int ID_PRINT = 105;
-constexpr int ID_PLACE_LABEL = 106;
-constexpr int ID_ROW_POWER = 201;
-constexpr int ID_ELECTRICAL = 301;
-constexpr int ID_ACOUSTIC = 401;
 constexpr int MAX_WIDTH = 600;
 constexpr int MAX_HEIGHT = 254;
 constexpr int ROW_CHARS = 96;
@@ -50,29 +44,30 @@ void set_number(HWND dialog, int id, const char* format, double value) {
 void show_row_power(HWND dialog, int row) {
   if (row < 0 || row >= g_spk_list_count) return;
   for (int b = 0; b < OCTAVE_BANDS; ++b)
-    set_number(dialog, ID_ROW_POWER + b, "%3.2f", spk_list_shown_power(*g_spk_list[row], b));
+    set_number(dialog, IDC_SPEAKER_LIST_ROW_POWER_125 + b, "%3.2f",
+               spk_list_shown_power(*g_spk_list[row], b));
 }
 
 void show_totals(HWND dialog) {
   float electrical[OCTAVE_BANDS], acoustic[OCTAVE_BANDS];
   spk_list_power_totals(electrical, acoustic);
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
-    set_number(dialog, ID_ELECTRICAL + b, "%5.2f", electrical[b]);
-    set_number(dialog, ID_ACOUSTIC + b, "%5.2f", acoustic[b]);
+    set_number(dialog, IDC_SPEAKER_LIST_ELECTRICAL_125 + b, "%5.2f", electrical[b]);
+    set_number(dialog, IDC_SPEAKER_LIST_ACOUSTIC_125 + b, "%5.2f", acoustic[b]);
   }
 }
 
 void put_row_text(HWND dialog, int row, bool replace) {
   char text[ROW_CHARS];
   spk_format_list_row(text, sizeof text, row);
-  HWND list = GetDlgItem(dialog, ID_ROWS);
+  HWND list = GetDlgItem(dialog, IDC_SPEAKER_LIST_ROWS);
   if (replace) SendMessageA(list, LB_DELETESTRING, WPARAM(row), 0);
   SendMessageA(list, replace ? LB_INSERTSTRING : LB_ADDSTRING, replace ? WPARAM(row) : 0,
                reinterpret_cast<LPARAM>(text));
 }
 
 int list_selection(HWND dialog) {
-  LRESULT row = SendDlgItemMessageA(dialog, ID_ROWS, LB_GETCURSEL, 0, 0);
+  LRESULT row = SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_GETCURSEL, 0, 0);
   return row == LB_ERR ? g_current_row : int(row);
 }
 
@@ -93,7 +88,7 @@ int text_width(HDC dc, const char* text, int length) {
 
 // The label "Ort" over the place column, wherever that starts.
 void move_place_label(HWND dialog, HWND list, int place_x) {
-  HWND label = GetDlgItem(dialog, ID_PLACE_LABEL);
+  HWND label = GetDlgItem(dialog, IDC_SPEAKER_LIST_PLACE_LABEL);
   if (!label) return;
   POINT origin = {0, 0};
   MapWindowPoints(list, dialog, &origin, 1);
@@ -107,7 +102,7 @@ void move_place_label(HWND dialog, HWND list, int place_x) {
 // average character more, so that no type runs into its place; rows
 // wider than the list can be scrolled to.
 void fit_columns(HWND dialog) {
-  HWND list = GetDlgItem(dialog, ID_ROWS);
+  HWND list = GetDlgItem(dialog, IDC_SPEAKER_LIST_ROWS);
   HDC dc = GetDC(list);
   HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
   int average = average_char_width(dc);
@@ -146,7 +141,7 @@ void fill_rows(HWND dialog) {
     put_row_text(dialog, i, false);
   }
   g_current_row = 0;
-  SendDlgItemMessageA(dialog, ID_ROWS, LB_SETCURSEL, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_SETCURSEL, 0, 0);
   show_totals(dialog);
   spk_set_list_selection(0, 1);
   show_row_power(dialog, 0);
@@ -179,7 +174,7 @@ int spk_list_current_row() { return g_current_row; }
 namespace {
 
 void close_list(HWND dialog) {
-  SendDlgItemMessageA(dialog, ID_ROWS, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_RESETCONTENT, 0, 0);
   DestroyWindow(dialog);
 }
 
@@ -264,14 +259,14 @@ INT_PTR spk_list_common_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     }
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case ID_ROWS:
+        case IDC_SPEAKER_LIST_ROWS:
           if (HIWORD(wparam) == LBN_SELCHANGE) selection_changed(dialog);
           return TRUE;
-        case ID_PRINT:
+        case IDC_SPEAKER_LIST_PRINT:
           g_print_requested = 1;
           close_list(dialog);
           return TRUE;
-        case ID_CLOSE:
+        case IDC_SPEAKER_LIST_CLOSE:
         case IDOK:
         case IDCANCEL: close_list(dialog); return TRUE;
       }

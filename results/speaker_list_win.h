@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-enum : int { SPK_LIST_ID_CHANGE_ONE = 102, SPK_LIST_ID_REPLACE_ALL = 103 };
+#include "framework/command_ids.h"
 
 // Fills the list and runs the dialog until it is gone; 1 when it was shown.
 int spk_run_list_dialog(DLGPROC proc);

@@ -8,13 +8,13 @@
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/help_win.h"
 #include "framework/win_frame_win.h"
 
 namespace {
 
-constexpr int HELP_ID = 11111;
 constexpr int FIRST_BUTTON_ID = 20000;
 constexpr UINT MSG_PANEL_KEY = 32700;
 
@@ -25,16 +25,16 @@ void enable_top_menus(bool enable) {
   if (!menu) return;
   const int count = GetMenuItemCount(menu);
   for (int position = 0; position < count; ++position)
-    if (GetMenuItemID(menu, position) != HELP_ID)
+    if (GetMenuItemID(menu, position) != CMD_HELP)
       EnableMenuItem(menu, position, MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
   DrawMenuBar(main);
 }
 
-bool is_object_command(int id) { return id > 999 && id < 5000; }
+bool is_object_command(int id) { return id >= CMD_OBJECT_FIRST && id <= CMD_OBJECT_LAST; }
 
 LRESULT on_command(const MainWindowProgram& program, WPARAM wparam, LPARAM lparam) {
   int id = LOWORD(wparam);
-  if (program.help_file && id == HELP_ID) {
+  if (program.help_file && id == CMD_HELP) {
     app_show_help(g_running_command, program.help_file);
     return 0;
   }

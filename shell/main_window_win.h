@@ -9,7 +9,7 @@
 #include "framework/child_windows_win.h"
 
 struct MainWindowProgram {
-  const char* help_file = nullptr;               // opened by the help item 11111; null: no help item
+  const char* help_file = nullptr;               // opened by the help item CMD_HELP; null: no help item
   bool (*starts_command)(int id) = nullptr;      // false: the id starts nothing (null: every id does)
   void (*run_command)(int id) = nullptr;         // runs as the running command
   void (*update_menu_state)() = nullptr;         // on WM_INITMENU

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/command_ids.h"
 #include "framework/filesel_win.h"
 #include "framework/last_folders.h"
 #include "framework/ui_seam.h"
@@ -11,18 +12,13 @@
 
 namespace {
 
-constexpr int ID_NAMES = 101;
-constexpr int ID_DESCRIPTION = 102;
-constexpr int ID_OK = 110;
-constexpr int ID_CANCEL = 111;
-
 void show_description(HWND dialog, int index) {
   sdb_read_type_head(index);
-  SetDlgItemTextA(dialog, ID_DESCRIPTION, g_type_head.description);
+  SetDlgItemTextA(dialog, IDC_SPEAKER_CHOICE_DESCRIPTION, g_type_head.description);
 }
 
 void fill_names(HWND dialog) {
-  HWND list = GetDlgItem(dialog, ID_NAMES);
+  HWND list = GetDlgItem(dialog, IDC_SPEAKER_CHOICE_NAMES);
   for (int i = 0; i < g_sdb_index.count; ++i) {
     char name[sizeof g_sdb_index.names[0] + 1] = {};
     std::memcpy(name, g_sdb_index.names[i], sizeof g_sdb_index.names[0]);
@@ -33,12 +29,12 @@ void fill_names(HWND dialog) {
 }
 
 int highlighted(HWND dialog) {
-  LRESULT index = SendDlgItemMessageA(dialog, ID_NAMES, LB_GETCURSEL, 0, 0);
+  LRESULT index = SendDlgItemMessageA(dialog, IDC_SPEAKER_CHOICE_NAMES, LB_GETCURSEL, 0, 0);
   return index == LB_ERR ? g_sdb_current_selection : static_cast<int>(index);
 }
 
 void close_dialog(HWND dialog, INT_PTR result) {
-  SendDlgItemMessageA(dialog, ID_NAMES, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_SPEAKER_CHOICE_NAMES, LB_RESETCONTENT, 0, 0);
   EndDialog(dialog, result);
 }
 
@@ -53,7 +49,7 @@ INT_PTR CALLBACK sdb_select_dialog_proc(HWND dialog, UINT message, WPARAM wparam
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case ID_NAMES:
+        case IDC_SPEAKER_CHOICE_NAMES:
           if (HIWORD(wparam) == LBN_SELCHANGE) {
             show_description(dialog, highlighted(dialog));
           } else if (HIWORD(wparam) == LBN_DBLCLK) {
@@ -62,12 +58,12 @@ INT_PTR CALLBACK sdb_select_dialog_proc(HWND dialog, UINT message, WPARAM wparam
             close_dialog(dialog, IDOK);
           }
           return TRUE;
-        case ID_OK:
+        case IDC_SPEAKER_CHOICE_OK:
         case IDOK:  // Enter
           g_sdb_current_selection = highlighted(dialog);
           close_dialog(dialog, IDOK);
           return TRUE;
-        case ID_CANCEL:
+        case IDC_SPEAKER_CHOICE_CANCEL:
         case IDCANCEL:  // Escape and the close box
           close_dialog(dialog, IDCANCEL);
           return TRUE;
@@ -80,7 +76,7 @@ INT_PTR CALLBACK sdb_select_dialog_proc(HWND dialog, UINT message, WPARAM wparam
   return FALSE;
 }
 
-// Menu 1021: choose a database file and index it.
+// Menu CMD_SPEAKER_DB_CHOOSE: choose a database file and index it.
 void sdb_cmd_open() {
   filedlg_set_directory(g_history_folders[FOLDER_SPEAKER_DB]);
   if (!filedlg_open("*.OSB|*.osb|", "")) return;

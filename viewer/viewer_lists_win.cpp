@@ -17,17 +17,18 @@ void remove_buttons(HWND dialog, std::initializer_list<int> ids) {
 }  // namespace
 
 INT_PTR CALLBACK viewer_face_list_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) remove_buttons(dialog, {FACELIST_ID_CHANGE, FACELIST_ID_REPLACE});
-  if (message == WM_COMMAND && (LOWORD(wparam) == FACELIST_ID_CHANGE || LOWORD(wparam) == FACELIST_ID_REPLACE))
+  if (message == WM_INITDIALOG) remove_buttons(dialog, {IDC_FACE_LIST_CHANGE, IDC_FACE_LIST_REPLACE});
+  if (message == WM_COMMAND &&
+      (LOWORD(wparam) == IDC_FACE_LIST_CHANGE || LOWORD(wparam) == IDC_FACE_LIST_REPLACE))
     return TRUE;
   return mat_face_list_common_proc(dialog, message, wparam, lparam);
 }
 
 // "Einzeltyp ändern" stays and does nothing; there is no "Typ ersetzen".
 INT_PTR CALLBACK viewer_speaker_list_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) remove_buttons(dialog, {SPK_LIST_ID_REPLACE_ALL});
+  if (message == WM_INITDIALOG) remove_buttons(dialog, {IDC_SPEAKER_LIST_REPLACE_ALL});
   if (message == WM_COMMAND &&
-      (LOWORD(wparam) == SPK_LIST_ID_CHANGE_ONE || LOWORD(wparam) == SPK_LIST_ID_REPLACE_ALL))
+      (LOWORD(wparam) == IDC_SPEAKER_LIST_CHANGE_ONE || LOWORD(wparam) == IDC_SPEAKER_LIST_REPLACE_ALL))
     return TRUE;
   return spk_list_common_proc(dialog, message, wparam, lparam);
 }

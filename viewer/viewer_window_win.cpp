@@ -11,6 +11,7 @@
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
+#include "framework/command_ids.h"
 #include "framework/filesel_win.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr const char* OPEN_FILTER = "Orvante Projekt|*.opr|";
 
-// Menu 101: a project, read only; the file is never written.
+// A project, read only; the file is never written.
 void open_project() {
   filedlg_set_directory(win_start_directory());
   if (!filedlg_open(OPEN_FILTER, nullptr)) return;
@@ -43,36 +44,43 @@ void open_project() {
 // The viewer's commands; any other id does nothing.
 void run_command(int id) {
   switch (id) {
-    case 101: open_project(); break;
-    case 105: viewer_cmd_exit(); break;
-    case 2502: viewer_run_face_list(); break;
-    case 1004: viewer_run_speaker_list(); break;
-    case 602: view_zoom_all(); break;
-    case 603: view_zoom_window(); break;
-    case 604:
-    case 605: cad_cmd_render_mode(id); break;
-    case 608: spk_cmd_toggle_aim_lines(); break;
-    case 610: case 611: case 612: case 613: case 614: cad_cmd_toggle_layer(id); break;
-    case 5101: cov_cmd_map(id); break;
-    case 5010: case 5011: case 5012: case 5013:
+    case CMD_FILE_OPEN: open_project(); break;
+    case CMD_FILE_EXIT: viewer_cmd_exit(); break;
+    case CMD_ROOM_FACE_LIST: viewer_run_face_list(); break;
+    case CMD_SPEAKER_LIST: viewer_run_speaker_list(); break;
+    case CMD_VIEW_ZOOM_ALL: view_zoom_all(); break;
+    case CMD_VIEW_ZOOM_WINDOW: view_zoom_window(); break;
+    case CMD_VIEW_WIREFRAME:
+    case CMD_VIEW_HIDDEN_FACES: cad_cmd_render_mode(id); break;
+    case CMD_VIEW_AIM_LINES: spk_cmd_toggle_aim_lines(); break;
+    case CMD_VIEW_LAYER_ROOM:
+    case CMD_VIEW_LAYER_AREAS:
+    case CMD_VIEW_LAYER_SPEAKERS:
+    case CMD_VIEW_LAYER_AUX:
+    case CMD_VIEW_GRID: cad_cmd_toggle_layer(id); break;
+    case CMD_CALC_MAP_SHOW: cov_cmd_map(id); break;
+    case CMD_CALC_RT60_SABINE:
+    case CMD_CALC_RT60_EYRING:
+    case CMD_CALC_RT60_FITZROY:
+    case CMD_CALC_RT60_MEASURED:
       input_update_cursor(0);
-      rt60_show_window(id - 5010);
+      rt60_show_window(id - CMD_CALC_RT60_SABINE);
       input_update_cursor(1);
       break;
-    case 5021: rayfile_cmd_load(); break;
-    case 508: case 509: cad_cmd_point_snap(id); break;
-    case 510: cad_set_node_snap(); break;
-    case 511: case 512: cad_cmd_coordinate_snap(id); break;
-    case 513: cad_set_snap_distance(); break;
-    case 514: cad_cmd_grid_size(); break;
-    case 516: case 517:
+    case CMD_CALC_RAY_FILE_LOAD: rayfile_cmd_load(); break;
+    case CMD_OPT_POINT_SNAP_OFF: case CMD_OPT_POINT_SNAP_ON: cad_cmd_point_snap(id); break;
+    case CMD_OPT_POINT_SNAP_DISTANCE: cad_set_node_snap(); break;
+    case CMD_OPT_COORD_SNAP_OFF: case CMD_OPT_COORD_SNAP_ON: cad_cmd_coordinate_snap(id); break;
+    case CMD_OPT_COORD_SNAP_DISTANCE: cad_set_snap_distance(); break;
+    case CMD_OPT_GRID_SIZE: cad_cmd_grid_size(); break;
+    case CMD_OPT_UNIT_METRES: case CMD_OPT_UNIT_FEET:
       cad_cmd_unit(id);
       viewer_write_history();
       break;
-    case 503: break;
-    case 506: cad_set_circle_segments(); break;
-    case 606: cad_cmd_pick_eye_point(); break;
-    case 5102: case 5103: cov_cmd_map(id); break;
+    case CMD_OPT_EMPTY: break;
+    case CMD_OPT_CIRCLE_SEGMENTS: cad_set_circle_segments(); break;
+    case CMD_VIEW_PICK_EYE_POINT: cad_cmd_pick_eye_point(); break;
+    case CMD_CALC_MAP_SAVE: case CMD_CALC_MAP_LOAD: cov_cmd_map(id); break;
     default: break;
   }
 }
@@ -99,9 +107,16 @@ ViewerMenuFacts gather_facts() {
 }  // namespace
 
 int viewer_runs_command(int id) {
-  static const int ids[] = {101, 105, 2502, 1004, 602, 603, 604, 605, 608, 610, 611, 612, 613, 614, 5101, 5010,
-                            5011, 5012, 5013, 5021, 508, 509, 510, 511, 512, 513, 514, 516, 517, 503, 506, 606,
-                            5102, 5103};
+  static const int ids[] = {
+      CMD_FILE_OPEN, CMD_FILE_EXIT, CMD_ROOM_FACE_LIST, CMD_SPEAKER_LIST, CMD_VIEW_ZOOM_ALL,
+      CMD_VIEW_ZOOM_WINDOW, CMD_VIEW_WIREFRAME, CMD_VIEW_HIDDEN_FACES, CMD_VIEW_AIM_LINES, CMD_VIEW_LAYER_ROOM,
+      CMD_VIEW_LAYER_AREAS, CMD_VIEW_LAYER_SPEAKERS, CMD_VIEW_LAYER_AUX, CMD_VIEW_GRID, CMD_CALC_MAP_SHOW,
+      CMD_CALC_RT60_SABINE, CMD_CALC_RT60_EYRING, CMD_CALC_RT60_FITZROY, CMD_CALC_RT60_MEASURED,
+      CMD_CALC_RAY_FILE_LOAD, CMD_OPT_POINT_SNAP_OFF, CMD_OPT_POINT_SNAP_ON,
+      CMD_OPT_POINT_SNAP_DISTANCE, CMD_OPT_COORD_SNAP_OFF, CMD_OPT_COORD_SNAP_ON,
+      CMD_OPT_COORD_SNAP_DISTANCE, CMD_OPT_GRID_SIZE, CMD_OPT_UNIT_METRES, CMD_OPT_UNIT_FEET,
+      CMD_OPT_EMPTY, CMD_OPT_CIRCLE_SEGMENTS, CMD_VIEW_PICK_EYE_POINT, CMD_CALC_MAP_SAVE,
+      CMD_CALC_MAP_LOAD};
   for (int known : ids)
     if (known == id) return 1;
   return 0;

@@ -90,7 +90,7 @@ TEST(AudioCommand, OfflineProcessingGivesTheCoreSamples) {
     ASSERT_TRUE(audio_set_input_wav(input.c_str()));
     audio_set_profile_path(profile_path.c_str());
     EXPECT_EQ(std::string(audio_output_path()), temp("aural_profile.WAV"));
-    SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PROCESS, 0);
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
     read_status = wav_read_file(audio_output_path(), format, output);
     PlaySoundA(nullptr, nullptr, 0);
   }});
@@ -136,7 +136,7 @@ TEST(AudioCommand, CancelledRunLeavesAValidShorterFile) {
     ASSERT_TRUE(audio_set_input_wav(input.c_str()));
     audio_set_profile_path(profile_path.c_str());
     ui_seams().tick_count = fake_ticks;
-    SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PROCESS, 0);
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
   }});
   EXPECT_EQ(code, 0);
   std::vector<uint8_t> bytes;
@@ -185,7 +185,7 @@ TEST(AudioCommand, FullDiskKeepsTheOldOutputAndSaysSo) {
     ASSERT_TRUE(audio_set_input_wav(input.c_str()));
     audio_set_profile_path(profile_path.c_str());
     played_before = audio_last_played_file();
-    SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PROCESS, 0);
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
     played_after = audio_last_played_file();
   }});
   EXPECT_EQ(code, 0);
@@ -211,7 +211,7 @@ TEST(AudioCommand, OutputOverTheInputIsRefused) {
   int code = harness::run({[&] {
     ASSERT_TRUE(audio_set_input_wav(input.c_str()));
     audio_set_profile_path(profile_path.c_str());
-    SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PROCESS, 0);
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
   }});
   EXPECT_EQ(code, 0);
   ASSERT_EQ(harness::g_boxes.size(), 1u);
@@ -259,7 +259,7 @@ TEST(AudioCommand, RealtimePlaybackOnTheNullDevice) {
     ASSERT_TRUE(audio_set_input_wav(input.c_str()));
     audio_set_profile_path(profile_path.c_str());
     DWORD start = GetTickCount();
-    SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_REALTIME, 0);
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_REALTIME, 0);
     took = GetTickCount() - start;
     report = audio_last_playback();
   }});
@@ -324,40 +324,41 @@ TEST(AudioCommand, AuralisationItemsSayWhatTheyDo) {
   auto choose = [](UINT id) { PostMessageA(win_main_window(), WM_COMMAND, id, 0); };
   int code = harness::run({
       [&] {
-        HMENU popup = popup_holding(GetMenu(win_main_window()), AUDIO_CMD_PROFILE);
+        HMENU popup = popup_holding(GetMenu(win_main_window()), CMD_CALC_AUDIO_PROFILE);
         ASSERT_NE(popup, nullptr);
         for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i)
           items.push_back({GetMenuItemID(popup, i), item_text(popup, GetMenuItemID(popup, i))});
         harness::answer_file_dialog(profile_path);
-        choose(AUDIO_CMD_PROFILE);
+        choose(CMD_CALC_AUDIO_PROFILE);
       },
       [&] {
         profile_taken = audio_get_profile_path();
         harness::answer_file_dialog(input);
-        choose(AUDIO_CMD_INPUT);
+        choose(CMD_CALC_AUDIO_INPUT);
       },
       [&] {
         input_taken = audio_input_path();
         SendMessageA(win_main_window(), WM_INITMENU, WPARAM(GetMenu(win_main_window())), 0);
-        enabled_after = !greyed(AUDIO_CMD_PROCESS) && !greyed(AUDIO_CMD_PLAY_INPUT) && !greyed(AUDIO_CMD_PLAY_OUTPUT);
-        SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PLAY_INPUT, 0);
+        enabled_after = !greyed(CMD_CALC_AUDIO_PROCESS) && !greyed(CMD_CALC_AUDIO_PLAY_INPUT) &&
+                        !greyed(CMD_CALC_AUDIO_PLAY_OUTPUT);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PLAY_INPUT, 0);
         played_dry = audio_last_played_file();
-        SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PROCESS, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
         played_written = audio_last_played_file();
         output_written = GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES;
-        SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PLAY_INPUT, 0);
-        SendMessageA(win_main_window(), WM_COMMAND, AUDIO_CMD_PLAY_OUTPUT, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PLAY_INPUT, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PLAY_OUTPUT, 0);
         played_again = audio_last_played_file();
         PlaySoundA(nullptr, nullptr, 0);
       },
   });
   EXPECT_EQ(code, 0);
   const std::vector<std::pair<UINT, std::string>> expected = {
-      {AUDIO_CMD_PROFILE, "Audio-&Profil wählen..."},
-      {AUDIO_CMD_INPUT, "&WAV-Eingangsdatei wählen..."},
-      {AUDIO_CMD_PLAY_INPUT, "&Eingangsdatei abspielen"},
-      {AUDIO_CMD_PROCESS, "Auralisation als WAV &schreiben und abspielen"},
-      {AUDIO_CMD_PLAY_OUTPUT, "&Auralisation abspielen"},
+      {CMD_CALC_AUDIO_PROFILE, "Audio-&Profil wählen..."},
+      {CMD_CALC_AUDIO_INPUT, "&WAV-Eingangsdatei wählen..."},
+      {CMD_CALC_AUDIO_PLAY_INPUT, "&Eingangsdatei abspielen"},
+      {CMD_CALC_AUDIO_PROCESS, "Auralisation als WAV &schreiben und abspielen"},
+      {CMD_CALC_AUDIO_PLAY_OUTPUT, "&Auralisation abspielen"},
   };
   ASSERT_EQ(items.size(), expected.size());
   for (size_t i = 0; i < items.size(); ++i) {

@@ -27,9 +27,8 @@ struct PathSpec {
 class Echogram : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_refl_decay = ReflDecay{};
-    g_refl_decay.mean_free_path = 10.0f;
-    for (int b = 0; b < 8; ++b) g_refl_decay.decay_time[b] = 1.0f + 0.1f * b, g_refl_decay.mean_absorption[b] = 0.2f;
+    decay.mean_free_path = 10.0f;
+    for (int b = 0; b < 8; ++b) decay.decay_time[b] = 1.0f + 0.1f * b, decay.mean_absorption[b] = 0.2f;
     etc_clear(e);
   }
   void TearDown() override { obj_list_free_all(paths, tail); }
@@ -42,6 +41,7 @@ class Echogram : public ::testing::Test {
   }
   DrawObject* paths = nullptr;
   DrawObject* tail = nullptr;
+  ReflDecay decay{};
   EchogramBuffer e{};
   EtcField field{1000.0, {1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6}};
 };
@@ -59,7 +59,7 @@ TEST_F(Echogram, BinsFirstArrivalAndEarlyEnergy) {
   add_path({50.0f, 0.9e0f, DIRECT});           // below 0 dB: never first, earliest time
   add_path({150.0f, 1e3f, DIRECT});            // late
   add_path({562.0f, 1e2f, DIRECT});            // the latest
-  etc_build_from_paths(e, field, paths);
+  etc_build_from_paths(e, field, decay, paths);
   EXPECT_FLOAT_EQ(e.min_time, 50.0f);
   EXPECT_FLOAT_EQ(e.max_time, 562.0f);
   EXPECT_FLOAT_EQ(e.bin_width, 0.5f);
@@ -86,9 +86,9 @@ TEST_F(Echogram, BinsFirstArrivalAndEarlyEnergy) {
 // Alcons; the late part is never negative.
 TEST_F(Echogram, ReverberantLevelAndAlcons) {
   add_path({10.0f, 100.0f, DIRECT});
-  etc_build_from_paths(e, field, paths);
+  etc_build_from_paths(e, field, decay, paths);
   for (int b = 0; b < 7; ++b) {
-    double t = g_refl_decay.decay_time[b];
+    double t = decay.decay_time[b];
     double r = (1e6 - 100.0) * 4.0 * t / (0.161 * 1000.0);
     EXPECT_NEAR(e.reverberant[b], 10.0 * std::log10(r), 1e-3) << b;
     EXPECT_NEAR(e.early[b], 20.0, 1e-5);
@@ -103,10 +103,10 @@ TEST_F(Echogram, ReverberantLevelAndAlcons) {
   EXPECT_NEAR(etc_alcons(quiet, 3), 0.6406 * quiet.decay_time[3] * 10.0, 1e-5);
 
   field.power[0] = 50.0;  // less radiated than arrives early
-  etc_build_from_paths(e, field, paths);
+  etc_build_from_paths(e, field, decay, paths);
   EXPECT_FLOAT_EQ(e.reverberant[0], 0.0f);
-  g_refl_decay.mean_free_path = 1.0f;
-  etc_build_from_paths(e, field, paths);
+  decay.mean_free_path = 1.0f;
+  etc_build_from_paths(e, field, decay, paths);
   for (int b = 0; b < 7; ++b) EXPECT_FLOAT_EQ(e.reverberant[b], 0.0f);
   EXPECT_NEAR(e.reverberant[7], 10.0 * std::log10(7 * 0.143), 1e-5);
 }
@@ -114,7 +114,7 @@ TEST_F(Echogram, ReverberantLevelAndAlcons) {
 TEST_F(Echogram, ArrivalsAtOneTimeHaveNoWidth) {
   add_path({20.0f, 100.0f, DIRECT});
   add_path({20.0f, 50.0f, DIRECT});
-  etc_build_from_paths(e, field, paths);
+  etc_build_from_paths(e, field, decay, paths);
   EXPECT_EQ(e.bin_width, 0.0f);
   EXPECT_EQ(etc_bin_of(e, 20.0f), 0);
   EXPECT_FLOAT_EQ(e.bins[1][0], 150.0f);
@@ -158,7 +158,7 @@ TEST_F(Echogram, FrequencyResponseOfTwoArrivals) {
 TEST_F(Echogram, ProfileBytesAndRoundTrip) {
   add_path({12.0f, 0.0f, {{0, 0, 0}, {3, 4, 1}}, {100, 200, 400, 800, 400, 200, 100}});
   add_path({30.0f, 0.0f, {{0, 0, 0}, {5, 5, 5}, {2, 4, 4}}, {10, 20, 40, 80, 40, 20, 10}});
-  etc_build_from_paths(e, field, paths);
+  etc_build_from_paths(e, field, decay, paths);
   AudioProfile user;
   profile_build_user(paths, e, user);
   user.description = "Halle, Reihe 12";

@@ -75,14 +75,14 @@ TEST_F(BandState, OpeningPlacesMasterAtLargestBandAndShowsEnergySum) {
 TEST_F(BandState, MasterStopsWhenLowestBandReachesBottom) {
   const double values[OCTAVE_BANDS] = {0, -3, -6, 0, 0, 0, -12};
   opts_band_state_open(s, values, BAND_MODE_EQ);
-  opts_band_state_update(s, BAND_SLIDER_MASTER, -95.0);
+  opts_band_state_update(s, IDC_EQ_SLIDER_MASTER, -95.0);
   EXPECT_FLOAT_EQ(s.value[6], -100.0f);
   EXPECT_FLOAT_EQ(s.value[0], -88.0f);
   EXPECT_FLOAT_EQ(s.value[BAND_MASTER], -88.0f);
   EXPECT_EQ(s.position[0], 88);
   // Already at the bottom: a further step down changes nothing.
   s.changed = 0;
-  opts_band_state_update(s, BAND_SLIDER_MASTER, -95.0);
+  opts_band_state_update(s, IDC_EQ_SLIDER_MASTER, -95.0);
   EXPECT_EQ(s.changed, 0u);
   EXPECT_FLOAT_EQ(s.value[0], -88.0f);
 }
@@ -105,7 +105,7 @@ TEST_F(BandState, DisplayOffsetsShiftOnlyTheShownNumbers) {
   opts_band_state_open(s, values, BAND_MODE_EQ);
   EXPECT_STREQ(s.text[0], "0.0");
   EXPECT_STREQ(s.text[BAND_MASTER], "0.0");
-  opts_band_state_update(s, BAND_SLIDER_FIRST, -7.0);
+  opts_band_state_update(s, IDC_EQ_SLIDER_125, -7.0);
   EXPECT_STREQ(s.text[0], "2.0");
   EXPECT_FLOAT_EQ(s.value[0], -7.0f);
 }

@@ -287,11 +287,10 @@ TEST(MaterialRecordImage, EncodesFieldsAtTheirOffsets) {
 namespace {
 
 // A face on a layer with a polygon 0, 3 (material), 1, 1, 2.
-DrawObject* add_face(uint32_t layer, uint32_t kind, uint16_t material, bool selected = false) {
+DrawObject* add_face(uint32_t layer, uint32_t kind, uint16_t material) {
   DrawObject* face = obj_create(0, 4, 5);
   face->kind = kind;
   face->layer = layer;
-  if (selected) face->attributes |= OBJ_ATTR_SELECTED;
   const ElementCode elements[5] = {{EL_START, 0}, {EL_MATERIAL, material}, {EL_LINE, 1}, {EL_LINE, 2}, {EL_CLOSE, 3}};
   std::memcpy(face->elements, elements, sizeof elements);
   obj_append(face);
@@ -348,31 +347,6 @@ TEST_F(MaterialFacesTest, PurgeThenAddReusesTheLastFreeSlot) {
   g_absorber_db.count = 1;
   EXPECT_EQ(mat_add_from_database(0), 5);
   EXPECT_EQ(g_material_table.count, 6);
-}
-
-TEST_F(MaterialFacesTest, AssignSetsTheMaterialOfSelectedFacesOnly) {
-  DrawObject* chosen = add_face(LAYER_ROOM, OBJ_KIND_FACE, 0, true);
-  DrawObject* other = add_face(LAYER_ROOM, OBJ_KIND_FACE, 0);
-  DrawObject* body = add_face(LAYER_ROOM, OBJ_KIND_BODY, 1, true);
-  // A second polygon in the body, and one without a material entry.
-  body->elements = obj_realloc_elements(body->elements, 5, 14);
-  const ElementCode more[9] = {{EL_START, 0}, {EL_MATERIAL, 2}, {EL_LINE, 1}, {EL_CLOSE, 2},
-                               {EL_START, 1}, {EL_LINE, 2}, {EL_LINE, 3}, {EL_CLOSE, 0}, {EL_LINE, 3}};
-  std::memcpy(body->elements + 5, more, sizeof more);
-  body->element_count = 14;
-
-  EXPECT_EQ(mat_assign_selected(3), 3);
-  EXPECT_EQ(g_modified, 1);
-  EXPECT_EQ(chosen->elements[1].value, 3);
-  EXPECT_EQ(other->elements[1].value, 0);
-  EXPECT_EQ(body->elements[1].value, 3);
-  EXPECT_EQ(body->elements[6].value, 3);
-  EXPECT_EQ(body->elements[10].code, EL_LINE);  // a polygon without the entry is left alone
-  EXPECT_EQ(body->elements[10].value, 2);
-
-  g_modified = 0;
-  EXPECT_EQ(mat_assign_selected(6), 0);  // beyond the table: nothing
-  EXPECT_EQ(g_modified, 0);
 }
 
 }  // namespace

@@ -781,7 +781,7 @@ TEST_F(ProjectFile, SampleProjectIsAClosedRoomWithItsMeasuredTimes) {
 
   g_messages.clear();
   RoomCheckResult check;
-  refl_room_check(check);
+  refl_room_check(model_room_check_input(), check);
   EXPECT_EQ(check.ran, 1);
   EXPECT_STREQ(check.text, "Keine Fehler gefunden");
   EXPECT_EQ(check.reversed, 0);

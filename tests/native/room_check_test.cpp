@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acoustic_model.h"
+#include "acoustics/model_input.h"
 #include "acoustics/refl_search.h"
 #include "cad/face_geom.h"
 #include "cad/undo.h"
@@ -49,6 +50,7 @@ DrawObject* nth_object(int n) {
 class RoomCheck : public ::testing::Test {
  protected:
   Box box;
+  RoomCheckHost host = room_check_default_host();
   void SetUp() override {
     fresh();
     g_refl_run_settings = ReflRunSettings{1, 0};
@@ -70,12 +72,13 @@ class RoomCheck : public ::testing::Test {
   }
   void TearDown() override {
     g_refl_run_settings = ReflRunSettings{0, 1};
-    room_check_reset_host();
     clear_model();
   }
   RoomCheckResult check() {
+    RoomCheckInput input = model_room_check_input();
+    input.host = host;
     RoomCheckResult r;
-    refl_room_check(r);
+    refl_room_check(input, r);
     return r;
   }
 };
@@ -152,7 +155,7 @@ TEST_F(RoomCheck, HolesAreMarkedWhereTheLinesFirstMeetAFace) {
   std::vector<WorldPoint> drawn;
   static std::vector<WorldPoint>* seen;
   seen = &drawn;
-  room_check_host().draw_mark = [](const WorldPoint& p) { seen->push_back(p); };
+  host.draw_mark = [](const WorldPoint& p) { seen->push_back(p); };
   RoomCheckResult r = check();
   EXPECT_EQ(r.errors[0], 0);
   EXPECT_EQ(r.errors[1], 0);

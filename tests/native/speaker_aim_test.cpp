@@ -6,6 +6,7 @@
 #include "acoustics/speaker_aim.h"
 #include "cad/obj_store.h"
 #include "project/model_reset.h"
+#include "results/aim_lines.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_model.h"
 

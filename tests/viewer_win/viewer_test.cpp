@@ -266,7 +266,7 @@ std::vector<std::string> design_program_rays(const std::string& ray_file, uint32
   etc_clear(*e);
   *paths = refl_assign_paths(input);
   refl_sort_paths_by_time(input.paths);
-  etc_build_from_paths(*e, model_etc_field(), g_obj_head);
+  etc_build_from_paths(*e, model_etc_field(), g_refl_decay, g_obj_head);
   std::vector<std::string> figures = echogram_figures(*e);
   EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", g_refl_mean_free_path, g_obj_head));
   refl_remove_paths(input.paths);
