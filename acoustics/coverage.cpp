@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "acoustics/face_table.h"
-#include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
 #include "acoustics/ray_geom.h"
 #include "acoustics/rt60.h"
@@ -16,8 +15,8 @@
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
 #include "framework/worker_pool.h"
-#include "project/calc_options.h"
 #include "speakers/speaker_model.h"
+#include "speakers/speaker_record.h"
 
 double g_power_abs[OCTAVE_BANDS] = {};
 double g_power_rss[OCTAVE_BANDS] = {};
@@ -48,8 +47,7 @@ void store_point(GridPoint& gp, const ArrivalBuffer& buffer) {
   }
 }
 
-void update_extremes(const GridPoint& gp) {
-  CoverageGrid& g = g_coverage_grid;
+void update_extremes(CoverageGrid& g, const GridPoint& gp) {
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     if (gp.energy[b] < g.min_energy[b]) g.min_energy[b] = gp.energy[b];
     if (!(gp.energy[b] > 1.0f)) continue;
@@ -63,10 +61,17 @@ WorldPoint position_of(const GridPoint& gp) { return WorldPoint{gp.x, gp.y, gp.z
 
 RespRunTables g_run_tables;
 
-void prepare_context(RespContext& c, ArrivalBuffer* buffer) {
-  resp_init_context(c, buffer);
-  c.use_face_tree = g_cov_run_settings.fast_paths;
-  c.run = g_cov_run_settings.fast_paths ? &g_run_tables : nullptr;
+// One run's points, what they are computed from and how.
+struct GridRun {
+  GridPoint* points;
+  const ResponseInput& response;
+  CovRunSettings settings;
+};
+
+void prepare_context(const GridRun& run, RespContext& c, ArrivalBuffer* buffer) {
+  resp_init_context(c, buffer, run.response);
+  c.use_face_tree = run.settings.fast_paths;
+  c.run = run.settings.fast_paths ? &g_run_tables : nullptr;
 }
 
 bool progress_due(uint32_t& last) {
@@ -77,13 +82,13 @@ bool progress_due(uint32_t& last) {
 }
 
 // The plain loop: one point after the other on the calling thread.
-bool run_sequential(uint32_t count) {
+bool run_sequential(const GridRun& grid, uint32_t count) {
   auto buffer = std::make_unique<ArrivalBuffer>();
   RespContext c;
-  prepare_context(c, buffer.get());
+  prepare_context(grid, c, buffer.get());
   uint32_t last = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    GridPoint& gp = g_coverage_grid.points[i];
+    GridPoint& gp = grid.points[i];
     if (i % WORK_CHUNK == 0) resp_set_region_of(c, &gp, std::min(WORK_CHUNK, count - i));
     resp_compute_point_in(c, position_of(gp));
     store_point(gp, *buffer);
@@ -108,17 +113,17 @@ std::vector<std::unique_ptr<RespWorkerState>>& worker_states(int threads) {
   return states;
 }
 
-void worker(SharedRun& run, RespWorkerState& state) {
+void worker(const GridRun& grid, SharedRun& run, RespWorkerState& state) {
   ArrivalBuffer* buffer = state.buffer.get();
   RespContext& c = state.context;
-  prepare_context(c, buffer);
+  prepare_context(grid, c, buffer);
   while (!run.stop.load(std::memory_order_relaxed)) {
     uint32_t begin = run.next.fetch_add(WORK_CHUNK);
     if (begin >= run.count) break;
     uint32_t end = std::min(run.count, begin + WORK_CHUNK);
-    resp_set_region_of(c, g_coverage_grid.points + begin, end - begin);
+    resp_set_region_of(c, grid.points + begin, end - begin);
     for (uint32_t i = begin; i < end; ++i) {
-      GridPoint& gp = g_coverage_grid.points[i];
+      GridPoint& gp = grid.points[i];
       resp_compute_point_in(c, position_of(gp));
       store_point(gp, *buffer);
     }
@@ -126,8 +131,8 @@ void worker(SharedRun& run, RespWorkerState& state) {
   }
 }
 
-int worker_count(uint32_t points) {
-  int n = g_cov_run_settings.threads;
+int worker_count(const CovRunSettings& settings, uint32_t points) {
+  int n = settings.threads;
   if (n <= 0) n = worker_pool_processors();
   n = std::clamp(n, 1, 64);
   return int(std::min<uint32_t>(uint32_t(n), std::max<uint32_t>(1, points / WORK_CHUNK)));
@@ -137,12 +142,13 @@ int worker_count(uint32_t points) {
 // progress box and its cancel button, waking when the last chunk is done
 // rather than on a sleep's tick, and every point is computed exactly as the
 // plain loop would compute it.
-bool run_parallel(uint32_t count, int threads) {
+bool run_parallel(const GridRun& grid, uint32_t count, int threads) {
   SharedRun run;
   run.count = count;
   std::vector<std::unique_ptr<RespWorkerState>>& states = worker_states(threads);
   WorkerTeam team;
-  if (team.start(threads, [&](int w) { worker(run, *states[size_t(w)]); }) == 0) return run_sequential(count);
+  if (team.start(threads, [&](int w) { worker(grid, run, *states[size_t(w)]); }) == 0)
+    return run_sequential(grid, count);
   bool cancelled = false;
   uint32_t last = 0;
   // Like the plain loop, the last check comes after the last point.
@@ -161,12 +167,10 @@ bool run_parallel(uint32_t count, int threads) {
 
 }  // namespace
 
-// Switched-on loudspeakers that serve at least one band, with their angle
-// sines and cosines; the table holds at most MAX_ACTIVE_SPEAKERS.
-// The active table for a run; without any loudspeaker to calculate the
-// user is told so.
-int cov_start_level_time() {
-  if (cov_build_active_speakers() > 0) return 1;
+// A run starts on the active table just built; without any loudspeaker to
+// calculate the user is told so.
+int cov_start_level_time(int active_speakers) {
+  if (active_speakers > 0) return 1;
   ui_message_box("Momentan keine Lautsprecher zur Berechnung konfiguriert", nullptr, UI_MB_OK);
   return 0;
 }
@@ -192,23 +196,25 @@ int cov_compare_listener_areas(const void* first, const void* second) {
 }
 
 // One plane per non-vertical listener area, lowest first.
-int cov_build_listener_areas() {
-  std::free(g_listener_areas);
-  g_listener_areas = nullptr;
-  g_listener_area_count = 0;
-  int objects = obj_count_listener();
-  if (objects <= 0) return 0;
-  g_listener_areas = static_cast<ListenerArea*>(std::calloc(size_t(objects), sizeof(ListenerArea)));
-  if (!g_listener_areas) return 0;
+int cov_build_listener_areas(const DrawObject* objects, ListenerArea*& areas, int16_t& area_count) {
+  std::free(areas);
+  areas = nullptr;
+  area_count = 0;
+  int listeners = 0;
+  for (const DrawObject* o = objects; o; o = o->next)
+    if (o->layer == LAYER_LISTENER) ++listeners;
+  if (listeners <= 0) return 0;
+  areas = static_cast<ListenerArea*>(std::calloc(size_t(listeners), sizeof(ListenerArea)));
+  if (!areas) return 0;
   int kept = 0;
-  for (DrawObject* o = g_obj_head; o && kept < objects && kept < INT16_MAX; o = o->next) {
+  for (const DrawObject* o = objects; o && kept < listeners && kept < INT16_MAX; o = o->next) {
     if (o->layer != LAYER_LISTENER || !o->nodes || !o->elements || o->node_count == 0) continue;
     uint32_t start = first_start_element(o);
     if (start >= o->element_count) continue;
     double n[3];
     cad_polygon_normal(o, start, n);
     if (std::fabs(n[2]) < 0.001) continue;
-    ListenerArea& area = g_listener_areas[kept];
+    ListenerArea& area = areas[kept];
     area.area = o;
     area.a = float(n[0]), area.b = float(n[1]), area.c = float(n[2]);
     cov_listener_area_bounds(o, area);
@@ -218,17 +224,17 @@ int cov_build_listener_areas() {
     area.d = area.a * west->x + area.b * west->y + area.c * west->z;
     kept += 1;
   }
-  g_listener_area_count = int16_t(kept);
+  area_count = int16_t(kept);
   if (kept >= 2)
-    std::stable_sort(g_listener_areas, g_listener_areas + kept, [](const ListenerArea& a, const ListenerArea& b) {
+    std::stable_sort(areas, areas + kept, [](const ListenerArea& a, const ListenerArea& b) {
       return cov_compare_listener_areas(&a, &b) < 0;
     });
   return kept;
 }
 
-double cov_total_listener_area() {
+double cov_total_listener_area(const DrawObject* objects) {
   double total = 0.0;
-  for (const DrawObject* o = g_obj_head; o; o = o->next) {
+  for (const DrawObject* o = objects; o; o = o->next) {
     if (o->layer != LAYER_LISTENER || o->kind != OBJ_KIND_FACE || !o->elements || o->element_count == 0 ||
         o->elements[0].code != EL_START)
       continue;
@@ -273,29 +279,30 @@ int cov_point_in_listener_area(const ListenerArea& area, float x, float y) {
 
 // Spacing from the options (moving to coarser spacings while the plan area
 // would need 64000 points or more), then rows and columns over each area.
-int cov_build_grid() {
-  if (cov_build_listener_areas() <= 0) return 0;
-  double total = cov_total_listener_area();
+int cov_build_grid(const CoverageInput& in, const CoverageOutput& out) {
+  if (cov_build_listener_areas(in.objects, *out.areas, *out.area_count) <= 0) return 0;
+  double total = cov_total_listener_area(in.objects);
   float s;
-  int k = g_calc_options.grid_spacing_index;
+  int k = in.grid_spacing_index;
   if (k >= 0) {
     while (k < COV_SPACINGS && !(total / (double(COV_SPACING_M[k]) * COV_SPACING_M[k]) < MAX_GRID_POINTS)) ++k;
     if (k >= COV_SPACINGS) {
       ui_message_box("Rasterauflösung zu fein, Speicher reicht nicht aus", nullptr, UI_MB_OK);
       return 0;
     }
-    g_calc_options.grid_spacing_index = int16_t(k);
+    *out.spacing_index = int16_t(k);
     s = COV_SPACING_M[k];
   } else {
     s = float(std::sqrt(total / MAX_GRID_POINTS) / 0.95);
     if (!(s > 0.0f)) s = COV_SPACING_M[0];  // no plan area: the finest table spacing
   }
   float half = s / 2.0f;
-  g_grid_spacing = s;
-  g_grid_half_spacing = half;
+  *out.spacing = s;
+  *out.half_spacing = half;
   uint32_t count = 0;
-  for (int a = 0; a < g_listener_area_count && count < MAX_GRID_POINTS; ++a) {
-    const ListenerArea& area = g_listener_areas[a];
+  const ListenerArea* areas = *out.areas;
+  for (int a = 0; a < *out.area_count && count < MAX_GRID_POINTS; ++a) {
+    const ListenerArea& area = areas[a];
     for (int r = 0; count < MAX_GRID_POINTS; ++r) {
       float y = area.y_min + half + float(r) * s;
       if (!(y < area.y_max - 0.01f)) break;
@@ -303,7 +310,7 @@ int cov_build_grid() {
         float x = area.x_min + half + float(c) * s;
         if (!(x < area.x_max - 0.01f)) break;
         if (!cov_point_in_listener_area(area, x, y)) continue;
-        GridPoint& gp = g_coverage_grid.points[count++];
+        GridPoint& gp = out.grid->points[count++];
         gp = GridPoint{};
         gp.x = x;
         gp.y = y;
@@ -312,12 +319,11 @@ int cov_build_grid() {
       }
     }
   }
-  g_coverage_grid.point_count = count;
+  out.grid->point_count = count;
   return 1;
 }
 
-void cov_reset_grid_extremes() {
-  CoverageGrid& g = g_coverage_grid;
+void cov_reset_grid_extremes(CoverageGrid& g) {
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     g.min_energy[b] = 1e20f;
     g.max_energy[b] = 1.0f;
@@ -328,47 +334,50 @@ void cov_reset_grid_extremes() {
 
 // The response at every grid point with the progress box and its cancel;
 // returns 1 (valid result) when every point was computed, 0 when cancelled.
-int cov_calculate_grid() {
-  cov_reset_grid_extremes();
-  uint32_t flags = uint32_t(g_calc_options.flags) & (RESP_SHADOWING | RESP_FIRST_REFLECTION);
-  if (refl_build_face_table() == 0) flags = 0;
-  g_resp_flags = flags;
-  resp_prepare_run(g_run_tables);
-  uint32_t count = std::min<uint32_t>(g_coverage_grid.point_count, MAX_GRID_POINTS);
+int cov_calculate_grid(const CoverageInput& in, const CoverageOutput& out) {
+  CoverageGrid& grid = *out.grid;
+  cov_reset_grid_extremes(grid);
+  ResponseInput response = in.response;
+  response.flags &= RESP_SHADOWING | RESP_FIRST_REFLECTION;
+  if (refl_build_face_table() == 0) response.flags = 0;
+  g_resp_flags = response.flags;
+  resp_prepare_run(g_run_tables, response);
+  uint32_t count = std::min<uint32_t>(grid.point_count, MAX_GRID_POINTS);
   ui_progress_open("Berechnungsstatus :");
-  int threads = worker_count(count);
-  bool completed = threads <= 1 ? run_sequential(count) : run_parallel(count, threads);
+  GridRun run{grid.points, response, in.run};
+  int threads = worker_count(in.run, count);
+  bool completed = threads <= 1 ? run_sequential(run, count) : run_parallel(run, count, threads);
   ui_progress_close();
   if (completed)
-    for (uint32_t i = 0; i < count; ++i) update_extremes(g_coverage_grid.points[i]);
-  g_coverage_valid = completed ? 1 : 0;
-  return g_coverage_valid;
+    for (uint32_t i = 0; i < count; ++i) update_extremes(grid, grid.points[i]);
+  *out.valid = completed ? 1 : 0;
+  return *out.valid;
 }
 
 // Acoustic power per band of the switched-on loudspeakers; powers add.
-void cov_sum_speaker_power() {
-  for (int b = 0; b < OCTAVE_BANDS; ++b) g_power_abs[b] = g_power_rss[b] = 0.0;
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
-    PlacedSpeaker* ps = spk_placed_of(o);
+void cov_sum_speaker_power(const DrawObject* objects, const SpeakerTypeTable& types, double power_abs[OCTAVE_BANDS],
+                           double power_rss[OCTAVE_BANDS]) {
+  for (int b = 0; b < OCTAVE_BANDS; ++b) power_abs[b] = power_rss[b] = 0.0;
+  for (const DrawObject* o = objects; o; o = o->next) {
+    const PlacedSpeaker* ps = spk_placed_of(const_cast<DrawObject*>(o));
     if (!ps || !(ps->switched_on & 1)) continue;
-    const SpeakerRecord* type = ps->type_index < g_speaker_types.count && ps->type_index < MAX_SPEAKER_TYPES
-                                    ? g_speaker_types.records[ps->type_index]
-                                    : nullptr;
+    const SpeakerRecord* type =
+        ps->type_index < types.count && ps->type_index < MAX_SPEAKER_TYPES ? types.records[ps->type_index] : nullptr;
     for (int b = 0; b < OCTAVE_BANDS; ++b) {
       double q = type ? type->q_factor[b] : 10.0;
       double w = ps->intensity[b] * 12.566370616 / (q / 10.0 + 1e-6);
-      g_power_abs[b] += std::fabs(w);
-      g_power_rss[b] += w;
+      power_abs[b] += std::fabs(w);
+      power_rss[b] += w;
     }
   }
 }
 
 // Reverberant energy per band from the summed power and the room's
 // absorption area 0.161 V / T.
-void cov_compute_reverberant_field() {
-  cov_sum_speaker_power();
+void cov_compute_reverberant_field(const ReverbInput& in) {
+  cov_sum_speaker_power(in.objects, *in.types, g_power_abs, g_power_rss);
   Rt60Result rt{};
-  rt60_calculate(model_rt60_input(), rt);
+  rt60_calculate(in.room, rt);
   g_reverb_volume = rt.volume;
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     g_reverb_time[b] = rt.time[b] > 0.01 ? rt.time[b] : 0.01;

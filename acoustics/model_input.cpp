@@ -8,8 +8,10 @@
 #include "framework/ui_seam.h"
 #include "materials/material.h"
 #include "materials/rt60_settings.h"
+#include "project/calc_options.h"
 #include "project/coverage_grid.h"
 #include "speakers/speaker_model.h"
+#include "speakers/speaker_record.h"
 
 namespace {
 
@@ -41,6 +43,48 @@ Rt60Input model_rt60_input() {
       input.faces.push_back(room_face(o, i, m));
     }
   }
+  return input;
+}
+
+// ---- Point response and coverage ----
+
+ResponseInput model_response_input() {
+  ResponseInput input;
+  input.speakers = g_active_speakers;
+  input.speaker_count = g_active_speaker_count;
+  input.materials = &g_material_table;
+  input.flags = g_resp_flags;
+  input.summation_mode = g_calc_options.summation_mode;
+  return input;
+}
+
+CoverageInput model_coverage_input() {
+  CoverageInput input;
+  input.objects = g_obj_head;
+  input.response = model_response_input();
+  input.response.flags = uint32_t(g_calc_options.flags);
+  input.grid_spacing_index = g_calc_options.grid_spacing_index;
+  input.run = g_cov_run_settings;
+  return input;
+}
+
+CoverageOutput model_coverage_output() {
+  CoverageOutput output;
+  output.grid = &g_coverage_grid;
+  output.areas = &g_listener_areas;
+  output.area_count = &g_listener_area_count;
+  output.spacing = &g_grid_spacing;
+  output.half_spacing = &g_grid_half_spacing;
+  output.spacing_index = &g_calc_options.grid_spacing_index;
+  output.valid = &g_coverage_valid;
+  return output;
+}
+
+ReverbInput model_reverb_input() {
+  ReverbInput input;
+  input.objects = g_obj_head;
+  input.types = &g_speaker_types;
+  input.room = model_rt60_input();
   return input;
 }
 
@@ -100,11 +144,13 @@ ReflInput model_refl_input() {
   input.materials = &g_material_table;
   input.paths = model_ray_path_list();
   input.refresh = refresh_refl_tables;
+  input.run = g_refl_run_settings;
+  input.progress = ui_progress_update_text;
   return input;
 }
 
 EtcField model_etc_field() {
-  cov_compute_reverberant_field();
+  cov_compute_reverberant_field(model_reverb_input());
   EtcField field{};
   field.volume = g_reverb_volume;
   for (int b = 0; b < OCTAVE_BANDS; ++b) field.power[b] = g_power_rss[b];

@@ -2,8 +2,10 @@
 // place where they are read from the drawing, the material table and the
 // project's settings.
 #pragma once
+#include "acoustics/coverage.h"
 #include "acoustics/echogram.h"
 #include "acoustics/face_table.h"
+#include "acoustics/point_response.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
 #include "acoustics/room_check.h"
@@ -14,6 +16,19 @@
 // the volume they enclose (positive for inward normals), the reverberation
 // method and the measured times.
 Rt60Input model_rt60_input();
+
+// ---- Point response and coverage ----
+
+// The active table as last built, the project's materials, the flags of the
+// last coverage run and the options' summation mode.
+ResponseInput model_response_input();
+// The object list, the point response's input with the options' flags, the
+// options' grid spacing and the run settings.
+CoverageInput model_coverage_input();
+// The project's grid, listener areas, spacing and result flag.
+CoverageOutput model_coverage_output();
+// The object list, the loudspeaker types and the room.
+ReverbInput model_reverb_input();
 
 // --- The face table ---
 // The drawing's objects and the project's material table.
@@ -32,9 +47,9 @@ SpeakerAimInput model_speaker_aim_input();
 
 // The drawing's object list, where ray paths are read into and kept.
 RayPathList model_ray_path_list();
-// The active-loudspeaker table as it stands, the material table and the
-// drawing's object list; its refresh rebuilds the face table and the
-// active-loudspeaker table from the model.
+// The active-loudspeaker table as it stands, the material table, the
+// drawing's object list, the run settings and the progress box; its refresh
+// rebuilds the face table and the active-loudspeaker table from the model.
 ReflInput model_refl_input();
 // The reverberant field of the model as the echogram needs it.
 EtcField model_etc_field();

@@ -11,13 +11,11 @@
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
 #include "materials/material.h"
-#include "project/calc_options.h"
 #include "project/coverage_grid.h"
 #include "speakers/speaker_model.h"
 
 ArrivalBuffer g_arrivals;
 uint32_t g_resp_flags = 0;
-RespContext g_resp_context;
 
 namespace {
 
@@ -203,7 +201,7 @@ void reset_point(RespContext& c) {
 
 void set_reflection_weights(RespContext& c, int face) {
   int m = refl_face_material(g_face_table[face]);
-  const float* alpha = g_material_table.records[m].absorption;
+  const float* alpha = c.materials->records[m].absorption;
   for (int b = 0; b < OCTAVE_BANDS; ++b) c.weights[b] = 1.0f - alpha[b];
 }
 
@@ -212,8 +210,8 @@ void set_reflection_weights(RespContext& c, int face) {
 const float* gain_cells(const RespContext& c, const ActiveSpeaker& sp) {
   if (!c.run || !sp.balloon) return nullptr;
   std::less<const ActiveSpeaker*> before;
-  if (before(&sp, g_active_speakers) || !before(&sp, g_active_speakers + g_active_speaker_count)) return nullptr;
-  size_t a = size_t(&sp - g_active_speakers);
+  if (before(&sp, c.speakers) || !before(&sp, c.speakers + c.speaker_count)) return nullptr;
+  size_t a = size_t(&sp - c.speakers);
   if (a >= c.run->gain_offset.size() || c.run->gain_key[a] != sp.balloon || c.run->gain_offset[a] < 0)
     return nullptr;
   return c.run->gains.data() + c.run->gain_offset[a];
@@ -231,14 +229,14 @@ void append_cells(std::vector<float>& gains, const uint8_t* balloon) {
 }  // namespace
 
 // One set of cells per distinct balloon of the active table.
-void resp_prepare_run(RespRunTables& t) {
-  int count = g_active_speaker_count;
+void resp_prepare_run(RespRunTables& t, const ResponseInput& input) {
+  int count = input.speaker_count;
   t.gains.clear();
   t.gain_offset.assign(size_t(count), -1);
   t.gain_key.assign(size_t(count), nullptr);
   std::vector<std::pair<const uint8_t*, int32_t>> made;
   for (int a = 0; a < count; ++a) {
-    const uint8_t* balloon = g_active_speakers[a].balloon;
+    const uint8_t* balloon = input.speakers[a].balloon;
     if (!balloon) continue;
     int32_t offset = -1;
     for (const auto& m : made)
@@ -266,7 +264,7 @@ void resp_reset_tables() {
 // The per-face and per-loudspeaker lists keep their memory, so that a
 // context kept by a worker serves run after run without the heap, which the
 // Windows build's threads share; no list is taken as current.
-void resp_init_context(RespContext& c, ArrivalBuffer* buffer) {
+void resp_init_context(RespContext& c, ArrivalBuffer* buffer, const ResponseInput& input) {
   std::vector<double> plane = std::move(c.plane);
   std::vector<uint32_t> blockers_region = std::move(c.blockers_region);
   std::vector<std::vector<int32_t>> blockers = std::move(c.blockers);
@@ -275,9 +273,12 @@ void resp_init_context(RespContext& c, ArrivalBuffer* buffer) {
   c.plane = std::move(plane);
   c.blockers_region = std::move(blockers_region);
   c.blockers = std::move(blockers);
+  c.speakers = input.speakers;
+  c.speaker_count = input.speaker_count;
+  c.materials = input.materials;
   c.buffer = buffer;
-  c.flags = g_resp_flags;
-  c.summation_mode = g_calc_options.summation_mode;
+  c.flags = input.flags;
+  c.summation_mode = input.summation_mode;
   c.use_face_tree = 1;
   for (float& w : c.weights) w = 1.0f;
 }
@@ -508,11 +509,11 @@ bool inside(const float box[6], const WorldPoint& p) {
 const std::vector<int32_t>* region_blockers(RespContext& c, const ActiveSpeaker& sp, const WorldPoint& p) {
   if (!c.run || c.region_id == 0 || !inside(c.region, p)) return nullptr;
   std::less<const ActiveSpeaker*> before;
-  if (before(&sp, g_active_speakers) || !before(&sp, g_active_speakers + g_active_speaker_count)) return nullptr;
-  size_t a = size_t(&sp - g_active_speakers);
+  if (before(&sp, c.speakers) || !before(&sp, c.speakers + c.speaker_count)) return nullptr;
+  size_t a = size_t(&sp - c.speakers);
   if (c.blockers.size() <= a) {
-    c.blockers.resize(size_t(g_active_speaker_count));
-    c.blockers_region.resize(size_t(g_active_speaker_count), 0);
+    c.blockers.resize(size_t(c.speaker_count));
+    c.blockers_region.resize(size_t(c.speaker_count), 0);
   }
   std::vector<int32_t>& list = c.blockers[a];
   if (c.blockers_region[a] == c.region_id) return &list;
@@ -672,15 +673,6 @@ void resp_speaker_arrivals(RespContext& c, const ActiveSpeaker& sp, const WorldP
 // receiver point, then the summation per band.
 void resp_compute_point_in(RespContext& c, const WorldPoint& p) {
   resp_begin_point(c, p);
-  for (int a = 0; a < g_active_speaker_count; ++a) resp_speaker_arrivals(c, g_active_speakers[a], p);
+  for (int a = 0; a < c.speaker_count; ++a) resp_speaker_arrivals(c, c.speakers[a], p);
   resp_sum_band_arrivals(c);
-}
-
-void resp_compute_point(const WorldPoint& point) {
-  RespContext& c = g_resp_context;
-  ArrivalBuffer* buffer = &g_arrivals;
-  int tree = c.buffer ? c.use_face_tree : 1;
-  resp_init_context(c, buffer);
-  c.use_face_tree = tree;
-  resp_compute_point_in(c, point);
 }

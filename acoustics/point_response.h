@@ -13,6 +13,7 @@
 
 struct ActiveSpeaker;
 struct GridPoint;
+struct MaterialTable;
 
 constexpr int MAX_ARRIVALS = 2048;
 constexpr float RESP_NO_ARRIVAL_TIME = 10000.0f;
@@ -48,9 +49,23 @@ struct RespRunTables {
   std::vector<double> face_inv_norm;       // 1 / |N| per face of the face table
 };
 
+// What the point response reads of the model beside the face table: the
+// active loudspeakers with their balloons, the materials that weight the
+// reflections, the response flags and the summation mode.
+struct ResponseInput {
+  const ActiveSpeaker* speakers = nullptr;
+  int speaker_count = 0;
+  const MaterialTable* materials = nullptr;
+  uint32_t flags = 0;              // RESP_SHADOWING | RESP_FIRST_REFLECTION
+  int summation_mode = 1;          // 1, 2, 3
+};
+
 // Everything one receiver point needs beside the shared read-only tables, so
 // that worker threads can each compute points of their own.
 struct RespContext {
+  const ActiveSpeaker* speakers;   // the loudspeakers of every point
+  int speaker_count;
+  const MaterialTable* materials;
   ArrivalBuffer* buffer;
   uint32_t count;                  // arrivals of the current point
   uint32_t dropped;                // arrivals that found the buffer full
@@ -84,13 +99,11 @@ struct alignas(CACHE_LINE_BYTES) RespWorkerState {
 
 extern ArrivalBuffer g_arrivals;
 extern uint32_t g_resp_flags;        // set by each coverage run, 0 before the first
-extern RespContext g_resp_context;   // the context of resp_compute_point
 
 // The arrival buffer and the run flags back to their state before the first run.
 void resp_reset_tables();
-void resp_init_context(RespContext& context, ArrivalBuffer* buffer);
-void resp_prepare_run(RespRunTables& tables);
-void resp_compute_point(const WorldPoint& point);
+void resp_init_context(RespContext& context, ArrivalBuffer* buffer, const ResponseInput& input);
+void resp_prepare_run(RespRunTables& tables, const ResponseInput& input);
 void resp_compute_point_in(RespContext& context, const WorldPoint& point);
 void resp_add_arrival(RespContext& context, const ActiveSpeaker& speaker, const WorldPoint& target,
                       int is_reflection);

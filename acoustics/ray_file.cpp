@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "acoustics/ray_path.h"
-#include "acoustics/refl_search.h"
 #include "cad/obj_store.h"
 #include "framework/le_bytes.h"
 
@@ -123,15 +122,15 @@ void rayfile_free(RayFileContents& c) {
   c.count = 0;
 }
 
-void rayfile_commit(RayFileContents& c, RayPathList list) {
-  g_refl_mean_free_path = c.mean_free_path;
-  g_refl_path_count = 0;
+uint32_t rayfile_commit(RayFileContents& c, RayPathList list) {
+  uint32_t count = 0;
   while (DrawObject* o = c.head) {
     obj_list_unlink(c.head, c.tail, o);
     obj_list_append(*list.head, *list.tail, o);
-    g_refl_path_count += 1;
+    count += 1;
   }
   c.count = 0;
+  return count;
 }
 
 bool rayfile_write(const char* path, const char* description, double mean_free_path, const DrawObject* objects) {

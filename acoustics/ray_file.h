@@ -35,9 +35,9 @@ struct RayFileContents {
 void rayfile_encode(const char* description, double mean_free_path, const DrawObject* objects, ByteWriter& out);
 RayFileResult rayfile_decode(const uint8_t* data, size_t size, RayFileContents& out);
 void rayfile_free(RayFileContents& contents);
-// The staged paths go to the tail of the list; the mean free path of the
-// calculation becomes the file's; the path count is theirs.
-void rayfile_commit(RayFileContents& contents, RayPathList list);
+// The staged paths go to the tail of the list; returns their number. The
+// file's mean free path stays in the contents for the caller to keep.
+uint32_t rayfile_commit(RayFileContents& contents, RayPathList list);
 
 // The file written safely (temporary file, backup "X_old.ORF"); false when
 // any write failed.

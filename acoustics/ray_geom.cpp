@@ -119,7 +119,7 @@ int refl_point_in_face(const FaceEntry& face, const WorldPoint& h) {
 }
 
 // Line through a along d against the face's plane, then the point test. The
-// whole line counts here; refl_ray_hits_face_ahead keeps only hits ahead.
+// whole line counts here; the tracer keeps only hits ahead of the start.
 int refl_intersect_face(const FaceEntry& face, const WorldPoint& a, const WorldPoint& d,
                         WorldPoint* hit) {
   float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -131,18 +131,6 @@ int refl_intersect_face(const FaceEntry& face, const WorldPoint& a, const WorldP
   WorldPoint h{a.x - t * u.x, a.y - t * u.y, a.z - t * u.z};
   if (hit) *hit = h;
   return refl_point_in_face(face, h);
-}
-
-// A ray only meets faces in front of it: the hit must lie a positive
-// distance along d from a.
-int refl_ray_hits_face_ahead(const FaceEntry& face, const WorldPoint& a, const WorldPoint& d,
-                             WorldPoint* hit) {
-  WorldPoint h;
-  if (!refl_intersect_face(face, a, d, &h)) return 0;
-  float along = (h.x - a.x) * d.x + (h.y - a.y) * d.y + (h.z - a.z) * d.z;
-  if (!(along > 0.0f)) return 0;
-  if (hit) *hit = h;
-  return 1;
 }
 
 int refl_intersect_table_face(int face, const WorldPoint& a, const WorldPoint& d, WorldPoint* hit) {

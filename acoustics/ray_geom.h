@@ -41,8 +41,6 @@ int refl_edge_cross_xz(const WorldPoint& e0, const WorldPoint& e1, const WorldPo
 int refl_point_in_face(const FaceEntry& face, const WorldPoint& h);
 int refl_intersect_face(const FaceEntry& face, const WorldPoint& a, const WorldPoint& d,
                         WorldPoint* hit);
-int refl_ray_hits_face_ahead(const FaceEntry& face, const WorldPoint& a, const WorldPoint& d,
-                             WorldPoint* hit);
 // refl_intersect_face of table entry `face` with its projected polygon test
 // (the same answers, faster).
 int refl_intersect_table_face(int face, const WorldPoint& a, const WorldPoint& d, WorldPoint* hit);

@@ -7,7 +7,6 @@
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 
-uint32_t g_refl_path_count = 0;
 
 namespace {
 
@@ -174,7 +173,7 @@ uint16_t rpath_tag(const DrawObject* p, uint32_t node) { return le_get_u16(aux_b
 void rpath_set_tag(DrawObject* p, uint32_t node, uint16_t tag) { le_put_u16(aux_bytes(p) + AUX_TAGS + 2 * node, tag); }
 
 uint32_t refl_read_path_spool(const char* path, RayPathList list) {
-  g_refl_path_count = 0;
+  uint32_t count = 0;
   FILE* f = std::fopen(path, "rb");
   if (!f) return 0;
   DrawObject* o = nullptr;
@@ -184,11 +183,11 @@ uint32_t refl_read_path_spool(const char* path, RayPathList list) {
       break;
     }
     obj_list_insert_before(*list.head, *list.tail, o, *list.head);
-    g_refl_path_count += 1;
+    count += 1;
   }
   std::fclose(f);
   std::remove(path);
-  return g_refl_path_count;
+  return count;
 }
 
 uint32_t refl_count_paths(const DrawObject* objects) {
@@ -204,5 +203,4 @@ void refl_remove_paths(RayPathList list) {
     if (o->layer == RAYPATH_LAYER) obj_list_free(*list.head, *list.tail, o);
     o = next;
   }
-  g_refl_path_count = 0;
 }

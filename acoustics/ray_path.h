@@ -86,9 +86,6 @@ uint16_t rpath_reflections(const DrawObject* path);
 uint16_t rpath_tag(const DrawObject* path, uint32_t node);
 void rpath_set_tag(DrawObject* path, uint32_t node, uint16_t tag);
 
-// The number of paths of the last read-back or ray-file load.
-extern uint32_t g_refl_path_count;
-
 // The object list the ray paths are read into, kept in and removed from,
 // by its head and tail (the drawing's, from model_ray_path_list).
 struct RayPathList {
@@ -101,4 +98,4 @@ struct RayPathList {
 // damaged record ends the reading. Returns the number of paths read.
 uint32_t refl_read_path_spool(const char* path, RayPathList list);
 uint32_t refl_count_paths(const DrawObject* objects);
-void refl_remove_paths(RayPathList list);  // every ray-path object, and the path count to 0
+void refl_remove_paths(RayPathList list);  // every ray-path object

@@ -19,8 +19,6 @@
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 
-ReflDecay g_refl_decay = {};
-
 namespace {
 
 constexpr double SPEED_OF_SOUND = 343.0;
@@ -95,29 +93,28 @@ void fill_path(const ReflInput& input, DrawObject* o, int a, double absorption_s
 
 // Mean absorption and decay times from the sums; the mean free path M
 // must be above 0.1 to give band values.
-void derive_decay(const double absorption_sum[OCTAVE_BANDS], double reflections) {
-  double m = g_refl_mean_free_path;
+void derive_decay(const double absorption_sum[OCTAVE_BANDS], double reflections, double m, ReflDecay& decay) {
   if (m <= 0.1) {
-    g_refl_decay.mean_free_path = 0.1f;
-    g_refl_decay.reflection_rate = float(SPEED_OF_SOUND / 0.1);
+    decay.mean_free_path = 0.1f;
+    decay.reflection_rate = float(SPEED_OF_SOUND / 0.1);
     ui_message_box("Mittlere freie Wegstrecke nicht ermittelbar", "Info :", UI_MB_OK);
     return;
   }
-  g_refl_decay.mean_free_path = float(m);
-  g_refl_decay.reflection_rate = float(SPEED_OF_SOUND / m);
-  g_refl_decay.band_values = 1;
+  decay.mean_free_path = float(m);
+  decay.reflection_rate = float(SPEED_OF_SOUND / m);
+  decay.band_values = 1;
   double all_alpha = 0.0, all_t = 0.0;
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double alpha = reflections > 0.0 ? absorption_sum[b] / reflections : 0.0;
     alpha = std::clamp(alpha, 0.01, 0.999);
-    g_refl_decay.mean_absorption[b] = float(alpha);
+    decay.mean_absorption[b] = float(alpha);
     all_alpha += alpha;
     double t = refl_decay_time(alpha, m, RESP_AIR_FACTOR[b]);
-    g_refl_decay.decay_time[b] = float(t);
+    decay.decay_time[b] = float(t);
     all_t += t;
   }
-  g_refl_decay.mean_absorption[OCTAVE_BANDS] = float(all_alpha / 7.0);
-  g_refl_decay.decay_time[OCTAVE_BANDS] = float(all_t / 7.0);
+  decay.mean_absorption[OCTAVE_BANDS] = float(all_alpha / 7.0);
+  decay.decay_time[OCTAVE_BANDS] = float(all_t / 7.0);
 }
 
 void report(uint32_t assigned, uint32_t unassigned) {
@@ -194,10 +191,10 @@ double refl_decay_time(double alpha, double m, double air) {
   return 6.0 * std::log(10.0) * m / (SPEED_OF_SOUND * (-std::log(1.0 - alpha) - m * std::log(air)));
 }
 
-uint32_t refl_assign_paths(ReflInput& input) {
+ReflDecay refl_assign_paths(ReflInput& input, double mean_free_path) {
   view_show_prompt("Ordne Flächen und Lautsprecher zu...");
   if (input.refresh) input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
-  g_refl_decay = ReflDecay{};
+  ReflDecay decay{};
   double absorption_sum[OCTAVE_BANDS] = {}, reflections = 0.0;
   uint32_t assigned = 0, unassigned = 0;
   DrawObject*& head = *input.paths.head;
@@ -218,13 +215,12 @@ uint32_t refl_assign_paths(ReflInput& input) {
     }
     o = next;
   }
-  g_refl_path_count = assigned;
-  g_refl_decay.assigned = assigned;
-  g_refl_decay.unassigned = unassigned;
-  derive_decay(absorption_sum, reflections);
+  decay.assigned = assigned;
+  decay.unassigned = unassigned;
+  derive_decay(absorption_sum, reflections, mean_free_path, decay);
   view_clear_prompt_line();
   report(assigned, unassigned);
-  return assigned;
+  return decay;
 }
 
 // The leading run of ray paths, in arrival order: a time not below the

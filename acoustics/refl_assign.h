@@ -20,7 +20,6 @@ struct ReflDecay {
   uint32_t assigned;      // paths kept
   uint32_t unassigned;    // paths no loudspeaker claimed (deleted)
 };
-extern ReflDecay g_refl_decay;
 
 // The loudspeaker of the input within 0.1 m of the point (the nearest), or -1.
 int refl_find_source_at(const ReflInput& input, const WorldPoint& point);
@@ -31,6 +30,7 @@ double refl_decay_time(double mean_absorption, double mean_free_path, double air
 // Has the input rebuild the face table and the active-loudspeaker table,
 // then fills the arrival block of every ray path of its list; paths without
 // a source or naming a face beyond the table are deleted and reported.
-// Returns the number kept.
-uint32_t refl_assign_paths(ReflInput& input);
+// Returns the decay values from the paths kept and the calculation's mean
+// free path (0 when it was not estimated).
+ReflDecay refl_assign_paths(ReflInput& input, double mean_free_path);
 void refl_sort_paths_by_time(RayPathList list);

@@ -35,9 +35,9 @@ long search_into(const ReflInput& input, const char* spool_path, const ReflSearc
 
 }  // namespace
 
-long refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int order, const char* spool_path) {
-  g_refl_path_count = 0;
-  if (g_face_count <= 0) return 0;
+ReflResult refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int order, const char* spool_path) {
+  ReflResult result;
+  if (g_face_count <= 0) return result;
   ReflSearchSetup setup{};
   setup.receiver = r;
   int image_order, ray_min_order;
@@ -46,31 +46,30 @@ long refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int order,
   setup.ray_order = ray_min_order > 0 ? order : 0;
   setup.ray_min_order = ray_min_order;
   setup.with_progress = 1;
-  long paths = search_into(input, spool_path, setup);
-  if (paths >= 0) g_refl_mean_free_path = refl_estimate_mean_free_path(r);
-  return paths;
+  result.paths = search_into(input, spool_path, setup);
+  if (result.paths >= 0) result.mean_free_path = refl_estimate_mean_free_path(r, input.run);
+  return result;
 }
 
 uint32_t refl_calculate_at_point(ReflInput& input, const WorldPoint& r, float direct_reverberant,
                                  const char* spool_path) {
-  g_refl_path_count = 0;
   if (input.refresh) input.refresh(input, REFL_TABLE_FACES);
   if (g_face_count <= 0 || input.speaker_count <= 0) return 0;
   ReflSearchSetup setup{};
   setup.receiver = r;
   setup.image_order = refl_point_order(g_face_count, input.speaker_count);
-  g_refl_mean_free_path = refl_estimate_mean_free_path(r);
+  double mean_free_path = refl_estimate_mean_free_path(r, input.run);
   long paths = search_into(input, spool_path, setup);
   if (paths <= 0) {
     std::remove(spool_path);
     return 0;
   }
   refl_read_path_spool(spool_path, input.paths);
-  uint32_t assigned = refl_assign_paths(input);
-  if (assigned > 0) {
+  ReflDecay decay = refl_assign_paths(input, mean_free_path);
+  if (decay.assigned > 0) {
     refl_sort_paths_by_time(input.paths);
-    if (refl_point_result_hook) refl_point_result_hook(direct_reverberant);
+    if (refl_point_result_hook) refl_point_result_hook(decay, *input.paths.head, direct_reverberant);
   }
   refl_remove_paths(input.paths);
-  return assigned;
+  return decay.assigned;
 }

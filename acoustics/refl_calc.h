@@ -7,22 +7,30 @@
 #pragma once
 #include <cstdint>
 
+#include "acoustics/refl_assign.h"
 #include "acoustics/refl_search.h"
 #include "cad/cad_state.h"  // WorldPoint
 
 // What the program fills in at start-up: the auralisation of a point
-// calculation's paths (assigned and sorted by time when it is called; the
-// Ld-Lr of the grid point in dB).
-using ReflPointResultHook = void (*)(float direct_reverberant);
+// calculation's paths (the ray paths of `objects`, assigned and sorted by
+// time when it is called), their decay values and the Ld-Lr of the grid
+// point in dB.
+using ReflPointResultHook = void (*)(const ReflDecay& decay, const DrawObject* objects, float direct_reverberant);
 extern ReflPointResultHook refl_point_result_hook;
+
+// What the ray search gives besides the paths in its spool.
+struct ReflResult {
+  long paths = 0;               // spooled; -1 when the spool could not be written
+  double mean_free_path = 0.0;  // seen from the receiver; 0 when not estimated
+};
 
 constexpr const char* REFL_MSG_NOT_WRITABLE = "Datei kann nicht auf Laufwerk geschrieben werden";
 
 // The ray search at receiver r with the user's order limit (1 .. 40): the
 // progress box "Reflexionsberechnung", the spool, then the mean free path
-// at r. Returns the number of paths spooled, or -1 when the spool could not
-// be written (reported; the file is removed). Needs the face table built.
-long refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int order, const char* spool_path);
+// at r (not estimated when the spool failed: then it was reported and the
+// file removed). Needs the face table built.
+ReflResult refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int order, const char* spool_path);
 
 // The calculation at a point: has the input rebuild the face table,
 // searches with the order of refl_point_order over the input's

@@ -20,12 +20,9 @@
 #include "acoustics/ray_path.h"
 #include "project/coverage_grid.h"
 #include "speakers/speaker_model.h"
-#include "framework/ui_seam.h"
 #include "framework/worker_pool.h"
 
 ReflRunSettings g_refl_run_settings = {0, 1};
-double g_refl_mean_free_path = 0.0;
-int g_refl_cancelled = 0;
 
 namespace {
 
@@ -60,7 +57,9 @@ struct RunShared {
   int faces = 0;
   bool use_tree = false;
   bool threaded = false;
+  int threads = 1;  // 0: one per processor
   bool with_progress = false;
+  int (*progress)(int percent, const char* text) = nullptr;
   std::vector<double> powers;  // faces^k for k = 0 .. image order
   FaceLanes lanes;
   std::vector<ReflWindow> windows;  // of every face, for the beams
@@ -102,10 +101,10 @@ double percent_of(const RunShared& run, double done) {
 }
 
 // The progress box text "%1.2f %" and bar; true when the user cancelled.
-bool show_progress(double percent) {
+bool show_progress(const RunShared& run, double percent) {
   char text[32];
   std::snprintf(text, sizeof text, "%1.2f %%", percent);
-  return ui_progress_update_text(int(percent), text) != 0;
+  return run.progress(int(percent), text) != 0;
 }
 
 void publish(ImageSearch& s) {
@@ -131,7 +130,7 @@ bool tick(ImageSearch& s, uint32_t visits) {
   RunShared& run = *s.run;
   if (run.threaded) {
     if (run.stop.load(std::memory_order_relaxed)) s.cancelled = true;
-  } else if (run.with_progress && show_progress(percent_of(run, run.done_plain))) {
+  } else if (run.with_progress && show_progress(run, percent_of(run, run.done_plain))) {
     s.cancelled = true;
     run.cancelled_plain = true;
   }
@@ -601,8 +600,8 @@ void make_tasks(Pool& pool) {
   }
 }
 
-int worker_count(size_t tasks) {
-  int n = g_refl_run_settings.threads;
+int worker_count(int threads, size_t tasks) {
+  int n = threads;
   if (n <= 0) n = worker_pool_processors();
   n = std::clamp(n, 1, 64);
   return int(std::min<size_t>(size_t(n), std::max<size_t>(tasks, 1)));
@@ -616,7 +615,7 @@ void search_threaded(RunShared& run, PathSpool& spool) {
   pool.run = &run;
   make_tasks(pool);
   WorkerTeam workers;
-  if (workers.start(worker_count(pool.tasks.size()), [&](int) { worker(pool); }) == 0) worker(pool);
+  if (workers.start(worker_count(run.threads, pool.tasks.size()), [&](int) { worker(pool); }) == 0) worker(pool);
   auto last = std::chrono::steady_clock::now();
   for (size_t i = 0; i < pool.tasks.size(); ++i) {
     Task& t = *pool.tasks[i];
@@ -628,7 +627,7 @@ void search_threaded(RunShared& run, PathSpool& spool) {
       auto now = std::chrono::steady_clock::now();
       if (run.with_progress && !run.stop && now - last >= std::chrono::milliseconds(PROGRESS_WAIT_MS)) {
         last = now;
-        if (show_progress(percent_of(run, run.done_published.load()))) run.stop = true;
+        if (show_progress(run, percent_of(run, run.done_published.load()))) run.stop = true;
       }
     }
     if (!t.complete) break;
@@ -648,8 +647,10 @@ void prepare_run(RunShared& run, const ReflInput& input, const ReflSearchSetup& 
   run.ray_order = setup.ray_order;
   run.ray_min_order = setup.ray_min_order;
   run.faces = g_face_count;
-  run.use_tree = g_refl_run_settings.use_tree != 0;
-  run.with_progress = setup.with_progress != 0;
+  run.use_tree = input.run.use_tree != 0;
+  run.threads = input.run.threads;
+  run.with_progress = setup.with_progress != 0 && input.progress != nullptr;
+  run.progress = input.progress;
   run.powers.assign(size_t(std::max(setup.image_order, 0) + 1), 1.0);
   for (size_t k = 1; k < run.powers.size(); ++k) run.powers[k] = run.powers[k - 1] * double(g_face_count);
   refl_ray_tables(run.cos_table, run.sin_table, run.ring_steps);
@@ -694,20 +695,17 @@ double refl_progress_estimate(const ReflSearchSetup& setup, int faces, int speak
 }
 
 int refl_search_paths(const ReflInput& input, const ReflSearchSetup& setup, PathSpool& spool) {
-  g_refl_cancelled = 0;
   if (g_face_count <= 0 || input.speaker_count <= 0) return 1;
   RunShared run;
   prepare_run(run, input, setup);
-  bool plain = !run.use_tree && g_refl_run_settings.threads == 1;
+  bool plain = !run.use_tree && run.threads == 1;
   if (plain) {
     search_plain(run, spool);
-    g_refl_cancelled = run.cancelled_plain ? 1 : 0;
-  } else {
-    run.threaded = true;
-    search_threaded(run, spool);
-    g_refl_cancelled = run.stop.load() ? 1 : 0;
+    return run.cancelled_plain ? 0 : 1;
   }
-  return g_refl_cancelled ? 0 : 1;
+  run.threaded = true;
+  search_threaded(run, spool);
+  return run.stop.load() ? 0 : 1;
 }
 
 void refl_ray_tables(float cos_table[400], float sin_table[400], int ring_steps[201]) {
@@ -731,7 +729,7 @@ WorldPoint refl_ray_direction(const float cos_table[400], const float sin_table[
   return WorldPoint{1000.0f * cos_table[ring], across * cos_table[azimuth], across * sin_table[azimuth]};
 }
 
-double refl_estimate_mean_free_path(const WorldPoint& p) {
+double refl_estimate_mean_free_path(const WorldPoint& p, const ReflRunSettings& run) {
   if (g_face_count <= 0) return 0.0;
   float cos_table[400], sin_table[400];
   int steps[201];
@@ -741,7 +739,7 @@ double refl_estimate_mean_free_path(const WorldPoint& p) {
   tr.order_limit = 7;
   tr.min_order = 8;  // no receiver is ever captured
   tr.capture_radius_sq = RAY_CAPTURE_RADIUS_SQ;
-  tr.use_tree = g_refl_run_settings.use_tree ? 1 : 0;
+  tr.use_tree = run.use_tree ? 1 : 0;
   tr.path.rx = p.x, tr.path.ry = p.y, tr.path.rz = p.z;
   tr.path.entries[0] = PathEntry{PATH_TAG_SOURCE, p.x, p.y, p.z};
   for (int j = 1; j < 200; j += 16)

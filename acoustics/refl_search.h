@@ -26,11 +26,8 @@ struct ReflRunSettings {
   int threads;   // 0: one per processor
   int use_tree;  // 0: plain scans of the face table
 };
+// The program's run settings, which the builders hand to the calculations.
 extern ReflRunSettings g_refl_run_settings;
-
-// Calculation values kept between the steps.
-extern double g_refl_mean_free_path;  // 0 when not estimated
-extern int g_refl_cancelled;
 
 // What the reflection calculations read besides the face table, and where
 // their paths go; model_refl_input builds it from the project.
@@ -46,6 +43,10 @@ struct ReflInput {
   const MaterialTable* materials = nullptr;  // what the faces' material indices name
   RayPathList paths{};                        // where ray paths are read into and kept
   ReflRefresh refresh = nullptr;              // null: the tables are used as they are
+  ReflRunSettings run = {0, 1};               // worker threads and face trees
+  // The progress box of a search that shows one: percent and its text;
+  // nonzero when the user cancelled. Null: nothing shown, never cancelled.
+  int (*progress)(int percent, const char* text) = nullptr;
 };
 
 struct ReflSearchSetup {
@@ -72,7 +73,7 @@ int refl_search_paths(const ReflInput& input, const ReflSearchSetup& setup, Path
 
 // Mean free path seen from p: rays of every 16th ring and azimuth, seven
 // segments each; 0 without faces or without any segment.
-double refl_estimate_mean_free_path(const WorldPoint& p);
+double refl_estimate_mean_free_path(const WorldPoint& p, const ReflRunSettings& run);
 
 // Ray directions of the ray search: 199 rings, fewer azimuths toward the
 // poles (61198 directions). ring_steps[j] for j = 0 .. 200.

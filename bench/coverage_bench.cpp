@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/face_table.h"
 #include "acoustics/point_response.h"
 #include "cad/obj_store.h"
@@ -96,7 +98,7 @@ int thread_count(int threads) {
 double run_grid(int threads, int fast) {
   g_cov_run_settings = CovRunSettings{threads, fast};
   auto start = std::chrono::steady_clock::now();
-  if (cov_calculate_grid() != 1) std::fprintf(stderr, "run not completed\n");
+  if (cov_calculate_grid(model_coverage_input(), model_coverage_output()) != 1) std::fprintf(stderr, "run not completed\n");
   return seconds_since(start);
 }
 
@@ -110,13 +112,13 @@ double bare_kernel(int threads) {
   constexpr uint32_t CHUNK = 32;
   uint32_t n = g_coverage_grid.point_count;
   RespRunTables tables;
-  resp_prepare_run(tables);
+  resp_prepare_run(tables, model_response_input());
   alignas(CACHE_LINE_BYTES) std::atomic<uint32_t> next{0};
   auto start = std::chrono::steady_clock::now();
   WorkerTeam team;
   team.start(threads, [&](int w) {
     RespContext& c = states[size_t(w)]->context;
-    resp_init_context(c, states[size_t(w)]->buffer.get());
+    resp_init_context(c, states[size_t(w)]->buffer.get(), model_response_input());
     c.run = &tables;
     for (uint32_t begin; (begin = next.fetch_add(CHUNK)) < n;) {
       resp_set_region_of(c, g_coverage_grid.points + begin, std::min(CHUNK, n - begin));
@@ -146,6 +148,21 @@ struct Scenario {
 
 std::vector<GridPoint> grid_copy() {
   return std::vector<GridPoint>(g_coverage_grid.points, g_coverage_grid.points + g_coverage_grid.point_count);
+}
+
+// FNV-1a over every point's energies and times: equal figures from two
+// builds mean equal bytes.
+uint64_t result_checksum(const std::vector<GridPoint>& points) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  for (const GridPoint& p : points) {
+    add(p.energy, sizeof p.energy);
+    add(p.time, sizeof p.time);
+  }
+  return h;
 }
 
 bool same_results(const std::vector<GridPoint>& a, const std::vector<GridPoint>& b) {
@@ -179,7 +196,7 @@ bool run_scenario(const Scenario& sc, int threads) {
   g_calc_options.summation_mode = int16_t(sc.summation_mode);
   g_calc_options.grid_spacing_index = int16_t(sc.spacing_index);
   cov_build_active_speakers();
-  if (!cov_build_grid()) return false;
+  if (!cov_build_grid(model_coverage_input(), model_coverage_output())) return false;
   uint32_t n = g_coverage_grid.point_count;
   int workers = thread_count(threads);
   Timing timing = best_of(3, [&] { return run_grid(threads, 1); });
@@ -206,8 +223,9 @@ bool run_scenario(const Scenario& sc, int threads) {
   std::printf("   plain loop:            %8.3f s  %12.0f pairs/s  (speed-up %.1f)\n", plain, pairs / plain,
               plain / fast);
   bool same_threads = same_results(threaded, one), same_plain = same_results(threaded, reference);
-  std::printf("  every point: %d threads = 1 thread: %s; = plain loop: %s\n", workers, same_threads ? "yes" : "NO",
-              same_plain ? "yes" : "NO");
+  std::printf("  every point: %d threads = 1 thread: %s; = plain loop: %s; checksum %016llx\n", workers,
+              same_threads ? "yes" : "NO", same_plain ? "yes" : "NO",
+              static_cast<unsigned long long>(result_checksum(threaded)));
   std::fflush(stdout);
   return same_threads && same_plain;
 }

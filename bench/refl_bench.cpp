@@ -65,11 +65,11 @@ struct Search {
 };
 
 Search search(const ReflSearchSetup& setup, ReflRunSettings settings) {
-  g_refl_run_settings = settings;
   Search s;
   PathSpool spool;
   spool.memory = &s.bytes;
   ReflInput input = model_refl_input();
+  input.run = settings;
   auto start = std::chrono::steady_clock::now();
   refl_search_paths(input, setup, spool);
   s.seconds = seconds_since(start);

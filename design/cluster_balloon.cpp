@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
 #include "cad/obj_store.h"
 #include "design/speaker_cmds.h"
@@ -19,6 +20,7 @@
 #include "speakers/speaker_codec.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
+#include "speakers/speaker_record.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ void spk_cluster_sphere_point(int index, const double centre[3], float out[3]) {
 // The active table of this command: the group's switched-on loudspeakers
 // that serve a band at all (above 1, where the coverage asks for 1000).
 int spk_cluster_build_active(const ClusterGroup& group) {
-  return cov_build_active_table(group.objects, ACTIVE_INTENSITY);
+  return cov_build_active_table(group.objects, g_speaker_types, ACTIVE_INTENSITY);
 }
 
 namespace {
@@ -111,7 +113,7 @@ void store_energies(GridPoint& gp, const ArrivalBuffer& arrivals) {
 }
 
 void prepare_context(RespContext& context, ArrivalBuffer* arrivals, int summation_mode) {
-  resp_init_context(context, arrivals);
+  resp_init_context(context, arrivals, model_response_input());
   context.flags = 0;
   context.summation_mode = summation_mode;
 }

@@ -254,17 +254,17 @@
 #define IDC_FACE_LIST_ROOM_8K 407
 #define IDC_FACE_LIST_ROOM_AREA 501
 
+// The line, point and text input dialogs share their buttons.
+#define IDC_INPUT_OK 102
+#define IDC_INPUT_CANCEL 103
+
 // One line of text (DIALOG_3)
 #define IDC_LINE_TEXT 105
-#define IDC_LINE_OK 102
-#define IDC_LINE_CANCEL 103
 
 // Punkt absolut (DIALOG_1)
 #define IDC_POINT_X 104
 #define IDC_POINT_Y 105
 #define IDC_POINT_Z 106
-#define IDC_POINT_OK 102
-#define IDC_POINT_CANCEL 103
 
 // Punkt polar (DIALOG_2)
 #define IDC_POLAR_DISTANCE 101
@@ -276,8 +276,6 @@
 #define IDC_TEXT_HEIGHT 104
 #define IDC_TEXT_ANGLE 105
 #define IDC_TEXT_TEXT 106
-#define IDC_TEXT_OK 102
-#define IDC_TEXT_CANCEL 103
 
 // Material-Datenbank (MATERIAL_BASE_DLG)
 #define IDC_MATERIAL_DB_LIST 101
@@ -491,6 +489,12 @@
 #define CMD_OSB_DRAWING_EXIT 105
 #define CMD_OSB_DATABASE_MENU 6302
 
+// What the editor tells the record selector bar: a record was added, the
+// current one changed, the list is to be rebuilt
+#define CMD_OSB_SELECTOR_ADD 1000
+#define CMD_OSB_SELECTOR_REPLACE 2000
+#define CMD_OSB_SELECTOR_REBUILD 3000
+
 // Record selector bar (DIALOG_12)
 #define IDC_SELECTOR_LIST 101
 #define IDC_SELECTOR_MANUFACTURER 102
@@ -598,8 +602,8 @@
 #define CMD_OAB_SORT_BY_CATEGORY 301
 #define CMD_OAB_SORT_BY_NAME 302
 
-// Record panel (MATERIAL_BASE_DLG); the absorption row holds the seven
-// bands from 125 Hz to 8 kHz.
+// Record panel (MATERIAL_BASE_DLG, not the design program's dialog of that
+// name); the absorption row holds the seven bands from 125 Hz to 8 kHz.
 #define IDC_MATERIAL_BASE_LIST 101
 #define IDC_MATERIAL_BASE_NAME 102
 #define IDC_MATERIAL_BASE_CATEGORY 103

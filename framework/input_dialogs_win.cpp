@@ -77,12 +77,12 @@ INT_PTR CALLBACK line_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     SetDlgItemTextA(dialog, IDC_LINE_TEXT, g_line.buffer);
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == IDC_LINE_OK) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_INPUT_OK) {
     GetDlgItemTextA(dialog, IDC_LINE_TEXT, g_line.buffer, g_line.max_length);
     EndDialog(dialog, 1);
     return TRUE;
   }
-  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_LINE_CANCEL)) {
+  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_INPUT_CANCEL)) {
     EndDialog(dialog, 0);
     return TRUE;
   }
@@ -98,14 +98,14 @@ INT_PTR CALLBACK point_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
       show_number(dialog, IDC_POINT_X + i, format, units_to_display(*g_point.value[i], UNIT_LENGTH));
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == IDC_POINT_OK) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_INPUT_OK) {
     float typed[3];
     if (!read_numbers(dialog, {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z}, 15, typed)) return TRUE;
     for (int i = 0; i < 3; ++i) *g_point.value[i] = units_from_entry(typed[i], UNIT_LENGTH);
     EndDialog(dialog, 1);
     return TRUE;
   }
-  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_POINT_CANCEL)) {
+  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_INPUT_CANCEL)) {
     EndDialog(dialog, 0);
     return TRUE;
   }
@@ -143,7 +143,7 @@ INT_PTR CALLBACK text_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     SetDlgItemTextA(dialog, IDC_TEXT_TEXT, g_text.text);
     return TRUE;
   }
-  if (message == WM_COMMAND && LOWORD(wparam) == IDC_TEXT_OK) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_INPUT_OK) {
     float height = 0, angle = 0;
     if (!read_numbers(dialog, {IDC_TEXT_HEIGHT}, 21, &height) || !read_numbers(dialog, {IDC_TEXT_ANGLE}, 64, &angle))
       return TRUE;
@@ -153,7 +153,7 @@ INT_PTR CALLBACK text_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     EndDialog(dialog, g_text.text[0] != 0 ? 1 : 0);
     return TRUE;
   }
-  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_TEXT_CANCEL)) {
+  if (is_close(message, wparam) || (message == WM_COMMAND && LOWORD(wparam) == IDC_INPUT_CANCEL)) {
     EndDialog(dialog, 0);
     return TRUE;
   }

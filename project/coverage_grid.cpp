@@ -7,6 +7,7 @@
 
 #include "cad/obj_store.h"
 #include "speakers/speaker_model.h"
+#include "speakers/speaker_record.h"
 
 int16_t g_active_speaker_count = 0;
 ActiveSpeaker g_active_speakers[MAX_ACTIVE_SPEAKERS];
@@ -31,15 +32,16 @@ void set_angle(float angle, uint16_t& flag, float& sine, float& cosine) {
   }
 }
 
-const uint8_t* balloon_of(const PlacedSpeaker& ps) {
-  if (ps.type_index >= g_speaker_types.count || ps.type_index >= MAX_SPEAKER_TYPES) return nullptr;
-  const SpeakerRecord* r = g_speaker_types.records[ps.type_index];
+const uint8_t* balloon_of(const PlacedSpeaker& ps, const SpeakerTypeTable& types) {
+  if (ps.type_index >= types.count || ps.type_index >= MAX_SPEAKER_TYPES) return nullptr;
+  const SpeakerRecord* r = types.records[ps.type_index];
   return r ? &r->balloon[0][0][0] : nullptr;
 }
 
 }  // namespace
 
-int cov_build_active_table(const std::vector<DrawObject*>& objects, float min_intensity) {
+int cov_build_active_table(const std::vector<DrawObject*>& objects, const SpeakerTypeTable& types,
+                           float min_intensity) {
   int count = 0;
   std::fill(g_band_speaker_counts, g_band_speaker_counts + 8, 0);
   for (DrawObject* o : objects) {
@@ -58,7 +60,7 @@ int cov_build_active_table(const std::vector<DrawObject*>& objects, float min_in
     set_angle(ps->horizontal_angle, a.horizontal_flag, a.sin_horizontal, a.cos_horizontal);
     set_angle(ps->vertical_angle, a.vertical_flag, a.sin_vertical, a.cos_vertical);
     set_angle(ps->rotation_angle, a.rotation_flag, a.sin_rotation, a.cos_rotation);
-    a.balloon = balloon_of(*ps);
+    a.balloon = balloon_of(*ps, types);
     count += 1;
   }
   g_active_speaker_count = int16_t(count);
@@ -72,7 +74,7 @@ int cov_build_active_speakers() {
   std::vector<DrawObject*> placed;
   for (DrawObject* o = g_obj_head; o; o = o->next)
     if (spk_placed_of(o)) placed.push_back(o);
-  return cov_build_active_table(placed, ACTIVE_INTENSITY);
+  return cov_build_active_table(placed, g_speaker_types, ACTIVE_INTENSITY);
 }
 
 void cov_reset_grid() {

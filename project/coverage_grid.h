@@ -10,6 +10,7 @@
 
 struct DrawObject;
 struct PlacedSpeaker;
+struct SpeakerTypeTable;
 
 constexpr int MAX_ACTIVE_SPEAKERS = 5000;
 constexpr int MAX_GRID_POINTS = 64000;
@@ -35,7 +36,7 @@ extern uint16_t g_band_speaker_counts[8];  // bands 0-6, [7] = 1 when any of ban
 
 // One listener-area plane: a x + b y + c z = d, with its plan rectangle.
 struct ListenerArea {
-  DrawObject* area;
+  const DrawObject* area;
   float a, b, c, d;
   float x_min, x_max, y_min, y_max;
   float z_max;
@@ -64,9 +65,11 @@ extern float g_grid_half_spacing;
 
 // The active table and the per-band counts from the given objects: the
 // switched-on loudspeakers among them with a band above min_intensity, in
-// their order.
-int cov_build_active_table(const std::vector<DrawObject*>& objects, float min_intensity);
-// The same from the placed loudspeakers as they are now, bands above 1000.
+// their order, each with its type's balloon out of `types`.
+int cov_build_active_table(const std::vector<DrawObject*>& objects, const SpeakerTypeTable& types,
+                           float min_intensity);
+// The same from the drawing's placed loudspeakers and the project's types as
+// they are now, bands above 1000.
 int cov_build_active_speakers();
 // No result: the tables empty, the grid without points.
 void cov_reset_grid();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/rt60.h"
 #include "acoustics/sti.h"
 #include "cad/input_wait_win.h"
@@ -366,7 +367,7 @@ void draw_map(bool allow_export) {
   layout_view();
   RenderTarget* previous_target = render_set_target(&render_gdi_target());
   render_objects(g_obj_head, g_obj_tail, 1);
-  cov_compute_reverberant_field();
+  cov_compute_reverberant_field(model_reverb_input());
   char export_name[COV_EXPORT_NAME_CHARS];
   cov_export_file_name(COV_EXPORT_NAME_FORMAT, std::time(nullptr), export_name, sizeof export_name);
   const int mode = display_mode();

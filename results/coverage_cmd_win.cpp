@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "framework/gfx_win.h"
@@ -31,13 +32,13 @@ void cov_cmd_level_time() {
   HCURSOR previous = show_wait_cursor();
   spk_link_balloons();
   SetCursor(previous);
-  if (!cov_start_level_time()) return;
+  if (!cov_start_level_time(cov_build_active_speakers())) return;
   view_zoom_all();
   previous = show_wait_cursor();
-  int laid = cov_build_grid();
+  int laid = cov_build_grid(model_coverage_input(), model_coverage_output());
   SetCursor(previous);
   if (!laid) return;
-  if (!cov_calculate_grid()) {
+  if (!cov_calculate_grid(model_coverage_input(), model_coverage_output())) {
     redraw_drawing_window();
     return;
   }

@@ -444,13 +444,13 @@ int child_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool 
 
 // The calculation at a point: the echogram of its paths with the point's
 // Ld-Lr as the late level, then the playback of its temporary profile.
-void auralise_point(float direct_reverberant) {
+void auralise_point(const ReflDecay& decay, const DrawObject* objects, float direct_reverberant) {
   EchogramBuffer* e = etc_buffer();
   if (!e) {
     ui_message_box(MSG_NO_MEMORY, nullptr, UI_MB_OK);
     return;
   }
-  etc_build_from_paths(*e, model_etc_field(), g_refl_decay, g_obj_head);
+  etc_build_from_paths(*e, model_etc_field(), decay, objects);
   for (int b = 0; b < OCTAVE_BANDS; ++b) e->reverberant[b] = e->early[b] - direct_reverberant;
   profile_write_temp_and_play();
 }
@@ -552,7 +552,7 @@ int etc_run_echogram_window() {
   return result;
 }
 
-void etc_show_result() {
+void etc_show_result(double mean_free_path) {
   EchogramBuffer* e = etc_buffer();
   if (!e) {
     ui_message_box(MSG_NO_MEMORY, nullptr, UI_MB_OK);
@@ -560,9 +560,10 @@ void etc_show_result() {
   }
   etc_clear(*e);
   ReflInput input = model_refl_input();
-  if (refl_assign_paths(input) == 0) return;
+  ReflDecay decay = refl_assign_paths(input, mean_free_path);
+  if (decay.assigned == 0) return;
   refl_sort_paths_by_time(input.paths);
-  etc_build_from_paths(*e, model_etc_field(), g_refl_decay, g_obj_head);
+  etc_build_from_paths(*e, model_etc_field(), decay, g_obj_head);
   gfx_select_window(win_main_record());
   create_common_controls();
   g_etc.count = int(refl_count_paths(g_obj_head));

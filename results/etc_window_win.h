@@ -27,8 +27,9 @@ EchogramBuffer* etc_buffer();
 enum EtcProfileSave { ETC_WITHOUT_PROFILE_SAVE, ETC_WITH_PROFILE_SAVE };
 void etc_install(EtcProfileSave profile_save);
 // The display after a ray calculation or a ray-file load: assigns and sorts
-// the paths and shows them until the user leaves.
-void etc_show_result();
+// the paths (with the mean free path of the calculation or the file) and
+// shows them until the user leaves.
+void etc_show_result(double mean_free_path);
 int etc_run_path_browser();
 int etc_run_echogram_window();
 LRESULT etc_path_browser_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -33,7 +33,7 @@ void chosen_path(char* out, size_t size) {
 
 }  // namespace
 
-void rayfile_save() {
+void rayfile_save(double mean_free_path) {
   if (refl_count_paths(g_obj_head) == 0) return;
   if (ui_message_box("Reflexionsberechnung in Datei speichern ?", "", UI_MB_OKCANCEL) != UI_IDOK) return;
   char filter[] = "Orvante Ray File|*.orf|";
@@ -44,7 +44,7 @@ void rayfile_save() {
   char description[RAYFILE_DESCRIPTION_CHARS + 1] = "";
   if (!dlg_input_line("Beschreibung :", description, RAYFILE_DESCRIPTION_CHARS, 0)) return;
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
-  bool written = rayfile_write(path, description, g_refl_mean_free_path, g_obj_head);
+  bool written = rayfile_write(path, description, mean_free_path, g_obj_head);
   SetCursor(previous);
   if (!written) ui_message_box(REFL_MSG_NOT_WRITABLE, nullptr, UI_MB_OK);
 }
@@ -68,13 +68,14 @@ int rayfile_load() {
     rayfile_free(contents);
     return 0;
   }
+  g_refl_mean_free_path = contents.mean_free_path;
   rayfile_commit(contents, model_ray_path_list());
   return 1;
 }
 
 void rayfile_cmd_load() {
   if (!rayfile_load()) return;
-  etc_show_result();
+  etc_show_result(g_refl_mean_free_path);
   refl_remove_paths(model_ray_path_list());
   input_update_cursor(0);
   view_relayout();

@@ -27,6 +27,8 @@
 #include "results/etc_window_win.h"
 #include "results/ray_file_cmd_win.h"
 
+double g_refl_mean_free_path = 0.0;
+
 namespace {
 
 constexpr int ORDER_CHARS = 9;
@@ -98,15 +100,16 @@ void refl_cmd_rays() {
   view_clear_prompt_line();
   char spool[MAX_PATH + 32];
   spool_name(spool, sizeof spool);
-  long paths;
+  ReflResult result;
   {
     HiddenDrawing hidden;
-    paths = refl_calculate_rays(input, receiver, order, spool);
+    result = refl_calculate_rays(input, receiver, order, spool);
   }
-  if (paths > 0) {
+  g_refl_mean_free_path = result.mean_free_path;
+  if (result.paths > 0) {
     refl_read_path_spool(spool, model_ray_path_list());
-    etc_show_result();
-    rayfile_save();
+    etc_show_result(g_refl_mean_free_path);
+    rayfile_save(g_refl_mean_free_path);
     refl_remove_paths(model_ray_path_list());
     redraw_drawing();
   } else {

@@ -12,6 +12,7 @@
 #include "materials/octave_bands.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
+#include "speakers/speaker_record.h"
 
 PlacedSpeaker** g_spk_list = nullptr;
 int g_spk_list_count = 0;
@@ -129,7 +130,7 @@ void spk_list_power_totals(float electrical[OCTAVE_BANDS], float acoustic[OCTAVE
     for (int b = 0; b < OCTAVE_BANDS; ++b) electrical[b] += ps.band_power[b];
   }
   spk_link_balloons();
-  cov_sum_speaker_power();
+  cov_sum_speaker_power(g_obj_head, g_speaker_types, g_power_abs, g_power_rss);
   for (int b = 0; b < OCTAVE_BANDS; ++b) acoustic[b] = static_cast<float>(g_power_abs[b] * ACOUSTIC_SCALE);
 }
 

@@ -131,5 +131,5 @@ void spked_edit_record() {
   spked_stamp_edit_time(g_spked_current, ui_tick_count());
   spked_store_current();
   g_spked_modified = 1;
-  spked_notify_selector(SPKED_SELECTOR_REPLACE);
+  spked_notify_selector(CMD_OSB_SELECTOR_REPLACE);
 }

@@ -82,7 +82,7 @@ void show_start_screen() {
 }
 
 void select_selector_refresh() {
-  if (HWND bar = spked_record_selector()) SendMessageA(bar, WM_COMMAND, SPKED_SELECTOR_REBUILD, 0);
+  if (HWND bar = spked_record_selector()) SendMessageA(bar, WM_COMMAND, CMD_OSB_SELECTOR_REBUILD, 0);
 }
 
 // ---- drawing-mode commands ----
@@ -202,7 +202,7 @@ void switch_back_to_database() {
   gfx_select_window(win_main_record());
   if (HWND bar = spked_record_selector()) {
     ShowWindow(bar, SW_SHOW);
-    SendMessageA(bar, WM_COMMAND, SPKED_SELECTOR_REBUILD, 0);
+    SendMessageA(bar, WM_COMMAND, CMD_OSB_SELECTOR_REBUILD, 0);
   }
   spked_set_caption(g_spked_db_path[0] ? g_spked_db_path : nullptr);
   InvalidateRect(win_main_window(), nullptr, TRUE);

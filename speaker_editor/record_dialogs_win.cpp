@@ -89,9 +89,9 @@ INT_PTR CALLBACK selector_proc(HWND bar, UINT message, WPARAM wparam, LPARAM) {
       return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case SPKED_SELECTOR_ADD: add_current(bar); return TRUE;
-        case SPKED_SELECTOR_REPLACE: replace_current(bar); return TRUE;
-        case SPKED_SELECTOR_REBUILD: rebuild(bar); return TRUE;
+        case CMD_OSB_SELECTOR_ADD: add_current(bar); return TRUE;
+        case CMD_OSB_SELECTOR_REPLACE: replace_current(bar); return TRUE;
+        case CMD_OSB_SELECTOR_REBUILD: rebuild(bar); return TRUE;
         case IDC_SELECTOR_LIST:
           if (HIWORD(wparam) == CBN_SELCHANGE) selection_changed(bar);
           return TRUE;

@@ -105,7 +105,7 @@ bool spked_insert_record(const SpeakerRecord& record, RecordDrawing* drawing) {
   g_spked_table.drawings[n] = drawing;
   g_spked_table.count = int16_t(n + 1);
   g_spked_current_index = n;
-  spked_notify_selector(SPKED_SELECTOR_ADD);
+  spked_notify_selector(CMD_OSB_SELECTOR_ADD);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/command_ids.h"
 #include "speakers/speaker_record.h"
 
 struct DrawObject;
@@ -32,9 +33,8 @@ extern int g_spked_modified;
 extern char g_spked_session_password[SPKED_PASSWORD_CHARS + 1];
 extern char g_spked_db_path[SPKED_PATH_CHARS];
 
-// The record selector is told of table changes: 1000 a record was added,
-// 2000 the current one changed, 3000 rebuild. The program fills this in.
-enum : int { SPKED_SELECTOR_ADD = 1000, SPKED_SELECTOR_REPLACE = 2000, SPKED_SELECTOR_REBUILD = 3000 };
+// The record selector is told of table changes (CMD_OSB_SELECTOR_ADD,
+// _REPLACE, _REBUILD). The program fills this in.
 extern void (*spked_selector_hook)(int message);
 void spked_notify_selector(int message);
 

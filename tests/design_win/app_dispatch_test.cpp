@@ -16,6 +16,7 @@
 #include "design/app_commands_win.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "tests/native/run_folder.h"
 
 namespace {
@@ -53,10 +54,10 @@ TEST(AppDispatch, ObjectCommandGreysMenusShowsButtonsAndStopRestores) {
   int repeat = 0;
   bool menus_back = false, window_alive = false;
   int code = harness::run({
-      [&] { PostMessageA(main_window(), WM_COMMAND, 2201, 0); },  // lines on the room layer
+      [&] { PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0); },  // lines on the room layer
       [&] {
         during = look();
-        PostMessageA(main_window(), WM_COMMAND, 602, 0);  // ignored while a command runs
+        PostMessageA(main_window(), WM_COMMAND, CMD_VIEW_ZOOM_ALL, 0);  // ignored while a command runs
       },
       [&] {
         after_menu_id = look();
@@ -78,24 +79,27 @@ TEST(AppDispatch, ObjectCommandGreysMenusShowsButtonsAndStopRestores) {
       },
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(during.running, 2201);
+  EXPECT_EQ(during.running, CMD_DRAW_LINES);
   EXPECT_EQ(during.layer, 0);
   EXPECT_TRUE(during.buttons);
   EXPECT_TRUE(during.greyed);
-  EXPECT_EQ(after_menu_id.running, 2201);
+  EXPECT_EQ(after_menu_id.running, CMD_DRAW_LINES);
   EXPECT_TRUE(after_menu_id.greyed);
   EXPECT_EQ(after_stop.running, 0);
   EXPECT_FALSE(after_stop.buttons);
   EXPECT_TRUE(menus_back);
-  EXPECT_EQ(repeat, 2201);
-  EXPECT_EQ(repeated.running, 2201);
+  EXPECT_EQ(repeat, CMD_DRAW_LINES);
+  EXPECT_EQ(repeated.running, CMD_DRAW_LINES);
   EXPECT_EQ(after_close.running, 0);
   EXPECT_TRUE(window_alive);
 }
 
 TEST(AppDispatch, CommandRangesSelectTheirLayerAndMakeItVisible) {
   struct Case { int id, layer, colour; };
-  const Case cases[] = {{1500, 2, 27}, {2500, 0, 0}, {3500, 1, 21}, {4500, 7, 14}};
+  const Case cases[] = {{CMD_SPEAKER_FIRST + 500, 2, 27},
+                        {CMD_ROOM_FIRST + 500, 0, 0},
+                        {CMD_LISTENER_FIRST + 500, 1, 21},
+                        {CMD_AUX_FIRST + 500, 7, 14}};
   std::vector<std::pair<int, int>> got;
   bool layer_shown = false;
   int code = harness::run({[&] {
@@ -104,7 +108,7 @@ TEST(AppDispatch, CommandRangesSelectTheirLayerAndMakeItVisible) {
       got.push_back({g_view.current_layer, g_view.current_colour});
     }
     g_layers[7].visible = 0;
-    app_select_layer_for_command(4201);
+    app_select_layer_for_command(CMD_AUX_LINES);
     layer_shown = g_layers[7].visible == 1;
   }});
   EXPECT_EQ(code, 0);
@@ -147,7 +151,7 @@ int look_at_box(const char*, const char*, unsigned) {
 TEST(AppDispatch, NotAvailableIsSaidBeforeMenusGreyAndButtonsShow) {
   // One command of the object ranges (which show OK and STOP) and one other.
   std::vector<int> missing;
-  for (auto [first, last] : {std::pair{1000, 4999}, std::pair{5000, 5999}})
+  for (auto [first, last] : {std::pair{CMD_OBJECT_FIRST, CMD_OBJECT_LAST}, std::pair{5000, 5999}})
     for (int id = first; id <= last; ++id)
       if (const AppCommand* c = app_find_command(id); c && !c->run) {
         missing.push_back(id);
@@ -198,7 +202,7 @@ TEST(AppDispatch, PromptOfAnEndedCommandNeverComesBack) {
   bool blank_during = true;
   std::vector<std::pair<std::string, bool>> after;
   int code = harness::run({
-      [&] { PostMessageA(main_window(), WM_COMMAND, 2201, 0); },  // "LINIEN > Punkt #1"
+      [&] { PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0); },  // "LINIEN > Punkt #1"
       [&] {
         during = view_prompt_text();
         blank_during = prompt_line_blank();
@@ -236,7 +240,7 @@ TEST(AppDispatch, HelpWithoutItsFileSaysSo) {
   char path[MAX_PATH];
   std::snprintf(path, sizeof path, "%s\\OPE_D.HLP", win_start_directory());
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "a help file is there";
-  int code = harness::run({[&] { SendMessageA(main_window(), WM_COMMAND, 11111, 0); }});
+  int code = harness::run({[&] { SendMessageA(main_window(), WM_COMMAND, CMD_HELP, 0); }});
   EXPECT_EQ(code, 0);
   ASSERT_EQ(harness::g_boxes.size(), 1u);
   EXPECT_NE(harness::g_boxes[0].text.find("OPE_D.HLP"), std::string::npos) << harness::g_boxes[0].text;
@@ -274,7 +278,7 @@ TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
     bool unchanged = false;
     size_t boxes = 0;
     std::string said;
-  } refusals[] = {{4206, false, 0, ""}, {2206, false, 0, ""}};
+  } refusals[] = {{CMD_AUX_INSERT_FILE, false, 0, ""}, {CMD_DRAW_INSERT_FILE, false, 0, ""}};
   int objects_before = 0, inserted_on_aux = 0;
   bool aux_shown = false;
   int current_after_insert = -1;
@@ -300,9 +304,10 @@ TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
   steps.push_back([&] {
     objects_before = obj_count();
     harness::answer_file_dialog(sample);
-    PostMessageA(main_window(), WM_COMMAND, 4206, 0);
+    PostMessageA(main_window(), WM_COMMAND, CMD_AUX_INSERT_FILE, 0);
   });
-  steps.push_back(harness::when([&] { return g_running_command == 4206 && obj_count() > objects_before; }, [&] {
+  auto inserted = [&] { return g_running_command == CMD_AUX_INSERT_FILE && obj_count() > objects_before; };
+  steps.push_back(harness::when(inserted, [&] {
     for (const DrawObject* o = g_obj_head; o; o = o->next) inserted_on_aux += o->layer == LAYER_AUX;
     aux_shown = g_layers[LAYER_AUX].visible == 1;
     current_after_insert = g_view.current_layer;

@@ -7,6 +7,7 @@
 #include "cad/obj_store.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "shell/model_tables.h"
 
 namespace {
@@ -53,7 +54,7 @@ struct WaitResult {
 };
 
 WaitResult wait_after(UINT message, WPARAM wparam, HWND target) {
-  g_running_command = 2201;
+  g_running_command = CMD_DRAW_LINES;
   g_accepted_point = {9, 9, 9};
   PostMessageA(target, WM_NULL, 0, 0);  // unrelated messages keep the wait going
   PostMessageA(target, message, wparam, 0);
@@ -111,20 +112,20 @@ TEST(AppStartup, NewAsksOnlyForModifiedDrawingsAndCancelKeepsEverything) {
   int16_t modified_after_new = 0;
   int code = harness::run({
       [&] {
-        SendMessageA(win_main_window(), WM_COMMAND, 104, 0);  // empty: nothing asked
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_FILE_NEW, 0);  // empty: nothing asked
         boxes_on_empty = harness::g_boxes.size();
       },
       [&] {
         add_face();
         g_modified = 1;
         harness::g_answers = {UI_IDCANCEL};
-        SendMessageA(win_main_window(), WM_COMMAND, 104, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_FILE_NEW, 0);
         boxes_after_cancel = harness::g_boxes.size();
         kept_after_cancel = g_obj_head != nullptr && g_abort_flag == 0;
       },
       [&] {
         harness::g_answers = {UI_IDOK};
-        SendMessageA(win_main_window(), WM_COMMAND, 104, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_FILE_NEW, 0);
         emptied_after_ok = g_obj_head == nullptr;
         modified_after_new = g_modified;
       },
@@ -147,7 +148,7 @@ TEST(AppStartup, ExitCancelledInTheDiscardQuestionKeepsTheProgramRunning) {
         add_face();
         g_modified = 1;
         harness::g_answers = {UI_IDCANCEL};
-        SendMessageA(win_main_window(), WM_COMMAND, 105, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_FILE_EXIT, 0);
         still_running = IsWindow(win_main_window()) && g_obj_head != nullptr;
       },
   });
@@ -156,7 +157,7 @@ TEST(AppStartup, ExitCancelledInTheDiscardQuestionKeepsTheProgramRunning) {
 }
 
 TEST(AppStartup, ExitFromTheMenuEndsTheProgramCleanly) {
-  int code = harness::run({[] { PostMessageA(win_main_window(), WM_COMMAND, 105, 0); }});
+  int code = harness::run({[] { PostMessageA(win_main_window(), WM_COMMAND, CMD_FILE_EXIT, 0); }});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(win_main_window(), nullptr);
 }

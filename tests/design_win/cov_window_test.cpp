@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_calc.h"
 #include "acoustics/sti.h"
@@ -22,6 +23,7 @@
 #include "cad/view.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/palette.h"
 #include "framework/print_layout.h"
@@ -95,8 +97,8 @@ void compute_hall() {
   add_speaker(1.0f, 13.0f, 6.0f, 2e6f);
   g_calc_options = CalcOptions{COV_MODE_LD, COV_SCALE_AUTO, 2, 0, 1, 0};
   ASSERT_EQ(cov_build_active_speakers(), 2);
-  ASSERT_EQ(cov_build_grid(), 1);
-  ASSERT_EQ(cov_calculate_grid(), 1);
+  ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
+  ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
   g_map_pick_count = 0;
 }
 
@@ -617,10 +619,10 @@ struct PointSeen {
 PointSeen g_point;
 ReflPointResultHook g_auralise = nullptr;
 
-void count_then_auralise(float direct_reverberant) {
-  g_point.paths = refl_count_paths(g_obj_head);
+void count_then_auralise(const ReflDecay& decay, const DrawObject* objects, float direct_reverberant) {
+  g_point.paths = refl_count_paths(objects);
   g_point.ratio = direct_reverberant;
-  g_auralise(direct_reverberant);
+  g_auralise(decay, objects, direct_reverberant);
 }
 
 // Inside the window's loop: a right click on a grid point runs the
@@ -687,9 +689,9 @@ TEST(CovWindow, PointerOverTheMapShowsItsPositionInThePanel) {
           SendMessageA(cov_window(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
           panel_shown = panel_window() && IsWindowVisible(panel_window());
           char text[32] = "";
-          GetDlgItemTextA(panel_window(), 201, text, sizeof text);
+          GetDlgItemTextA(panel_window(), IDC_PANEL_READ_X, text, sizeof text);
           x_text = text;
-          GetDlgItemTextA(panel_window(), 202, text, sizeof text);
+          GetDlgItemTextA(panel_window(), IDC_PANEL_READ_Y, text, sizeof text);
           y_text = text;
           click(COV_ID_CLOSE);
         }});

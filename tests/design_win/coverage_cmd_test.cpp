@@ -9,6 +9,7 @@
 
 #include "acoustics/coverage.h"
 #include "cad/obj_store.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/progress_win.h"
 #include "framework/ui_seam.h"
@@ -30,7 +31,7 @@ bool g_dialog_started = false;
 dialog_script::Step start_in_options() {
   return {"Berechnungsoptionen", [](HWND dialog) {
             g_dialog_started = true;
-            dialog_script::click(dialog, 501);
+            dialog_script::click(dialog, IDC_CALC_OPTIONS_START);
           }};
 }
 dialog_script::Step cancel_when_running() {

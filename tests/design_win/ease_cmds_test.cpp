@@ -15,6 +15,7 @@
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
@@ -137,7 +138,7 @@ TEST_F(EaseCommands, FacesGoOutAndComeBackInBothVersions) {
       [&] {
         blank = drawn_pixels();
         g_file_answers = {folder_ + "raum.exp"};
-        command(122);  // EASE 2.x faces in
+        command(CMD_EASE_IMPORT_FACES_V2);  // EASE 2.x faces in
         imported = face_coordinates();
       },
       [&] {
@@ -147,29 +148,29 @@ TEST_F(EaseCommands, FacesGoOutAndComeBackInBothVersions) {
         // The selection ends at once on Enter and keeps what was selected.
         PostMessageA(win_main_window(), WM_KEYDOWN, VK_RETURN, 0);
         g_file_answers = {folder_ + "raum"};
-        command(121);  // EASE 3.x faces out: the name gets ".xfc"
+        command(CMD_EASE_EXPORT_FACES_V3);  // EASE 3.x faces out: the name gets ".xfc"
         for (DrawObject* o = g_obj_head; o; o = o->next) EXPECT_EQ(o->attributes & OBJ_ATTR_SELECTED, 0u);
       },
       [&] {
         for (DrawObject* o = g_obj_head; o; o = o->next) o->attributes |= OBJ_ATTR_SELECTED;
         PostMessageA(win_main_window(), WM_KEYDOWN, VK_RETURN, 0);
         g_file_answers = {folder_ + "raum.imp"};
-        command(123);  // EASE 2.x faces out
+        command(CMD_EASE_EXPORT_FACES_V2);  // EASE 2.x faces out
       },
       [&] {
         // Nothing selected: no dialog, no file.
         PostMessageA(win_main_window(), WM_KEYDOWN, VK_RETURN, 0);
         g_file_answers = {folder_ + "leer.imp"};
-        command(123);
+        command(CMD_EASE_EXPORT_FACES_V2);
       },
       [&] {
         obj_free_all();
         g_file_answers = {folder_ + "raum.xfc"};
-        command(120);  // EASE 3.x faces in
+        command(CMD_EASE_IMPORT_FACES_V3);  // EASE 3.x faces in
         EXPECT_EQ(face_coordinates(), turned_round(imported));
         obj_free_all();
         g_file_answers = {folder_ + "raum.imp"};
-        command(122);
+        command(CMD_EASE_IMPORT_FACES_V2);
         EXPECT_EQ(face_coordinates(), turned_round(imported));
       },
   });
@@ -201,7 +202,7 @@ TEST_F(EaseCommands, LoudspeakersComeInFromTheDatabaseAndGoOutAgain) {
         // No database: the question, and Cancel ends the command before any dialog.
         g_sdb_index.path[0] = 0;
         harness::g_answers = {UI_IDCANCEL};
-        command(126);
+        command(CMD_EASE_IMPORT_SPEAKERS_V2);
         without_database = harness::g_boxes;
         harness::g_boxes.clear();
         asked_file_dialogs = g_file_dialogs;
@@ -209,16 +210,16 @@ TEST_F(EaseCommands, LoudspeakersComeInFromTheDatabaseAndGoOutAgain) {
       [&] {
         ASSERT_EQ(sdb_open_path(database.c_str()), 1);
         g_file_answers = {folder_ + "ls.exp"};
-        command(126);  // EASE 2.x loudspeakers in
+        command(CMD_EASE_IMPORT_SPEAKERS_V2);  // EASE 2.x loudspeakers in
         placed = obj_count_speaker();
       },
       [&] {
         g_file_answers = {folder_ + "ls.xld"};
-        command(125);  // EASE 3.x loudspeakers out
+        command(CMD_EASE_EXPORT_SPEAKERS_V3);  // EASE 3.x loudspeakers out
       },
       [&] {
         g_file_answers = {folder_ + "fremd.exp"};
-        command(126);  // a type the database lacks: the input dialog, cancelled
+        command(CMD_EASE_IMPORT_SPEAKERS_V2);  // a type the database lacks: the input dialog, cancelled
         after_unknown = obj_count_speaker();
       },
   });
@@ -253,7 +254,7 @@ TEST_F(EaseCommands, OpenTakesAVersion127ProjectAndRefusesOtherOldVersions) {
   int code = harness::run({
       [&] {
         g_file_answers = {folder_ + "ALT.OPR"};
-        command(101);
+        command(CMD_FILE_OPEN);
       },
       [&] {
         faces = count_on_layer(LAYER_ROOM);
@@ -262,7 +263,7 @@ TEST_F(EaseCommands, OpenTakesAVersion127ProjectAndRefusesOtherOldVersions) {
         for (const DrawObject* o = g_obj_head; o; o = o->next) blocks += o->layer == LAYER_BLOCK;
         title = harness::window_text(win_main_window());
         g_file_answers = {folder_ + "V150.OPR"};
-        command(101);
+        command(CMD_FILE_OPEN);
         after_refusal = obj_count_speaker();
       },
   });

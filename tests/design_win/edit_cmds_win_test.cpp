@@ -14,6 +14,7 @@
 #include "cad/projection.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "project/project_file.h"
 #include "tests/design_win/posted_input.h"
@@ -50,12 +51,12 @@ DrawObject* add(DrawObject* o) {
   return o;
 }
 
-// Types into the dialog with that caption and presses its OK button (102).
+// Types into the dialog with that caption and presses its OK button.
 void answer(const char* caption, std::vector<std::pair<int, const char*>> fields) {
   HWND dialog = own_dialog::find(caption);
   ASSERT_NE(dialog, nullptr) << caption;
   for (auto [id, text] : fields) SetDlgItemTextA(dialog, id, text);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_INPUT_OK, BN_CLICKED), 0);
 }
 
 // The drawing as it is on the screen, without the XOR cursor; kept as a
@@ -95,7 +96,7 @@ TEST(EditCommands, MoveFollowsThePointerAndStopPutsItBack) {
         plan_view();
         face = add(rect_face(0, 0, 2, 1));
         start = model_bytes();
-        command(2302);
+        command(CMD_GEOM_MOVE);
         click(0, 0.5f);  // its left edge
         key(VK_RETURN);
         click(0, 0);     // base point
@@ -109,7 +110,7 @@ TEST(EditCommands, MoveFollowsThePointerAndStopPutsItBack) {
         WindowPixels shot = drawing_shot("edit_move_stopped");
         stopped_drawn = drawn_at(shot, {0, 0.5f, 0});            // back at its left edge
         stopped_preview_gone = !drawn_at(shot, {4, 3.5f, 0});    // where the preview left it
-        command(2302);
+        command(CMD_GEOM_MOVE);
         click(0, 0.5f);
         key(VK_RETURN);
         click(0, 0);
@@ -157,13 +158,13 @@ TEST(EditCommands, ExtrudeByATypedDisplacementAndUndoIt) {
         plan_view();
         add(rect_face(0, 0, 2, 1, 0, 0));
         start = model_bytes();
-        command(2307);
+        command(CMD_GEOM_EXTRUDE);
         click(0, 0.5f);
         key(VK_RETURN);
         click(0, 0);
         key('R');  // the displacement typed relative to the base point
       },
-      [&] { answer("Punkt relativ :", {{104, "0"}, {105, "0"}, {106, "3"}}); },
+      [&] { answer("Punkt relativ :", {{IDC_POINT_X, "0"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "3"}}); },
       [&] {
         body = g_obj_head;
         modified = g_modified;
@@ -182,7 +183,7 @@ TEST(EditCommands, ExtrudeByATypedDisplacementAndUndoIt) {
         top_drawn = drawn_at(shot, {1, 0, 3});
         side_drawn = drawn_at(shot, {0, 0, 1.5f});
         inside_empty = !drawn_at(shot, {1, 0, 1.5f});
-        command(201);  // undo
+        command(CMD_EDIT_UNDO);  // undo
       },
       [&] { undone = model_bytes(); },
   });
@@ -202,13 +203,13 @@ TEST(EditCommands, LatheTurnsAProfileAboutTheViewAxis) {
         plan_view();
         // A 1 x 1 profile standing in the plane y = 0: a line in the plan.
         add(make(OBJ_KIND_FACE, {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}}, ring(0, 4)));
-        command(2308);
+        command(CMD_GEOM_LATHE);
         click(1.5f, 0);
         key(VK_RETURN);
         click(0, 0);  // the axis through the origin, along z
       },
-      [&] { answer("Rotationswinkel :", {{105, "360"}}); },
-      [&] { answer("Anzahl der Segmente :", {{105, "12"}}); },
+      [&] { answer("Rotationswinkel :", {{IDC_LINE_TEXT, "360"}}); },
+      [&] { answer("Anzahl der Segmente :", {{IDC_LINE_TEXT, "12"}}); },
       [&] {
         body = g_obj_head;
         ASSERT_NE(body, nullptr);
@@ -262,7 +263,7 @@ TEST(EditCommands, SplitDrawsTheNewEdge) {
         input_update_cursor(0);
         before = drawing_pixel(2, 1);
         input_update_cursor(1);
-        command(2313);
+        command(CMD_GEOM_SPLIT_FACE);
         click(1, 1);  // pick the polygon
         key(VK_RETURN);
         click(2, -1);  // the cut line across it
@@ -299,17 +300,17 @@ TEST(EditCommands, MirrorNeedsAPlaneAndALineInIt) {
       [&] {
         plan_view();
         add(rect_face(1, 0, 2, 1));
-        command(2306);
+        command(CMD_GEOM_MIRROR);
         click(1, 0.5f);
         key(VK_RETURN);
         click(0, 0);
         key('R');  // straight up: no line in the plan
       },
-      [&] { answer("Punkt relativ :", {{104, "0"}, {105, "0"}, {106, "1"}}); },
+      [&] { answer("Punkt relativ :", {{IDC_POINT_X, "0"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "1"}}); },
       [&] {
         count_after_typed = obj_count();
         view_set_3d();
-        command(2306);
+        command(CMD_GEOM_MIRROR);
       },
       [&] {
         boxes_in_3d = harness::g_boxes.size();
@@ -336,19 +337,19 @@ TEST(EditCommands, HallWithRakedFloorAndBalconySurvivesSaveAndOpen) {
   std::vector<Box> boxes;
   int saved = 0, loaded = 0;
   auto extrude_by = [](const char* x, const char* y, const char* z) {
-    return [=] { answer("Punkt relativ :", {{104, x}, {105, y}, {106, z}}); };
+    return [=] { answer("Punkt relativ :", {{IDC_POINT_X, x}, {IDC_POINT_Y, y}, {IDC_POINT_Z, z}}); };
   };
   int code = harness::run({
       [&] {
         plan_view();
         g_view.scale = 10;
         view_relayout();
-        command(2204);  // the floor plan
+        command(CMD_DRAW_RECTANGLE);  // the floor plan
         click(0, 0);
         click(20, 12);
       },
       [&] {
-        command(2307);  // walls and ceiling
+        command(CMD_GEOM_EXTRUDE);  // walls and ceiling
         click(0, 6);
         key(VK_RETURN);
         click(0, 0);
@@ -361,14 +362,14 @@ TEST(EditCommands, HallWithRakedFloorAndBalconySurvivesSaveAndOpen) {
         g_view.centre_y = 5;
         view_relayout();
         g_cursor_point.x = 0;
-        command(2202);  // the rake: a wedge rising to the back wall
+        command(CMD_DRAW_POLYGON);  // the rake: a wedge rising to the back wall
         click(6, 0);
         click(12, 0);
         click(12, 2);
         key(VK_RETURN);
       },
       [&] {
-        command(2307);
+        command(CMD_GEOM_EXTRUDE);
         click(12, 1);  // its back edge
         key(VK_RETURN);
         click(6, 0);
@@ -377,12 +378,12 @@ TEST(EditCommands, HallWithRakedFloorAndBalconySurvivesSaveAndOpen) {
       extrude_by("20", "0", "0"),
       [&] {
         g_cursor_point.x = 0;  // the section's depth, hidden in this view
-        command(2204);  // the balcony slab along the back wall
+        command(CMD_DRAW_RECTANGLE);  // the balcony slab along the back wall
         click(10, 5);
         click(12, 5.5f);
       },
       [&] {
-        command(2307);
+        command(CMD_GEOM_EXTRUDE);
         click(10, 5.25f);
         key(VK_RETURN);
         click(10, 5);

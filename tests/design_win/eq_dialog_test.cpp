@@ -9,6 +9,7 @@
 
 #include "design/eq_dialog.h"
 #include "design/eq_rule.h"
+#include "framework/command_ids.h"
 
 namespace {
 
@@ -34,17 +35,17 @@ TEST(EqDialog, OpensWithMasterAndTotalAndWritesBackOnOk) {
   std::string master, total, unit, label, band7;
   int slider7 = -1, master_position = -1;
   int result = run(values, BAND_MODE_EQ, [&](HWND d) {
-    master = text(d, 108);
-    total = text(d, 109);
-    unit = text(d, 301);
-    label = text(d, 302);
-    band7 = text(d, 107);
-    slider7 = position(d, 207);
-    scroll(d, 202, SB_LINEDOWN);      // -3 -> -4
-    scroll(d, 203, SB_PAGEUP);        // -6 -> 0 (clamped)
-    scroll(d, 207, SB_THUMBTRACK, 20);  // -12 -> -20
-    master_position = position(d, 208);
-    press(d, 401);
+    master = text(d, IDC_EQ_FIELD_MASTER);
+    total = text(d, IDC_EQ_FIELD_SUMMARY);
+    unit = text(d, IDC_EQ_UNIT);
+    label = text(d, IDC_EQ_SUMMARY_LABEL);
+    band7 = text(d, IDC_EQ_FIELD_8K);
+    slider7 = position(d, IDC_EQ_SLIDER_8K);
+    scroll(d, IDC_EQ_SLIDER_250, SB_LINEDOWN);      // -3 -> -4
+    scroll(d, IDC_EQ_SLIDER_500, SB_PAGEUP);        // -6 -> 0 (clamped)
+    scroll(d, IDC_EQ_SLIDER_8K, SB_THUMBTRACK, 20);  // -12 -> -20
+    master_position = position(d, IDC_EQ_SLIDER_MASTER);
+    press(d, IDC_EQ_OK);
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(master, "0.0");
@@ -61,8 +62,8 @@ TEST(EqDialog, OpensWithMasterAndTotalAndWritesBackOnOk) {
 TEST(EqDialog, MasterMovesAllBandsUntilTheLowestReachesTheBottom) {
   double values[7] = {0, -3, -6, 0, 0, 0, -12};
   int result = run(values, BAND_MODE_EQ, [&](HWND d) {
-    for (int i = 0; i < 10; ++i) scroll(d, 208, SB_PAGEDOWN);
-    press(d, 401);
+    for (int i = 0; i < 10; ++i) scroll(d, IDC_EQ_SLIDER_MASTER, SB_PAGEDOWN);
+    press(d, IDC_EQ_OK);
   });
   EXPECT_EQ(result, 1);
   EXPECT_DOUBLE_EQ(values[0], -88.0);
@@ -73,11 +74,11 @@ TEST(EqDialog, CancelAndCloseLeaveTheArray) {
   for (int close : {0, 1}) {
     double values[7] = {-9, -9, -9, -9, -9, -9, -9};
     int result = run(values, BAND_MODE_EQ, [&](HWND d) {
-      scroll(d, 208, SB_TOP);
+      scroll(d, IDC_EQ_SLIDER_MASTER, SB_TOP);
       if (close)
         PostMessageA(d, WM_CLOSE, 0, 0);
       else
-        press(d, 402);
+        press(d, IDC_EQ_CANCEL);
     });
     EXPECT_EQ(result, 0);
     for (double v : values) EXPECT_DOUBLE_EQ(v, -9.0);
@@ -88,12 +89,12 @@ TEST(EqDialog, ReverberationTimeMode) {
   double values[7] = {1, 1, 1, 1, 1, 1, 9.5};
   std::string unit, label, mean_after;
   int result = run(values, BAND_MODE_RT, [&](HWND d) {
-    unit = text(d, 301);
-    label = text(d, 302);
-    scroll(d, 207, SB_PAGEUP);
-    scroll(d, 201, SB_LINEUP);
-    mean_after = text(d, 109);
-    press(d, 401);
+    unit = text(d, IDC_EQ_UNIT);
+    label = text(d, IDC_EQ_SUMMARY_LABEL);
+    scroll(d, IDC_EQ_SLIDER_8K, SB_PAGEUP);
+    scroll(d, IDC_EQ_SLIDER_125, SB_LINEUP);
+    mean_after = text(d, IDC_EQ_FIELD_SUMMARY);
+    press(d, IDC_EQ_OK);
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(unit, " s");
@@ -109,12 +110,12 @@ TEST(EqDialog, DisplayOffsetsShowChangesFromTheMaxima) {
   g_band_display_offsets[BAND_MASTER] = 9.0f;
   std::string band1, master, band1_after;
   run(values, BAND_MODE_EQ, [&](HWND d) {
-    band1 = text(d, 101);
-    master = text(d, 108);
-    scroll(d, 201, SB_LINEUP);
-    scroll(d, 201, SB_LINEUP);
-    band1_after = text(d, 101);
-    press(d, 401);
+    band1 = text(d, IDC_EQ_FIELD_125);
+    master = text(d, IDC_EQ_FIELD_MASTER);
+    scroll(d, IDC_EQ_SLIDER_125, SB_LINEUP);
+    scroll(d, IDC_EQ_SLIDER_125, SB_LINEUP);
+    band1_after = text(d, IDC_EQ_FIELD_125);
+    press(d, IDC_EQ_OK);
   });
   opts_reset_display_offsets();
   EXPECT_EQ(band1, "0.0");

@@ -14,6 +14,7 @@
 
 #include "app_harness.h"
 #include "cad/obj_store.h"
+#include "framework/command_ids.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam_win.h"
 #include "framework/units.h"
@@ -78,7 +79,7 @@ HWND list_dialog() { return own_dialog::find(LIST_TITLE); }
 
 std::vector<std::string> list_rows(HWND dialog) {
   std::vector<std::string> rows;
-  HWND list = GetDlgItem(dialog, 101);
+  HWND list = GetDlgItem(dialog, IDC_FACE_LIST_LIST);
   int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     char text[128] = "";
@@ -97,15 +98,16 @@ std::string field(HWND dialog, int id) {
 void press(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 void select_row(HWND dialog, int row) {
-  HWND list = GetDlgItem(dialog, 101);
+  HWND list = GetDlgItem(dialog, IDC_FACE_LIST_LIST);
   SendMessageA(list, LB_SETCURSEL, row, 0);
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_FACE_LIST_LIST, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
 }
 
 void open_sample_and_list() {
   ASSERT_TRUE(proj_load(sample("BEISPIEL.OPR").c_str()));
   ASSERT_TRUE(mat_load_absorber_db(sample("BEISPIEL.OAB").c_str()));
-  PostMessageA(win_main_window(), WM_COMMAND, 2502, 0);
+  PostMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_FACE_LIST, 0);
 }
 
 struct Seen {
@@ -129,18 +131,18 @@ TEST(FaceList, ListsTheSampleProjectsFacesAndChangesAMaterial) {
              HWND dialog = list_dialog();
              g_seen.model = faces_of_the_model();
              g_seen.rows = list_rows(dialog);
-             g_seen.total = field(dialog, 501);
+             g_seen.total = field(dialog, IDC_FACE_LIST_ROOM_AREA);
              g_seen.changed_row = int(g_seen.rows.size()) - 1;  // the smallest face
              select_row(dialog, g_seen.changed_row);
-             g_seen.area = field(dialog, 208);
-             g_seen.share = field(dialog, 209);
-             press(dialog, 102);
+             g_seen.area = field(dialog, IDC_FACE_LIST_FACE_AREA);
+             g_seen.share = field(dialog, IDC_FACE_LIST_FACE_SHARE);
+             press(dialog, IDC_FACE_LIST_CHANGE);
            }),
       when([] { return own_dialog::find(SELECT_TITLE) != nullptr; },
            [] {
              // The first record whose name is not the face's material.
              HWND select = own_dialog::find(SELECT_TITLE);
-             HWND list = GetDlgItem(select, 101);
+             HWND list = GetDlgItem(select, IDC_ABSORBER_LIST);
              std::string current = g_seen.rows[g_seen.changed_row].substr(g_seen.rows[g_seen.changed_row].rfind('\t') + 1);
              int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
              for (int i = 0; i < n; ++i) {
@@ -149,15 +151,16 @@ TEST(FaceList, ListsTheSampleProjectsFacesAndChangesAMaterial) {
                if (current == name) continue;
                g_seen.chosen = name;
                SendMessageA(list, LB_SETCURSEL, i, 0);
-               SendMessageA(select, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+               SendMessageA(select, WM_COMMAND, MAKEWPARAM(IDC_ABSORBER_LIST, LBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(list));
                break;
              }
-             press(select, 110);
+             press(select, IDC_ABSORBER_OK);
            }),
       when([] { return !own_dialog::find(SELECT_TITLE) && list_dialog(); },
            [] {
              g_seen.rows_after = list_rows(list_dialog());
-             press(list_dialog(), 104);
+             press(list_dialog(), IDC_FACE_LIST_CLOSE);
            }),
       when([] { return list_dialog() == nullptr; },
            [] {
@@ -221,7 +224,7 @@ TEST(FaceList, DruckenClosesTheListAndPrintsIt) {
            [] {
              g_job = pdf_printer::next_job_name();
              pdf_printer::answer_next_dialog(IDOK);
-             press(list_dialog(), 105);
+             press(list_dialog(), IDC_FACE_LIST_PRINT);
            }),
       when([] { return pdf_printer::g_dialogs_answered > 0 && !print_is_printing() && !list_dialog(); }, [] {}),
   });
@@ -245,7 +248,7 @@ int g_rows_looked_at = 0;
 // Every row selected in turn; whatever a field or label does not show whole
 // is noted with the row.
 void look_at_every_row(HWND dialog) {
-  int n = int(SendDlgItemMessageA(dialog, 101, LB_GETCOUNT, 0, 0));
+  int n = int(SendDlgItemMessageA(dialog, IDC_FACE_LIST_LIST, LB_GETCOUNT, 0, 0));
   for (int row = 0; row < n; ++row) {
     select_row(dialog, row);
     for (const std::string& cut : text_fit::cut_texts(dialog))
@@ -272,12 +275,12 @@ TEST(FaceList, EveryFieldShowsItsWholeNumber) {
         if (o->layer == LAYER_ROOM)
           for (uint32_t i = 0; i < o->node_count; ++i)
             o->nodes[i] = {o->nodes[i].x * scale, o->nodes[i].y * scale, o->nodes[i].z * scale};
-      PostMessageA(win_main_window(), WM_COMMAND, 2502, 0);
+      PostMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_FACE_LIST, 0);
     });
     steps.push_back(when([] { return list_dialog() != nullptr; },
                          [] {
                            look_at_every_row(list_dialog());
-                           press(list_dialog(), 104);
+                           press(list_dialog(), IDC_FACE_LIST_CLOSE);
                          }));
     steps.push_back(when([] { return list_dialog() == nullptr; }, [] {}));
   }
@@ -310,11 +313,12 @@ std::vector<InFront> g_in_front;
 // preset one, and OK.
 void choose_another_material() {
   HWND select = own_dialog::find(SELECT_TITLE);
-  HWND list = GetDlgItem(select, 101);
+  HWND list = GetDlgItem(select, IDC_ABSORBER_LIST);
   int preset = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
   SendMessageA(list, LB_SETCURSEL, preset == 0 ? 1 : 0, 0);
-  SendMessageA(select, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-  press(select, 110);
+  SendMessageA(select, WM_COMMAND, MAKEWPARAM(IDC_ABSORBER_LIST, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
+  press(select, IDC_ABSORBER_OK);
 }
 
 }  // namespace
@@ -323,7 +327,10 @@ void choose_another_material() {
 // loaded or loaded on the way, the list is still the window in front: the
 // foreground window, above the main window, until "Beenden".
 TEST(FaceList, StaysInFrontOfTheMainWindowAfterEachMaterialCommand) {
-  g_in_front = {{102, true}, {103, true}, {102, false}, {103, false}};
+  g_in_front = {{IDC_FACE_LIST_CHANGE, true},
+                {IDC_FACE_LIST_REPLACE, true},
+                {IDC_FACE_LIST_CHANGE, false},
+                {IDC_FACE_LIST_REPLACE, false}};
   std::vector<std::function<void()>> steps{[] { open_sample_and_list(); }};
   for (size_t i = 0; i < g_in_front.size(); ++i) {
     steps.push_back(when([] { return list_dialog() != nullptr; },
@@ -354,7 +361,7 @@ TEST(FaceList, StaysInFrontOfTheMainWindowAfterEachMaterialCommand) {
                            g_in_front[i].above_main = list && is_above(list, win_main_window());
                          }));
   }
-  steps.push_back([] { press(list_dialog(), 104); });
+  steps.push_back([] { press(list_dialog(), IDC_FACE_LIST_CLOSE); });
   steps.push_back(when([] { return list_dialog() == nullptr; }, [] {}));
   int code = harness::run(steps);
   EXPECT_EQ(code, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/command_ids.h"
 #include "tests/win_harness/dialog_script.h"
 #include <windows.h>
 
@@ -95,7 +96,7 @@ TEST_F(InputCommands, ClicksDrawARectangleWithSnappedCorners) {
   click(1, 1);
   move_to(2.6f, 2.2f);
   click(4.2f, 3.1f);  // snap 0.5 cuts to (4, 3)
-  run(2204, cad_cmd_rectangle);
+  run(CMD_DRAW_RECTANGLE, cad_cmd_rectangle);
   ASSERT_EQ(obj_count(), 1);
   const DrawObject* o = g_obj_head;
   EXPECT_EQ(o->kind, OBJ_KIND_FACE);
@@ -120,7 +121,7 @@ TEST_F(InputCommands, ClicksDrawACircleOfTheSegmentCount) {
   move_to(1, 1);
   move_to(3, 0);
   click(2, 0);
-  run(2203, cad_cmd_circle);
+  run(CMD_DRAW_CIRCLE, cad_cmd_circle);
   ASSERT_EQ(obj_count(), 1);
   const DrawObject* o = g_obj_head;
   ASSERT_EQ(o->node_count, 36u);
@@ -140,7 +141,7 @@ TEST_F(InputCommands, ClicksDrawACircleOfTheSegmentCount) {
 TEST_F(InputCommands, StopMidCommandLeavesTheDrawingUnchanged) {
   click(0, 0);
   click(1, 1);
-  run(2204, cad_cmd_rectangle);
+  run(CMD_DRAW_RECTANGLE, cad_cmd_rectangle);
   ASSERT_EQ(obj_count(), 1);
   WorldPoint kept[4];
   for (int i = 0; i < 4; ++i) kept[i] = g_obj_head->nodes[i];
@@ -149,18 +150,18 @@ TEST_F(InputCommands, StopMidCommandLeavesTheDrawingUnchanged) {
   click(3, 2);
   move_to(3, 3);
   key(VK_ESCAPE);
-  run(2201, cad_cmd_lines);
+  run(CMD_DRAW_LINES, cad_cmd_lines);
   EXPECT_EQ(obj_count(), 1);
 
   click(5, 5);
   move_to(7, 5);
   PostMessageA(win_main_window(), WM_COMMAND, 20999, 0);  // the STOP button
-  run(2203, cad_cmd_circle);
+  run(CMD_DRAW_CIRCLE, cad_cmd_circle);
   EXPECT_EQ(obj_count(), 1);
 
   click(-1, -1);
   key(VK_ESCAPE);
-  run(2204, cad_cmd_rectangle);
+  run(CMD_DRAW_RECTANGLE, cad_cmd_rectangle);
   ASSERT_EQ(obj_count(), 1);
   EXPECT_EQ(selected_count(), 0);
   for (int i = 0; i < 4; ++i) {
@@ -172,12 +173,15 @@ TEST_F(InputCommands, StopMidCommandLeavesTheDrawingUnchanged) {
 }
 
 TEST_F(InputCommands, TypedPointsDrawARoomOutline) {
-  auto answers = answering({{"Punkt absolut :", {{104, "1"}, {105, "2"}, {106, "0"}}, 102, 'R'},
-                       {"Punkt relativ :", {{104, "4"}, {105, "0"}, {106, "0"}}, 102, 'P'},
-                       {"Punkt polar", {{101, "-3"}, {102, "450"}}, 103, 'R'},  // |d|, 450 -> 90 degrees
-                       {"Punkt relativ :", {{104, "-4"}, {105, "0"}, {106, "0"}}, 102, VK_RETURN}});
+  // The polar entry takes |d|, and 450 degrees as 90.
+  auto answers = answering(
+      {{"Punkt absolut :", {{IDC_POINT_X, "1"}, {IDC_POINT_Y, "2"}, {IDC_POINT_Z, "0"}}, IDC_INPUT_OK, 'R'},
+       {"Punkt relativ :", {{IDC_POINT_X, "4"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "0"}}, IDC_INPUT_OK, 'P'},
+       {"Punkt polar", {{IDC_POLAR_DISTANCE, "-3"}, {IDC_POLAR_ANGLE, "450"}}, IDC_POLAR_OK, 'R'},
+       {"Punkt relativ :", {{IDC_POINT_X, "-4"}, {IDC_POINT_Y, "0"}, {IDC_POINT_Z, "0"}}, IDC_INPUT_OK,
+        VK_RETURN}});
   key('A');
-  run(2202, cad_cmd_polygon);
+  run(CMD_DRAW_POLYGON, cad_cmd_polygon);
   EXPECT_EQ(answers.steps_run(), 4u);
   ASSERT_EQ(obj_count(), 1);
   const DrawObject* o = g_obj_head;
@@ -197,9 +201,10 @@ TEST_F(InputCommands, TypedPointsDrawARoomOutline) {
 TEST_F(InputCommands, TextInTheStrokeFontHasOneNodePerStrokeWord) {
   ASSERT_NE(g_stroke_font, nullptr);
   g_view.current_layer = 7;
-  auto answers = answering({{"Text", {{104, "2"}, {105, "0"}, {106, "A B"}}, 102, 0}});
+  auto answers = answering(
+      {{"Text", {{IDC_TEXT_HEIGHT, "2"}, {IDC_TEXT_ANGLE, "0"}, {IDC_TEXT_TEXT, "A B"}}, IDC_INPUT_OK, 0}});
   click(1, 1);
-  run(4205, cad_cmd_text);
+  run(CMD_AUX_DRAW_TEXT, cad_cmd_text);
   EXPECT_EQ(answers.steps_run(), 1u);
   ASSERT_EQ(obj_count(), 1);
   const DrawObject* o = g_obj_head;
@@ -216,15 +221,15 @@ TEST_F(InputCommands, TextInTheStrokeFontHasOneNodePerStrokeWord) {
 TEST_F(InputCommands, PickBoxAndWindowSelectOnTheCurrentLayer) {
   click(0, 0);
   click(1, 1);
-  run(2204, cad_cmd_rectangle);
+  run(CMD_DRAW_RECTANGLE, cad_cmd_rectangle);
   click(5, 0);
   click(6, 1);
-  run(2204, cad_cmd_rectangle);
+  run(CMD_DRAW_RECTANGLE, cad_cmd_rectangle);
   ASSERT_EQ(obj_count(), 2);
   int picked = -1, windowed = -1, stopped = -1;
   click(1, 0.5f);  // on the right edge of the first square
   key(VK_RETURN);
-  g_running_command = 2302;
+  g_running_command = CMD_GEOM_MOVE;
   picked = input_select_objects();
   int first_selected = selected_count();
   input_deselect_all();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/command_ids.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
@@ -65,10 +66,10 @@ class InputDialogs : public ::testing::Test {
 
 TEST_F(InputDialogs, LineTakesTheCaptionAndCutsToTheBuffer) {
   char buffer[6] = "ab";
-  script({{"Drehwinkel (Grad) :", {{105, "123456789"}}, 0, "", 0, 102}});
+  script({{"Drehwinkel (Grad) :", {{IDC_LINE_TEXT, "123456789"}}, 0, "", 0, IDC_INPUT_OK}});
   EXPECT_EQ(dlg_input_line("Drehwinkel (Grad) :", buffer, sizeof buffer, 0), 1);
   EXPECT_STREQ(buffer, "12345");
-  script({{"Frage", {{105, "zzz"}}, 0, "", 105, 103}});
+  script({{"Frage", {{IDC_LINE_TEXT, "zzz"}}, 0, "", IDC_LINE_TEXT, IDC_INPUT_CANCEL}});
   std::strcpy(buffer, "ab");
   EXPECT_EQ(dlg_input_line("Frage", buffer, sizeof buffer, 0), 0);
   EXPECT_STREQ(buffer, "ab");
@@ -78,7 +79,7 @@ TEST_F(InputDialogs, LineTakesTheCaptionAndCutsToTheBuffer) {
 
 TEST_F(InputDialogs, LineFixesATypedDecimalComma) {
   char buffer[22] = "";
-  script({{"Zahl", {}, 105, "1,5", 0, 0}, {"Zahl", {}, 0, "", 105, 102}});
+  script({{"Zahl", {}, IDC_LINE_TEXT, "1,5", 0, 0}, {"Zahl", {}, 0, "", IDC_LINE_TEXT, IDC_INPUT_OK}});
   EXPECT_EQ(dlg_input_line("Zahl", buffer, sizeof buffer, 1), 1);
   EXPECT_STREQ(buffer, "1.5");
 }
@@ -87,9 +88,9 @@ TEST_F(InputDialogs, AbsolutePointShowsAndTakesFeet) {
   double x = 1, y = -2.5, z = 0;
   // "x" is no number: refused with the message, the dialog stays open, and
   // OK takes the entry once it is one.
-  script({{"Punkt absolut :", {}, 0, "", 104, 0},
-          {"Punkt absolut :", {{104, "3.28"}, {105, "x"}}, 0, "", 0, 102},
-          {"Punkt absolut :", {{105, "6,56"}}, 0, "", 0, 102}});
+  script({{"Punkt absolut :", {}, 0, "", IDC_POINT_X, 0},
+          {"Punkt absolut :", {{IDC_POINT_X, "3.28"}, {IDC_POINT_Y, "x"}}, 0, "", 0, IDC_INPUT_OK},
+          {"Punkt absolut :", {{IDC_POINT_Y, "6,56"}}, 0, "", 0, IDC_INPUT_OK}});
   g_unit_feet = 1;
   std::vector<std::string> boxes;
   static std::vector<std::string>* seen = &boxes;
@@ -106,18 +107,18 @@ TEST_F(InputDialogs, AbsolutePointShowsAndTakesFeet) {
   EXPECT_NEAR(y, 2.0, 1e-3);  // 6,56 ft with its decimal comma
   EXPECT_EQ(z, 0.0);
   x = 7;
-  script({{"Punkt relativ :", {{104, "1"}}, 0, "", 0, 103}});
+  script({{"Punkt relativ :", {{IDC_POINT_X, "1"}}, 0, "", 0, IDC_INPUT_CANCEL}});
   EXPECT_EQ(dlg_point_absolute(x, y, z, "Punkt relativ :"), 0);
   EXPECT_EQ(x, 7.0);
 }
 
 TEST_F(InputDialogs, PolarTakesTheDistanceAbsoluteAndTheAngleOnceWrapped) {
   double d = 9, a = 9;
-  script({{"Punkt polar", {{101, "-2"}, {102, "270"}}, 0, "", 0, 103}});
+  script({{"Punkt polar", {{IDC_POLAR_DISTANCE, "-2"}, {IDC_POLAR_ANGLE, "270"}}, 0, "", 0, IDC_POLAR_OK}});
   EXPECT_EQ(dlg_point_polar(d, a), 1);
   EXPECT_DOUBLE_EQ(d, 2);
   EXPECT_NEAR(a, -3.141592654 / 2, 1e-7);
-  script({{"Punkt polar", {}, 0, "", 0, 104}});
+  script({{"Punkt polar", {}, 0, "", 0, IDC_POLAR_CANCEL}});
   EXPECT_EQ(dlg_point_polar(d, a), 0);
   EXPECT_DOUBLE_EQ(d, 2);
 }
@@ -125,13 +126,19 @@ TEST_F(InputDialogs, PolarTakesTheDistanceAbsoluteAndTheAngleOnceWrapped) {
 TEST_F(InputDialogs, TextNeedsAText) {
   float height = 1, angle = 0;
   char text[80] = "alt";
-  script({{"Text", {}, 0, "", 106, 0}, {"Text", {{104, "2,5"}, {105, "30"}, {106, "Saal"}}, 0, "", 0, 102}});
+  script({{"Text", {}, 0, "", IDC_TEXT_TEXT, 0},
+          {"Text",
+           {{IDC_TEXT_HEIGHT, "2,5"}, {IDC_TEXT_ANGLE, "30"}, {IDC_TEXT_TEXT, "Saal"}},
+           0,
+           "",
+           0,
+           IDC_INPUT_OK}});
   EXPECT_EQ(dlg_text(height, angle, text, sizeof text), 1);
   EXPECT_EQ(g_read[0], "alt");
   EXPECT_STREQ(text, "Saal");
   EXPECT_FLOAT_EQ(angle, 30);
   EXPECT_FLOAT_EQ(height, 2.5f);  // the decimal comma is fixed when the entry is read
-  script({{"Text", {{106, ""}}, 0, "", 0, 102}});
+  script({{"Text", {{IDC_TEXT_TEXT, ""}}, 0, "", 0, IDC_INPUT_OK}});
   EXPECT_EQ(dlg_text(height, angle, text, sizeof text), 0);
 }
 
@@ -145,9 +152,9 @@ TEST_F(InputDialogs, ANumberThatIsNoNumberIsAskedForAgain) {
     return int(UI_IDOK);
   };
   const char* title = "Drehwinkel (Grad) : ";
-  script({{title, {{105, "neunzig"}}, 0, "", 0, 102},
-          {title, {}, 0, "", 105, 0},
-          {title, {}, 105, "22,5", 0, 102}});
+  script({{title, {{IDC_LINE_TEXT, "neunzig"}}, 0, "", 0, IDC_INPUT_OK},
+          {title, {}, 0, "", IDC_LINE_TEXT, 0},
+          {title, {}, IDC_LINE_TEXT, "22,5", 0, IDC_INPUT_OK}});
   char text[40] = "0";
   double degrees = 0;
   EXPECT_EQ(dlg_ask_number(dlg_input_line, title, text, sizeof text, -DLG_ANY_NUMBER, DLG_ANY_NUMBER, &degrees), 1);
@@ -157,7 +164,8 @@ TEST_F(InputDialogs, ANumberThatIsNoNumberIsAskedForAgain) {
 
   boxes.clear();
   const char* order = "Max.Ordnung (1 .. 40):";
-  script({{order, {{105, "drei"}}, 0, "", 0, 102}, {order, {}, 0, "", 105, 103}});
+  script({{order, {{IDC_LINE_TEXT, "drei"}}, 0, "", 0, IDC_INPUT_OK},
+          {order, {}, 0, "", IDC_LINE_TEXT, IDC_INPUT_CANCEL}});
   std::strcpy(text, "3");
   int value = 7;
   EXPECT_EQ(dlg_ask_integer(dlg_input_line, order, text, 10, 1, 40, &value), 0);

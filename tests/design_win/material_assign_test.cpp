@@ -10,6 +10,7 @@
 #include "design/design_dialogs_win.h"
 #include "design/material_cmds.h"
 #include "design/material_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/win_frame_win.h"
 #include "materials/material.h"
@@ -49,8 +50,8 @@ DrawObject* add_square(float x0) {
 // In the selection dialog: take the second record, confirm, and queue the
 // clicks and keys the selection loop will read once the dialog is gone.
 void answer_dialog(HWND dialog) {
-  dialog_script::select_list_row(dialog, 101, 1);
-  dialog_script::click(dialog, 110);
+  dialog_script::select_list_row(dialog, IDC_ABSORBER_LIST, 1);
+  dialog_script::click(dialog, IDC_ABSORBER_OK);
   post_click(0.5f, 0.5f);  // inside the first square
   post_key(VK_RETURN);     // OK: this polygon gets the material
   post_click(4.5f, 0.5f);  // the second polygon of the body
@@ -96,7 +97,7 @@ TEST(MaterialAssign, ChosenMaterialGoesToTheClickedFace) {
   second->element_count = 11;
   g_modified = 0;
 
-  g_running_command = 2501;
+  g_running_command = CMD_ROOM_ASSIGN_MATERIAL;
   dialog_script::run_all({{"Absorptionsmaterialien", answer_dialog}}, mat_cmd_assign);
   g_running_command = 0;
 

@@ -15,6 +15,7 @@
 #include "cad/obj_store.h"
 #include "design/history.h"
 #include "design/material_win.h"
+#include "framework/command_ids.h"
 #include "framework/ui_seam.h"
 #include "framework/ui_seam_win.h"
 #include "framework/units.h"
@@ -159,12 +160,13 @@ TEST_F(MaterialDialogsTest, AssignAMaterialThroughTheSelectionDialog) {
                  [&](HWND dialog) {
                    // Project material 0 ("100%") is not in the database: record 0, what
                    // "OK" would return, is selected and shown.
-                   preset_description = item_text(dialog, 102);
-                   preselected = static_cast<int>(SendDlgItemMessageA(dialog, 101, LB_GETCURSEL, 0, 0));
-                   select_list_row(dialog, 101, 1);
-                   chosen_description = item_text(dialog, 102);
-                   chosen_coefficient = item_text(dialog, 109);
-                   click(dialog, 110);
+                   preset_description = item_text(dialog, IDC_ABSORBER_DESCRIPTION);
+                   preselected = static_cast<int>(SendDlgItemMessageA(dialog, IDC_ABSORBER_LIST,
+                                                                      LB_GETCURSEL, 0, 0));
+                   select_list_row(dialog, IDC_ABSORBER_LIST, 1);
+                   chosen_description = item_text(dialog, IDC_ABSORBER_DESCRIPTION);
+                   chosen_coefficient = item_text(dialog, IDC_ABSORBER_8K);
+                   click(dialog, IDC_ABSORBER_OK);
                  }}},
                [&] { result = mat_run_absorber_select(0, &chosen); });
   ASSERT_EQ(result, 1);
@@ -182,9 +184,10 @@ TEST_F(MaterialDialogsTest, AssignAMaterialThroughTheSelectionDialog) {
   // Opened again for that face, the dialog preselects its material.
   run_scripted({{"Absorptionsmaterialien",
                  [&](HWND dialog) {
-                   preselected = static_cast<int>(SendDlgItemMessageA(dialog, 101, LB_GETCURSEL, 0, 0));
-                   preset_description = item_text(dialog, 102);
-                   click(dialog, 111);
+                   preselected = static_cast<int>(SendDlgItemMessageA(dialog, IDC_ABSORBER_LIST,
+                                                                      LB_GETCURSEL, 0, 0));
+                   preset_description = item_text(dialog, IDC_ABSORBER_DESCRIPTION);
+                   click(dialog, IDC_ABSORBER_CANCEL);
                  }}},
                [&] { result = mat_run_absorber_select(face->elements[1].value, &chosen); });
   EXPECT_EQ(result, 0);
@@ -212,23 +215,23 @@ TEST_F(MaterialDialogsTest, EditingARecordAndSavingKeepsTheOtherRecords) {
       {{"Material-Datenbank",
         [&](HWND dialog) {
           // The first record is shown at once; "Editieren" edits what is shown.
-          shown_name = item_text(dialog, 102);
-          select_list_row(dialog, 101, 1);
-          shown_category = item_text(dialog, 114);
-          click(dialog, 112);
-          type_text(dialog, 102, "Teppich dick");
-          type_text(dialog, 104, "0,45");
-          type_text(dialog, 110, "1,5");
+          shown_name = item_text(dialog, IDC_MATERIAL_DB_NAME);
+          select_list_row(dialog, IDC_MATERIAL_DB_LIST, 1);
+          shown_category = item_text(dialog, IDC_MATERIAL_DB_CATEGORY);
+          click(dialog, IDC_MATERIAL_DB_EDIT_CANCEL);
+          type_text(dialog, IDC_MATERIAL_DB_NAME, "Teppich dick");
+          type_text(dialog, IDC_MATERIAL_DB_125, "0,45");
+          type_text(dialog, IDC_MATERIAL_DB_8K, "1,5");
           SendMessageA(dialog, WM_NULL, 0, 0);  // any message runs the comma fix
-          refused_value = item_text(dialog, 110);
-          click(dialog, 111);  // refused: 1.5 is above 1
+          refused_value = item_text(dialog, IDC_MATERIAL_DB_8K);
+          click(dialog, IDC_MATERIAL_DB_NEW_OK);  // refused: 1.5 is above 1
         }},
        answer_message_box(IDOK),
        {"Material-Datenbank",
         [&](HWND dialog) {
-          type_text(dialog, 110, "0.9");
-          click(dialog, 111);
-          click(dialog, 113);  // Beenden asks to save
+          type_text(dialog, IDC_MATERIAL_DB_8K, "0.9");
+          click(dialog, IDC_MATERIAL_DB_NEW_OK);
+          click(dialog, IDC_MATERIAL_DB_QUIT);  // Beenden asks to save
         }},
        answer_message_box(IDOK),
        {nullptr,
@@ -293,10 +296,11 @@ TEST_F(MaterialDialogsTest, NewRecordInAnEmptyDatabase) {
   int result = -1;
   run_scripted({{"Material-Datenbank",
                  [&](HWND dialog) {
-                   edit_hidden_at_start = !IsWindowVisible(GetDlgItem(dialog, 112));
-                   click(dialog, 111);  // Neu
-                   click(dialog, 111);  // OK with the shown values
-                   edit_shown_after = IsWindowVisible(GetDlgItem(dialog, 112)) != FALSE;
+                   edit_hidden_at_start = !IsWindowVisible(GetDlgItem(dialog, IDC_MATERIAL_DB_EDIT_CANCEL));
+                   click(dialog, IDC_MATERIAL_DB_NEW_OK);  // Neu
+                   click(dialog, IDC_MATERIAL_DB_NEW_OK);  // OK with the shown values
+                   HWND edit_button = GetDlgItem(dialog, IDC_MATERIAL_DB_EDIT_CANCEL);
+                   edit_shown_after = IsWindowVisible(edit_button) != FALSE;
                    PostMessageA(dialog, WM_CLOSE, 0, 0);
                  }},
                 answer_message_box(IDCANCEL)},
@@ -312,22 +316,22 @@ TEST_F(MaterialDialogsTest, NewRecordInAnEmptyDatabase) {
 TEST(CalcOptionsDialog, ClicksChangeTheOptionsAtOnce) {
   opts_reset_calc_options();
   g_unit_feet = 1;
-  std::string label_303;
+  std::string grid_label;
   int result = -1;
   run_scripted({{"Berechnungsoptionen",
                  [&](HWND dialog) {
-                   label_303 = item_text(dialog, 303);
-                   click(dialog, 101);
-                   click(dialog, 104);
-                   click(dialog, 105);
-                   click(dialog, 105);
-                   click(dialog, 303);
-                   click(dialog, 502);
+                   grid_label = item_text(dialog, IDC_CALC_OPTIONS_GRID_0_5);
+                   click(dialog, IDC_CALC_OPTIONS_ENERGETIC);
+                   click(dialog, IDC_CALC_OPTIONS_SHADOWING);
+                   click(dialog, IDC_CALC_OPTIONS_FIRST_REFLECTION);
+                   click(dialog, IDC_CALC_OPTIONS_FIRST_REFLECTION);
+                   click(dialog, IDC_CALC_OPTIONS_GRID_0_5);
+                   click(dialog, IDC_CALC_OPTIONS_CANCEL);
                  }}},
                [&] { result = opts_run_calc_dialog(); });
   g_unit_feet = 0;
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(label_303, "  1.6 ft.");
+  EXPECT_EQ(grid_label, "  1.6 ft.");
   EXPECT_EQ(g_calc_options.summation_mode, 1);
   EXPECT_EQ(g_calc_options.flags, CALC_FLAG_SHADOWING);
   EXPECT_EQ(g_calc_options.grid_spacing_index, 1);
@@ -336,9 +340,10 @@ TEST(CalcOptionsDialog, ClicksChangeTheOptionsAtOnce) {
   bool minimum_checked = false;
   run_scripted({{"Berechnungsoptionen",
                  [&](HWND dialog) {
-                   click(dialog, 301);
-                   minimum_checked = IsDlgButtonChecked(dialog, 104) == BST_CHECKED;  // kept from before
-                   click(dialog, 501);
+                   click(dialog, IDC_CALC_OPTIONS_GRID_MINIMUM);
+                   // kept from before
+                   minimum_checked = IsDlgButtonChecked(dialog, IDC_CALC_OPTIONS_SHADOWING) == BST_CHECKED;
+                   click(dialog, IDC_CALC_OPTIONS_START);
                  }}},
                [&] { result = opts_run_calc_dialog(); });
   EXPECT_EQ(result, 1);

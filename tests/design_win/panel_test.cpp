@@ -11,6 +11,7 @@
 #include "app_harness.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/units.h"
 #include "project/project_file.h"
 #include "tests/win_harness/window_bitmap.h"
@@ -55,47 +56,47 @@ TEST(Panel, ShownInTheTopMarginAndItsButtonsDriveTheView) {
         g_seen.in_top_margin = top_left.x <= 0 && top_left.y <= 0 && top_left.x >= -2 && top_left.y >= -2 &&
                                bottom_right.y <= 24;
         g_seen.xy = capture_window(win_drawing_window());
-        press(104);  // "3D"
+        press(IDC_PANEL_3D);  // "3D"
       },
-      when([] { return g_view.kind == VIEW_3D && pressed(104); },
+      when([] { return g_view.kind == VIEW_3D && pressed(IDC_PANEL_3D); },
            [] {
              g_seen.kind_after_3d = g_view.kind;
-             g_seen.radio_3d = pressed(104);
-             g_seen.radio_xy = pressed(101);
+             g_seen.radio_3d = pressed(IDC_PANEL_3D);
+             g_seen.radio_xy = pressed(IDC_PANEL_XY);
              g_seen.three_d = capture_window(win_drawing_window());
              g_seen.scale_before = g_view.scale;
-             press(105);  // "Z-"
+             press(IDC_PANEL_ZOOM_OUT);  // "Z-"
            }),
       when([] { return g_view.scale != g_seen.scale_before; },
            [] {
              g_seen.scale_after = g_view.scale;
              g_seen.zoomed = capture_window(win_drawing_window());
-             press(108);  // "V"
+             press(IDC_PANEL_HIDDEN);  // "V"
            }),
       when([] { return g_view.hidden_mode != 0; },
            [] {
              g_seen.hidden_after_click = g_view.hidden_mode != 0;
-             g_seen.v_after_click = pressed(108);
+             g_seen.v_after_click = pressed(IDC_PANEL_HIDDEN);
              PostMessageA(win_main_window(), WM_KEYDOWN, VK_F8, 0);  // back to wireframe from the keyboard
            }),
-      when([] { return g_view.hidden_mode == 0 && !pressed(108); },
+      when([] { return g_view.hidden_mode == 0 && !pressed(IDC_PANEL_HIDDEN); },
            [] {
              g_seen.hidden_after_key = g_view.hidden_mode != 0;
-             g_seen.v_after_key = pressed(108);
-             press(102);  // "YZ"
+             g_seen.v_after_key = pressed(IDC_PANEL_HIDDEN);
+             press(IDC_PANEL_YZ);  // "YZ"
            }),
       when([] { return g_view.kind == VIEW_YZ; },
            [] {
-             SetDlgItemTextA(panel_window(), 201, "kept");
+             SetDlgItemTextA(panel_window(), IDC_PANEL_READ_X, "kept");
              g_last_point = WorldPoint{1.5f, 2.25f, -3.0f};
              panel_notify();
-             g_seen.yz_x = text_of(201);
-             g_seen.yz_y = text_of(202);
-             g_seen.yz_z = text_of(203);
+             g_seen.yz_x = text_of(IDC_PANEL_READ_X);
+             g_seen.yz_y = text_of(IDC_PANEL_READ_Y);
+             g_seen.yz_z = text_of(IDC_PANEL_READ_Z);
              g_unit_feet = 1;
              g_last_point = WorldPoint{0, 1, 0};
              panel_notify();
-             g_seen.feet_y = text_of(202);
+             g_seen.feet_y = text_of(IDC_PANEL_READ_Y);
              g_unit_feet = 0;
            }),
   });

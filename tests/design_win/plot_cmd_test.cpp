@@ -13,16 +13,16 @@
 #include "cad/title_block.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/print_win.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/pdf_printer.h"
 
-// The print and plot command (menu 103) in the running design program,
+// The print and plot command in the running design program,
 // printed on the test run's PDF queue: its dialogs and the clicks that place
 // the page are given from a thread timer inside the command's own loops.
 namespace {
 
-constexpr int ID_METRES = 105, ID_MILLIMETRES = 106, ID_PARAMS_OK = 110, ID_PARAMS_CANCEL = 111, ID_CAPTION = 130;
 constexpr int ID_STOP = 20999;
 
 // --- the script: each step waits for its moment, then acts once ------------
@@ -43,12 +43,12 @@ Step print_dialog(int button) {
 Step print_dialog_ok() { return print_dialog(IDOK); }
 
 // DIALOG_7 filled in and closed with button.
-Step parameters(int mode_radio, const char* millimetres, const char* metres, int button = ID_PARAMS_OK) {
+Step parameters(int mode_radio, const char* millimetres, const char* metres, int button = IDC_PLOT_OK) {
   std::string mm = millimetres ? millimetres : "", m = metres ? metres : "";
   return {"Druck/Plotparameter",
           [=](HWND d) {
-            if (!mm.empty()) SetDlgItemTextA(d, ID_MILLIMETRES, mm.c_str());
-            if (!m.empty()) SetDlgItemTextA(d, ID_METRES, m.c_str());
+            if (!mm.empty()) SetDlgItemTextA(d, IDC_PLOT_MILLIMETRES, mm.c_str());
+            if (!m.empty()) SetDlgItemTextA(d, IDC_PLOT_METRES, m.c_str());
             SendMessageA(d, WM_COMMAND, MAKEWPARAM(mode_radio, BN_CLICKED), 0);
             press(d, button);
           }};
@@ -74,7 +74,7 @@ void click_world(float x, float y) {
 // Runs the command to its end inside one harness step, with the script
 // answering; a step that waits in vain fails the test after a minute.
 void run_plot(std::vector<Step> script) {
-  dialog_script::run_all(std::move(script), [] { SendMessageA(win_main_window(), WM_COMMAND, 103, 0); }, 60000);
+  dialog_script::run_all(std::move(script), [] { SendMessageA(win_main_window(), WM_COMMAND, CMD_FILE_PRINT, 0); }, 60000);
 }
 
 // --- the drawing --------------------------------------------------------------
@@ -203,7 +203,7 @@ TEST(PlotCommand, FitToDrawingPrintsTheDrawingFrameAndTitleBlock) {
     before = snapshot();
     objects_before = obj_count();
     job = pdf_printer::next_job_name();
-    run_plot({print_dialog_ok(), parameters(109, nullptr, nullptr)});
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_LIMITS, nullptr, nullptr)});
     after = snapshot();
     objects_after = obj_count();
   }});
@@ -229,7 +229,7 @@ TEST(PlotCommand, ScaleModePlacesThePageFrameWhereClicked) {
     fresh_drawing();
     view_set_3d();  // the frame is placed in XY
     job = pdf_printer::next_job_name();
-    run_plot({print_dialog_ok(), parameters(107, "5", "2"),
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_SCALE, "5", "2"),
               at_prompt("Druck-Region", [&] {
                 kind_during = g_view.kind;
                 g_view.coord_snap = 1;
@@ -253,7 +253,7 @@ TEST(PlotCommand, WindowModeTakesTheCornersInEitherOrder) {
   int code = harness::run({[&] {
     fresh_drawing();
     job = pdf_printer::next_job_name();
-    run_plot({print_dialog_ok(), parameters(108, nullptr, nullptr),
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_WINDOW, nullptr, nullptr),
               at_prompt("Druck-Fenster 1", [] { click_world(13, -6); }),
               at_prompt("Druck-Fenster 2", [] { click_world(-11, 6); })});
   }});
@@ -278,23 +278,23 @@ TEST(PlotCommand, StopCancelAndBadInputPrintNothing) {
     before = snapshot();
     objects_before = obj_count();
     job = pdf_printer::next_job_name();
-    run_plot({print_dialog_ok(), parameters(108, nullptr, nullptr),
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_WINDOW, nullptr, nullptr),
               at_prompt("Druck-Fenster 1", [] { PostMessageA(win_main_window(), WM_COMMAND, ID_STOP, 0); })});
     after_stop = snapshot();
-    run_plot({print_dialog_ok(), parameters(107, "0", "1"),
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_SCALE, "0", "1"),
               dialog_script::when([] { return !harness::g_boxes.empty(); },
                                   [&] {
                                     dialog_stayed = dialog("Druck/Plotparameter") != nullptr;
-                                    press(dialog("Druck/Plotparameter"), ID_PARAMS_CANCEL);
+                                    press(dialog("Druck/Plotparameter"), IDC_PLOT_CANCEL);
                                   })});
     run_plot({print_dialog(IDCANCEL)});
     objects_after = obj_count();
     obj_free_all();
-    run_plot({print_dialog_ok(), parameters(109, "1", "1")});
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_LIMITS, "1", "1")});
     after_empty = snapshot();
     for (const auto& box : harness::g_boxes) boxes.push_back(box.text);
     add_rectangle();
-    run_plot({print_dialog_ok(), parameters(109, nullptr, nullptr)});
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_LIMITS, nullptr, nullptr)});
   }});
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(before == after_stop);
@@ -321,21 +321,22 @@ TEST(PlotCommand, TitleBlockDialogTakesTextsOnlyOnOk) {
     g_modified = 0;
     auto edit_caption = [&](bool ok) {
       run_plot({print_dialog_ok(),
-                {"Druck/Plotparameter", [](HWND d) { press(d, ID_CAPTION); }},
+                {"Druck/Plotparameter", [](HWND d) { press(d, IDC_PLOT_CAPTION); }},
                 {"Zeichnungsbeschriftung",
                  [&, ok](HWND d) {
                    char text[64] = "";
-                   GetDlgItemTextA(d, 101, text, sizeof text);
+                   GetDlgItemTextA(d, IDC_PLOT_HEADER_LABEL_1, text, sizeof text);
                    if (ok) shown_label = text;
-                   SetDlgItemTextA(d, 101, ok ? "Bauherr" : "Anders");
-                   SetDlgItemTextA(d, 117, ok ? "Stadt Musterhausen und Umgebung, Bauamt Nord-West 12" : "x");
-                   SetDlgItemTextA(d, 123, ok ? "Vierte Zeile" : "y");
-                   if (ok) press(d, 140);
+                   SetDlgItemTextA(d, IDC_PLOT_HEADER_LABEL_1, ok ? "Bauherr" : "Anders");
+                   SetDlgItemTextA(d, IDC_PLOT_HEADER_TEXT_8,
+                                   ok ? "Stadt Musterhausen und Umgebung, Bauamt Nord-West 12" : "x");
+                   SetDlgItemTextA(d, IDC_PLOT_HEADER_LINE_4, ok ? "Vierte Zeile" : "y");
+                   if (ok) press(d, IDC_PLOT_HEADER_OK);
                    else PostMessageA(d, WM_CLOSE, 0, 0);
                  }},
                 dialog_script::when(
                     [] { return dialog("Zeichnungsbeschriftung") == nullptr && dialog("Druck/Plotparameter") != nullptr; },
-                    [] { press(dialog("Druck/Plotparameter"), ID_PARAMS_CANCEL); })});
+                    [] { press(dialog("Druck/Plotparameter"), IDC_PLOT_CANCEL); })});
     };
     edit_caption(true);
     after_ok = g_title_block;

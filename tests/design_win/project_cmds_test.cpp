@@ -1,4 +1,5 @@
 #include "design/project_cmds_win.h"
+#include "framework/command_ids.h"
 #include "project/project_file.h"
 
 #include <windows.h>
@@ -179,7 +180,7 @@ TEST(ProjectOpen, AProjectWhoseLevelMapCannotBeReadOpensWithoutIt) {
     int code = harness::run({
         [&] {
           harness::answer_file_dialog(path);
-          PostMessageA(win_main_window(), WM_COMMAND, 101, 0);
+          PostMessageA(win_main_window(), WM_COMMAND, CMD_FILE_OPEN, 0);
         },
         harness::when([] { return harness::window_text(win_main_window()).find("KARTE.OPR") != std::string::npos; },
                       [&] {

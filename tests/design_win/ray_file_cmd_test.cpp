@@ -18,10 +18,12 @@
 #include "app_harness.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/le_bytes.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
 #include "results/etc_window_win.h"
+#include "results/refl_cmd_win.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/own_dialog.h"
 
@@ -36,7 +38,7 @@ std::string in_start_folder(const char* name) { return std::string(win_start_dir
 
 void set_and_press(HWND dialog, std::initializer_list<std::pair<int, const char*>> fields) {
   for (auto [id, text] : fields) SetDlgItemTextA(dialog, id, text);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_INPUT_OK, BN_CLICKED), 0);
 }
 
 // Every object of the model as bytes: what it is and where its nodes are.
@@ -92,14 +94,17 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
         ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
         view_set_xy();
         view_zoom_all();
-        PostMessageA(win_main_window(), WM_COMMAND, 5020, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAYS, 0);
       },
       when([] { return own_dialog::find("Max.Ordnung (1 .. 40):") != nullptr; },
-           [] { set_and_press(own_dialog::find("Max.Ordnung (1 .. 40):"), {{105, "2"}}); }),
+           [] { set_and_press(own_dialog::find("Max.Ordnung (1 .. 40):"), {{IDC_LINE_TEXT, "2"}}); }),
       when([] { return std::strstr(view_prompt_text(), "Zielpunkt") != nullptr; },
            [] { PostMessageA(win_main_window(), WM_KEYDOWN, 'A', 0); }),
       when([] { return own_dialog::find("Punkt absolut :") != nullptr; },
-           [] { set_and_press(own_dialog::find("Punkt absolut :"), {{104, "12"}, {105, "6"}, {106, "1.2"}}); }),
+           [] {
+             set_and_press(own_dialog::find("Punkt absolut :"),
+                           {{IDC_POINT_X, "12"}, {IDC_POINT_Y, "6"}, {IDC_POINT_Z, "1.2"}});
+           }),
       when(browser_open,
            [] {
              g_seen.calculated = refl_count_paths(g_obj_head);
@@ -108,7 +113,7 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
       // The save question is answered OK; then the save dialog and the description.
       when([] { return own_dialog::file_dialog() != nullptr; }, [] { dialog_script::answer_file_dialog(own_dialog::file_dialog(), SAVED_NAME); }),
       when([] { return own_dialog::find("Beschreibung :") != nullptr; },
-           [] { set_and_press(own_dialog::find("Beschreibung :"), {{105, "Platz 12"}}); }),
+           [] { set_and_press(own_dialog::find("Beschreibung :"), {{IDC_LINE_TEXT, "Platz 12"}}); }),
       when([] { return refl_count_paths(g_obj_head) == 0 && GetFileAttributesA(in_start_folder(SAVED_NAME).c_str()) != INVALID_FILE_ATTRIBUTES; },
            [] {
              g_seen.left_after_save = refl_count_paths(g_obj_head);
@@ -120,7 +125,7 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
              write_damaged_copy();
              g_seen.model_before = model_fingerprint();
              g_seen.free_path_before = g_refl_mean_free_path;
-             PostMessageA(win_main_window(), WM_COMMAND, 5021, 0);
+             PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAY_FILE_LOAD, 0);
            }),
       when([] { return own_dialog::file_dialog() != nullptr; }, [] { dialog_script::answer_file_dialog(own_dialog::file_dialog(), DAMAGED_NAME); }),
       when([] { return box_seen("Fehler beim Einlesen der Daten"); },
@@ -128,7 +133,7 @@ TEST(RayFileCommand, SavedAfterTheCalculationRefusedWhenDamagedAndShownWhenWhole
              g_seen.model_after_refusal = model_fingerprint();
              g_seen.free_path_after_refusal = g_refl_mean_free_path;
              g_seen.paths_after_refusal = refl_count_paths(g_obj_head);
-             PostMessageA(win_main_window(), WM_COMMAND, 5021, 0);
+             PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAY_FILE_LOAD, 0);
            }),
       when([] { return own_dialog::file_dialog() != nullptr; }, [] { dialog_script::answer_file_dialog(own_dialog::file_dialog(), SAVED_NAME); }),
       when(browser_open,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cad/view.h"
+#include "framework/command_ids.h"
 #include "framework/win_frame_win.h"
 #include "tests/win_harness/dialog_script.h"
 
@@ -26,11 +27,15 @@ constexpr size_t ORDER = 1, TARGET = 3;  // how many steps ran once each was ans
 
 inline std::vector<dialog_script::Step> order_and_target() {
   return {
-      {"Max.Ordnung (1 .. 40):", [](HWND d) { dialog_script::fill_and_press(d, {{105, "2"}}, 102); }},
+      {"Max.Ordnung (1 .. 40):",
+       [](HWND d) { dialog_script::fill_and_press(d, {{IDC_LINE_TEXT, "2"}}, IDC_INPUT_OK); }},
       dialog_script::when([] { return std::strstr(view_prompt_text(), "Zielpunkt") != nullptr; },
                           [] { PostMessageA(win_main_window(), WM_KEYDOWN, 'A', 0); }),
       {"Punkt absolut :",
-       [](HWND d) { dialog_script::fill_and_press(d, {{104, "12"}, {105, "6"}, {106, "1.2"}}, 102); }},
+       [](HWND d) {
+         dialog_script::fill_and_press(d, {{IDC_POINT_X, "12"}, {IDC_POINT_Y, "6"}, {IDC_POINT_Z, "1.2"}},
+                                       IDC_INPUT_OK);
+       }},
   };
 }
 
@@ -40,7 +45,7 @@ inline size_t run_command(std::vector<dialog_script::Step> then) {
   ui_seams().message_box = answer_box;
   std::vector<dialog_script::Step> steps = order_and_target();
   for (auto& step : then) steps.push_back(std::move(step));
-  return dialog_script::run(std::move(steps), [] { SendMessageA(win_main_window(), WM_COMMAND, 5020, 0); });
+  return dialog_script::run(std::move(steps), [] { SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAYS, 0); });
 }
 
 }  // namespace refl_steps

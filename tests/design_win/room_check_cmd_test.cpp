@@ -14,6 +14,7 @@
 #include "cad/projection.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/ui_seam.h"
 #include "framework/ui_seam_win.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int ROOM_CHECK = 2803, UNDO = 201, MARK_COLOUR = 16;
+constexpr int MARK_COLOUR = 16;
 
 void add_face(std::vector<WorldPoint> nodes) {
   DrawObject* o = obj_create(0, 4, 5);
@@ -65,12 +66,12 @@ TEST(RoomCheckCommand, ReversedWallIsTurnedRoundAndTheUndoTakesItBack) {
         DrawObject* wall = g_obj_head->next->next->next;  // x = 6
         cad_reverse_all_polygons(wall);
         wrong = winding(wall);
-        SendMessageA(win_main_window(), WM_COMMAND, ROOM_CHECK, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_CHECK, 0);
         view_after = g_view.kind;
         checked = winding(g_obj_head->next->next->next);
       },
       [&] {
-        SendMessageA(win_main_window(), WM_COMMAND, UNDO, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_EDIT_UNDO, 0);
         undone = winding(g_obj_head->next->next->next);
       },
   });
@@ -88,7 +89,7 @@ TEST(RoomCheckCommand, BoxWithoutCeilingGetsItsHolesMarked) {
   int code = harness::run({
       [&] {
         build_box(false);
-        SendMessageA(win_main_window(), WM_COMMAND, ROOM_CHECK, 0);
+        SendMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_CHECK, 0);
       },
       [&] {
         // The marks of the +z lines sit on the floor, drawn last in the 3D view.
@@ -158,7 +159,7 @@ RealBox check_with_real_box(bool ceiling, bool faces) {
       obj_free_all();
     ui_install_win32_seams();
     SetTimer(nullptr, 0, 30, look_at_box);
-    SendMessageA(win_main_window(), WM_COMMAND, ROOM_CHECK, 0);
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_CHECK, 0);
   }});
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(g_real_box.seen);

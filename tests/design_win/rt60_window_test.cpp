@@ -18,6 +18,7 @@
 #include "cad/panel_win.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/palette.h"
 #include "framework/print_win.h"
 #include "materials/material.h"
@@ -152,7 +153,7 @@ TEST(Rt60Window, CommandOpensTheWindowWithBothCurvesAndTheMethodButtonsSwitch) {
       [] {
         build_cube();
         g_panel_before = panel_shown();
-        PostMessageA(win_main_window(), WM_COMMAND, 5010, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RT60_SABINE, 0);
       },
       when(window_open,
            [] {
@@ -201,10 +202,10 @@ bool answer_band_dialog() {
   HWND dialog = own_dialog::find("RT 60");
   if (!dialog) return false;
   g_band_dialog_seen = true;
-  scroll(dialog, 201, SB_PAGEUP);  // 125 Hz: 0.5 -> 1.5 s
-  scroll(dialog, 204, SB_PAGEUP);  // 1 kHz: 0.5 -> 2.5 s
-  scroll(dialog, 204, SB_PAGEUP);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(g_band_dialog_ok ? 401 : 402, BN_CLICKED), 0);
+  scroll(dialog, IDC_EQ_SLIDER_125, SB_PAGEUP);  // 125 Hz: 0.5 -> 1.5 s
+  scroll(dialog, IDC_EQ_SLIDER_1K, SB_PAGEUP);  // 1 kHz: 0.5 -> 2.5 s
+  scroll(dialog, IDC_EQ_SLIDER_1K, SB_PAGEUP);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(g_band_dialog_ok ? IDC_EQ_OK : IDC_EQ_CANCEL, BN_CLICKED), 0);
   return true;
 }
 
@@ -231,7 +232,7 @@ TEST(Rt60Window, MeasuredTimesComeFromTheBandDialogAndTravelWithTheProject) {
         g_modified = 0;
         g_band_dialog_ok = true;
         harness::g_dialog_answer = answer_band_dialog;
-        PostMessageA(win_main_window(), WM_COMMAND, 5013, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RT60_MEASURED, 0);
       },
       when([] { return window_open() && !own_dialog::find("RT 60"); },
            [] {
@@ -294,7 +295,7 @@ TEST(Rt60Window, UnrealisticTimesAreToldOnceAndKopieCopiesTheWindow) {
         for (double& t : g_rt60_measured) t = 0.5;
         g_rt60_measured[6] = 8.0;  // 8 kHz: the air alone absorbs more than 161 / 8 m^2
         rt60_set_edit_hook(nullptr);  // "M" takes the stored times
-        PostMessageA(win_main_window(), WM_COMMAND, 5010, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RT60_SABINE, 0);
       },
       when(window_open, [] { click(RT60_ID_METHOD_FIRST + 3); }),
       when([] { return g_rt60_method == RT60_MEASURED && !harness::g_boxes.empty(); },
@@ -383,7 +384,7 @@ TEST(Rt60Window, DruckenPrintsTheWindowOnThePrinter) {
   int code = harness::run({
       [] {
         build_cube();
-        PostMessageA(win_main_window(), WM_COMMAND, 5010, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RT60_SABINE, 0);
       },
       when(window_open,
            [] {

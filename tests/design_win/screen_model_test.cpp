@@ -20,6 +20,7 @@
 #include "cad/undo.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/palette.h"
 #include "framework/win_frame_win.h"
 #include "project/project_file.h"
@@ -91,7 +92,7 @@ bool drawn_at(const WindowPixels& p, float x, float y) {
 }
 
 void draw_rectangle(float x0, float y0, float x1, float y1) {
-  command(2204);
+  command(CMD_DRAW_RECTANGLE);
   click(x0, y0);
   click(x1, y1);
 }
@@ -184,7 +185,7 @@ TEST(ScreenFollowsModel, PanelFollowsTheViewAfterNew) {
         o->colour = 1;
         obj_append(o);
         g_modified = 1;
-        command(104);
+        command(CMD_FILE_NEW);
       },
       [&] {
         view = g_view.kind;
@@ -227,9 +228,12 @@ TEST(ScreenFollowsModel, SelectionWindowInThePlanAndTheRotatedView) {
     int command;
   };
   const Case cases[] = {
-      {"delete_plan", view_set_xy, 2301},   {"delete_rotated", view_set_3d, 2301},
-      {"aim_plan", view_set_xy, 1012},      {"aim_rotated", view_set_3d, 1012},
-      {"export_plan", view_set_xy, 121},    {"export_rotated", view_set_3d, 121},
+      {"delete_plan", view_set_xy, CMD_GEOM_DELETE},
+      {"delete_rotated", view_set_3d, CMD_GEOM_DELETE},
+      {"aim_plan", view_set_xy, CMD_SPEAKER_AIM_AT_TARGET},
+      {"aim_rotated", view_set_3d, CMD_SPEAKER_AIM_AT_TARGET},
+      {"export_plan", view_set_xy, CMD_EASE_EXPORT_FACES_V3},
+      {"export_rotated", view_set_3d, CMD_EASE_EXPORT_FACES_V3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,13 +300,13 @@ TEST(ScreenFollowsModel, UndoAndRedoShowTheDrawingAtOnce) {
       [&] { draw_rectangle(left[2], -1, left[2] + 4, 2); },
   };
   for (int i = 0; i < 3; ++i) {
-    steps.push_back([] { command(201); });
+    steps.push_back([] { command(CMD_EDIT_UNDO); });
     steps.push_back([&, i] { after_undo.push_back(look("undo_" + std::to_string(i + 1))); });
   }
   steps.push_back([&] {
     can_undo_at_end = undo_can_undo();
     undone_saved = proj_save_to(undone_path.c_str());
-    command(202);
+    command(CMD_EDIT_REDO);
   });
   steps.push_back([&] { after_redo = look("redo"); });
   int code = harness::run(steps);
@@ -342,7 +346,7 @@ TEST(ScreenFollowsModel, DeletingKeepsTheLinesOthersShare) {
           obj_append(o);
         }
         view_relayout();
-        command(2301);
+        command(CMD_GEOM_DELETE);
         click(8, 1.5f);  // the right edge of the right one
         posted_input::key(VK_RETURN);
       },
@@ -378,10 +382,13 @@ TEST(ScreenFollowsModel, PickedFaceLosesItsHighlightAfterOk) {
         g_view.point_snap = 0;
         view_set_3d();
         view_zoom_all();
-        command(2601);
+        command(CMD_LISTENER_OVER_FACES);
       },
       harness::when([] { return own_dialog::shown(HEIGHT_PROMPT) != nullptr; },
-                    [] { dialog_script::fill_and_press(own_dialog::shown(HEIGHT_PROMPT), {{105, "1.2"}}, 102); }),
+                    [] {
+                      dialog_script::fill_and_press(own_dialog::shown(HEIGHT_PROMPT), {{IDC_LINE_TEXT, "1.2"}},
+                                                    IDC_INPUT_OK);
+                    }),
       [] {
         view_project_point({2, 1.5f, 0});
         const ScreenPoint& c = view_screen_points()[0];

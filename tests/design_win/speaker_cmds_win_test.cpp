@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/command_ids.h"
 #include "tests/win_harness/dialog_script.h"
 #include <windows.h>
 
@@ -101,16 +102,16 @@ class SpeakerCommands : public ::testing::Test {
   // One loudspeaker placed by a click at (2, 3), type chosen in the dialogs.
   static DrawObject* place_one() {
     click(2, 3);
-    run(1002, spk_cmd_new,
-        {{INPUT, [](HWND d) { return press(d, 123), true; }},
+    run(CMD_SPEAKER_NEW, spk_cmd_new,
+        {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_CHOOSE_TYPE), true; }},
          {CHOOSE, [](HWND d) {
-            SendDlgItemMessageA(d, 101, LB_SETCURSEL, 1, 0);
-            return press(d, 110), true;
+            SendDlgItemMessageA(d, IDC_SPEAKER_CHOICE_NAMES, LB_SETCURSEL, 1, 0);
+            return press(d, IDC_SPEAKER_CHOICE_OK), true;
           }},
          {INPUT, [](HWND d) {
-            if (text(d, 101).empty()) return false;
-            SetDlgItemTextA(d, 107, "190");
-            return press(d, 121), true;
+            if (text(d, IDC_SPEAKER_INPUT_TYPE_NAME).empty()) return false;
+            SetDlgItemTextA(d, IDC_SPEAKER_INPUT_H_ANGLE, "190");
+            return press(d, IDC_SPEAKER_INPUT_OK), true;
           }}});
     return g_obj_head;
   }
@@ -136,10 +137,11 @@ TEST_F(SpeakerCommands, PlaceByClickWithTheDialog) {
 
 TEST_F(SpeakerCommands, StopAtTheInsertionPointOrCancelAddsNothing) {
   key(VK_ESCAPE);
-  run(1002, spk_cmd_new);
+  run(CMD_SPEAKER_NEW, spk_cmd_new);
   EXPECT_EQ(obj_count(), 0);
   click(1, 1);
-  run(1002, spk_cmd_new, {{INPUT, [](HWND d) { return press(d, 122), true; }}});
+  run(CMD_SPEAKER_NEW, spk_cmd_new,
+      {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_CANCEL), true; }}});
   EXPECT_EQ(obj_count(), 0);
   EXPECT_EQ(g_modified, 0);
 }
@@ -151,16 +153,17 @@ TEST_F(SpeakerCommands, EditCancelLeavesTheLoudspeakerUnchanged) {
   std::vector<WorldPoint> nodes(o->nodes, o->nodes + o->node_count);
   g_modified = 0;
   select_all_by_window();
-  run(1003, spk_cmd_edit,
-      {{INPUT, [](HWND d) { return press(d, 124), true; }},
+  run(CMD_SPEAKER_EDIT, spk_cmd_edit,
+      {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_EQ), true; }},
        {EQUALISER, [](HWND d) {
-          SendMessageA(d, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(GetDlgItem(d, 208)));
-          return press(d, 401), true;
+          HWND master = GetDlgItem(d, IDC_EQ_SLIDER_MASTER);
+          SendMessageA(d, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(master));
+          return press(d, IDC_EQ_OK), true;
         }},
        {INPUT, [](HWND d) {
-          if (text(d, 114) != "-19.0") return false;
-          SetDlgItemTextA(d, 104, "99");
-          return press(d, 122), true;
+          if (text(d, IDC_SPEAKER_INPUT_GAIN_125) != "-19.0") return false;
+          SetDlgItemTextA(d, IDC_SPEAKER_INPUT_X, "99");
+          return press(d, IDC_SPEAKER_INPUT_CANCEL), true;
         }}});
   ASSERT_EQ(obj_count_speaker(), 1);
   EXPECT_EQ(std::memcmp(spk_placed_of(o), &before, sizeof before), 0);
@@ -170,9 +173,9 @@ TEST_F(SpeakerCommands, EditCancelLeavesTheLoudspeakerUnchanged) {
   EXPECT_EQ(g_modified, 0);
 
   select_all_by_window();
-  run(1003, spk_cmd_edit, {{INPUT, [](HWND d) {
-                              SetDlgItemTextA(d, 111, "5,5");
-                              return press(d, 121), true;
+  run(CMD_SPEAKER_EDIT, spk_cmd_edit, {{INPUT, [](HWND d) {
+                              SetDlgItemTextA(d, IDC_SPEAKER_INPUT_DELAY, "5,5");
+                              return press(d, IDC_SPEAKER_INPUT_OK), true;
                             }}});
   EXPECT_FLOAT_EQ(spk_placed_of(g_obj_head)->delay_ms, 5.5f);
   EXPECT_EQ(g_modified, 1);
@@ -189,7 +192,7 @@ TEST_F(SpeakerCommands, StopDuringMoveRestoresThePosition) {
   move_to(6, 5);    // the preview drags the loudspeaker along
   move_to(7, 8);
   key(VK_ESCAPE);
-  run(1005, spk_cmd_move);
+  run(CMD_SPEAKER_MOVE, spk_cmd_move);
   EXPECT_EQ(std::memcmp(spk_placed_of(o), &before, sizeof before), 0);
   ASSERT_EQ(o->node_count, nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
@@ -202,7 +205,7 @@ TEST_F(SpeakerCommands, StopDuringMoveRestoresThePosition) {
   click(2, 3);
   move_to(4, 4);
   click(6, 7);
-  run(1005, spk_cmd_move);
+  run(CMD_SPEAKER_MOVE, spk_cmd_move);
   PlacedSpeaker* ps = spk_placed_of(o);
   EXPECT_NEAR(ps->position[0] - before.position[0], 4.0, 0.06);
   EXPECT_NEAR(ps->position[1] - before.position[1], 4.0, 0.06);
@@ -215,15 +218,18 @@ TEST_F(SpeakerCommands, TimeAlignmentToAClickedReferencePoint) {
   DrawObject* first = place_one();
   spk_placed_of(first)->position[0] = 0, spk_placed_of(first)->position[1] = 0;
   click(5, 5);
-  run(1002, spk_cmd_new, {{INPUT, [](HWND d) { return press(d, 123), true; }},
-                          {CHOOSE, [](HWND d) { return press(d, 110), true; }},
-                          {INPUT, [](HWND d) { return !text(d, 101).empty() && (press(d, 121), true); }}});
+  run(CMD_SPEAKER_NEW, spk_cmd_new,
+      {{INPUT, [](HWND d) { return press(d, IDC_SPEAKER_INPUT_CHOOSE_TYPE), true; }},
+       {CHOOSE, [](HWND d) { return press(d, IDC_SPEAKER_CHOICE_OK), true; }},
+       {INPUT, [](HWND d) {
+          return !text(d, IDC_SPEAKER_INPUT_TYPE_NAME).empty() && (press(d, IDC_SPEAKER_INPUT_OK), true);
+        }}});
   ASSERT_EQ(obj_count_speaker(), 2);
   DrawObject* second = g_obj_head;
   spk_placed_of(second)->position[0] = 0, spk_placed_of(second)->position[1] = 6;
   select_all_by_window();
   click(0, -3);  // 3 m from the first, 9 m from the second
-  run(1010, spk_cmd_align_times);
+  run(CMD_SPEAKER_ALIGN_TIMES, spk_cmd_align_times);
   EXPECT_NEAR(spk_placed_of(first)->delay_ms, 6000.0 / 343.0, 0.2);
   EXPECT_NEAR(spk_placed_of(second)->delay_ms, 0.0, 1e-3);
 }
@@ -239,7 +245,7 @@ TEST_F(SpeakerCommands, CopiesAreDisplacedFromOneBaseAndNeverInheritTheName) {
   click(2, 6);   // second copy 3 m up
   move_to(8, 8);
   key(VK_ESCAPE);  // the pending third copy goes again
-  run(1006, spk_cmd_copy);
+  run(CMD_SPEAKER_COPY, spk_cmd_copy);
   ASSERT_EQ(obj_count_speaker(), 3);
   std::vector<PlacedSpeaker*> copies;
   for (DrawObject* o = g_obj_head; o; o = o->next)
@@ -265,7 +271,7 @@ TEST_F(SpeakerCommands, DeletingTheLastLoudspeakerOfATypeDropsTheType) {
   place_one();
   ASSERT_EQ(g_speaker_types.count, 1);
   select_all_by_window();
-  run(1007, spk_cmd_delete);
+  run(CMD_SPEAKER_DELETE, spk_cmd_delete);
   EXPECT_EQ(obj_count_speaker(), 0);
   EXPECT_EQ(g_speaker_types.count, 0);
   EXPECT_EQ(g_modified, 1);

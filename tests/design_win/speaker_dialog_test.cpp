@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "design/speaker_dialog.h"
+#include "framework/command_ids.h"
 #include "framework/ui_seam.h"
 #include "framework/units.h"
 #include "speakers/speaker_db.h"
@@ -72,18 +73,24 @@ TEST_F(SpeakerDialog, ShowsTheRecordAndStoresTheEditsOnOk) {
   std::string x, angle, delay, gain, power, total;
   bool on = false, plus = false;
   int result = run({{INPUT, [&](HWND d) {
-                       x = text(d, 104), angle = text(d, 107), delay = text(d, 111);
-                       gain = text(d, 114), power = text(d, 134), total = text(d, 143);
-                       on = IsDlgButtonChecked(d, 112) == BST_CHECKED;
-                       plus = IsDlgButtonChecked(d, 130) == BST_CHECKED;
-                       set(d, 104, "1,5");   // decimal comma
-                       set(d, 107, "190");   // wrapped once
-                       set(d, 108, "-45");
-                       set(d, 111, "7,25");
-                       set(d, 103, "MITTE");
-                       CheckRadioButton(d, 112, 113, 113);
-                       CheckRadioButton(d, 130, 131, 131);
-                       press(d, 121);
+                       x = text(d, IDC_SPEAKER_INPUT_X);
+                       angle = text(d, IDC_SPEAKER_INPUT_H_ANGLE);
+                       delay = text(d, IDC_SPEAKER_INPUT_DELAY);
+                       gain = text(d, IDC_SPEAKER_INPUT_GAIN_125);
+                       power = text(d, IDC_SPEAKER_INPUT_POWER_125);
+                       total = text(d, IDC_SPEAKER_INPUT_TOTAL_GAIN);
+                       on = IsDlgButtonChecked(d, IDC_SPEAKER_INPUT_ON) == BST_CHECKED;
+                       plus = IsDlgButtonChecked(d, IDC_SPEAKER_INPUT_PLUS) == BST_CHECKED;
+                       set(d, IDC_SPEAKER_INPUT_X, "1,5");   // decimal comma
+                       set(d, IDC_SPEAKER_INPUT_H_ANGLE, "190");   // wrapped once
+                       set(d, IDC_SPEAKER_INPUT_V_ANGLE, "-45");
+                       set(d, IDC_SPEAKER_INPUT_DELAY, "7,25");
+                       set(d, IDC_SPEAKER_INPUT_NAME, "MITTE");
+                       CheckRadioButton(d, IDC_SPEAKER_INPUT_ON, IDC_SPEAKER_INPUT_OFF,
+                                        IDC_SPEAKER_INPUT_OFF);
+                       CheckRadioButton(d, IDC_SPEAKER_INPUT_PLUS, IDC_SPEAKER_INPUT_MINUS,
+                                        IDC_SPEAKER_INPUT_MINUS);
+                       press(d, IDC_SPEAKER_INPUT_OK);
                      }}});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(x, "1.000");
@@ -110,15 +117,15 @@ TEST_F(SpeakerDialog, ShowsTheRecordAndStoresTheEditsOnOk) {
 TEST_F(SpeakerDialog, CancelAfterEqualiserLeavesTheLoudspeakerAsItWas) {
   PlacedSpeaker before = ps;
   std::string gain_shown;
-  int result = run({{INPUT, [&](HWND d) { press(d, 124); }},
+  int result = run({{INPUT, [&](HWND d) { press(d, IDC_SPEAKER_INPUT_EQ); }},
                     {EQUALISER, [&](HWND d) {
-                       scroll(d, 208, SB_PAGEDOWN);  // every band -10 dB
-                       press(d, 401);
+                       scroll(d, IDC_EQ_SLIDER_MASTER, SB_PAGEDOWN);  // every band -10 dB
+                       press(d, IDC_EQ_OK);
                      }},
                     {INPUT, [&](HWND d) {
-                       gain_shown = text(d, 114);
+                       gain_shown = text(d, IDC_SPEAKER_INPUT_GAIN_125);
                        if (gain_shown == "-9.0") return dialog_script::again();  // not refreshed yet
-                       press(d, 122);
+                       press(d, IDC_SPEAKER_INPUT_CANCEL);
                      }}});
   EXPECT_EQ(result, 0);
   EXPECT_EQ(gain_shown, "-19.0");
@@ -128,15 +135,15 @@ TEST_F(SpeakerDialog, CancelAfterEqualiserLeavesTheLoudspeakerAsItWas) {
 
 TEST_F(SpeakerDialog, EqualiserAboveRatedPowerIsRefused) {
   std::string gain_shown;
-  int result = run({{INPUT, [&](HWND d) { press(d, 124); }},
+  int result = run({{INPUT, [&](HWND d) { press(d, IDC_SPEAKER_INPUT_EQ); }},
                     {EQUALISER, [&](HWND d) {
-                       scroll(d, 208, SB_TOP);  // all bands to 0 dB: total 8.45 dB
-                       press(d, 401);
+                       scroll(d, IDC_EQ_SLIDER_MASTER, SB_TOP);  // all bands to 0 dB: total 8.45 dB
+                       press(d, IDC_EQ_OK);
                      }},
                     {INPUT, [&](HWND d) {
                        if (g_boxes.empty()) return dialog_script::again();
-                       gain_shown = text(d, 114);
-                       press(d, 121);
+                       gain_shown = text(d, IDC_SPEAKER_INPUT_GAIN_125);
+                       press(d, IDC_SPEAKER_INPUT_OK);
                      }}});
   EXPECT_EQ(result, 1);
   ASSERT_EQ(g_boxes.size(), 1u);
@@ -148,13 +155,13 @@ TEST_F(SpeakerDialog, EqualiserAboveRatedPowerIsRefused) {
 TEST_F(SpeakerDialog, InvalidNumberIsRefusedAndTheOldValueKept) {
   std::string delay_after;
   int result = run({{INPUT, [&](HWND d) {
-                       set(d, 111, "abc");
-                       press(d, 121);
+                       set(d, IDC_SPEAKER_INPUT_DELAY, "abc");
+                       press(d, IDC_SPEAKER_INPUT_OK);
                      }},
                     {INPUT, [&](HWND d) {
                        if (g_boxes.empty()) return dialog_script::again();
-                       delay_after = text(d, 111);
-                       press(d, 121);
+                       delay_after = text(d, IDC_SPEAKER_INPUT_DELAY);
+                       press(d, IDC_SPEAKER_INPUT_OK);
                      }}});
   EXPECT_EQ(result, 1);
   ASSERT_GE(g_boxes.size(), 1u);
@@ -165,10 +172,10 @@ TEST_F(SpeakerDialog, InvalidNumberIsRefusedAndTheOldValueKept) {
 
 TEST_F(SpeakerDialog, MissingTypeKeepsTheDialogOpen) {
   type[0] = '\0';
-  int result = run({{INPUT, [&](HWND d) { press(d, 121); }},
+  int result = run({{INPUT, [&](HWND d) { press(d, IDC_SPEAKER_INPUT_OK); }},
                     {INPUT, [&](HWND d) {
                        if (g_boxes.empty()) return dialog_script::again();
-                       press(d, 122);
+                       press(d, IDC_SPEAKER_INPUT_CANCEL);
                      }}});
   EXPECT_EQ(result, 0);
   ASSERT_EQ(g_boxes.size(), 1u);
@@ -179,8 +186,8 @@ TEST_F(SpeakerDialog, PositionsInFeet) {
   g_unit_feet = 1;
   std::string x;
   int result = run({{INPUT, [&](HWND d) {
-                       x = text(d, 104);
-                       press(d, 121);
+                       x = text(d, IDC_SPEAKER_INPUT_X);
+                       press(d, IDC_SPEAKER_INPUT_OK);
                      }}});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(x, "3.281");

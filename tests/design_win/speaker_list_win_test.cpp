@@ -16,6 +16,7 @@
 #include "cad/render.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/palette.h"
 #include "project/calc_options.h"
 #include "project/project_file.h"
@@ -72,8 +73,8 @@ void select_inside(float x0, float y0, float x1, float y1) {
 }
 
 void type_and_ok(HWND dialog, const char* text) {
-  SetDlgItemTextA(dialog, 105, text);
-  press(dialog, 102);
+  SetDlgItemTextA(dialog, IDC_LINE_TEXT, text);
+  press(dialog, IDC_INPUT_OK);
 }
 
 std::string item_text(HWND dialog, int id) {
@@ -91,7 +92,7 @@ struct ListSeen {
 
 void look_at_list(HWND dialog, ListSeen& seen) {
   seen.found = true;
-  HWND list = GetDlgItem(dialog, 101);
+  HWND list = GetDlgItem(dialog, IDC_SPEAKER_LIST_ROWS);
   int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     char text[128] = "";
@@ -105,13 +106,14 @@ void look_at_list(HWND dialog, ListSeen& seen) {
   std::snprintf(expected, sizeof expected, "%3.2f", g_spk_list[2]->band_power[3]);
   seen.expected_third = expected;
   seen.first_selected = g_spk_list[0]->object->attributes & OBJ_ATTR_SELECTED;
-  seen.first_power = item_text(dialog, 204);
-  seen.total = item_text(dialog, 304);
+  seen.first_power = item_text(dialog, IDC_SPEAKER_LIST_ROW_POWER_1K);
+  seen.total = item_text(dialog, IDC_SPEAKER_LIST_ELECTRICAL_1K);
   SendMessageA(list, LB_SETCURSEL, 2, 0);
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_LIST_ROWS, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
   seen.first_released = !(g_spk_list[0]->object->attributes & OBJ_ATTR_SELECTED);
   seen.third_selected = g_spk_list[2]->object->attributes & OBJ_ATTR_SELECTED;
-  seen.third_power = item_text(dialog, 204);
+  seen.third_power = item_text(dialog, IDC_SPEAKER_LIST_ROW_POWER_1K);
 }
 
 TEST(SpeakerListWindow, ShowsTheSampleProjectsLoudspeakersSortedByPosition) {
@@ -122,10 +124,10 @@ TEST(SpeakerListWindow, ShowsTheSampleProjectsLoudspeakersSortedByPosition) {
         open_sample();
         dialog_script::Playing actions({{"Lautsprecherliste", [&](HWND d) {
                                   look_at_list(d, seen);
-                                  press(d, 104);
+                                  press(d, IDC_SPEAKER_LIST_CLOSE);
                                 }}},
                                        0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
         gone = own_dialog::find("Lautsprecherliste") == nullptr;
         none_selected = true;
@@ -158,10 +160,10 @@ TEST(SpeakerListWindow, PrintsTheListInItsFrame) {
         dialog_script::Playing actions({{"Lautsprecherliste", [&](HWND d) {
                                   job = pdf_printer::next_job_name();
                                   pdf_printer::answer_next_dialog(IDOK);
-                                  press(d, 105);
+                                  press(d, IDC_SPEAKER_LIST_PRINT);
                                 }}},
                                        0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
       },
   });
@@ -207,7 +209,7 @@ TEST(SpeakerArrays, TurningMovesTheSelectedLoudspeakersOnly) {
         select_inside(0.2f, 9.2f, 3, 11.8f);
         key(VK_RETURN);
         click(1.5f, 6);  // base point
-        run_command(1017);
+        run_command(CMD_SPEAKER_ROTATE_ARRAY);
         actions.stop();
         ls1 = *named("LS1"), ls2 = *named("LS2"), ls3 = *named("LS3");
         count = obj_count_speaker();
@@ -238,7 +240,7 @@ TEST(SpeakerArrays, TiltingRaisesTheAimAndTurnsThePositionUp) {
         select_inside(1.0f, 4.5f, 3, 7.5f);
         key(VK_RETURN);
         click(0, 6);  // base point, on the floor
-        run_command(1018);
+        run_command(CMD_SPEAKER_TILT_ARRAY);
         actions.stop();
         ls3 = *named("LS3");
         DrawObject* o = ls3.object;
@@ -262,7 +264,7 @@ TEST(SpeakerAim, AimAtAPickedPoint) {
         select_inside(1.0f, 4.5f, 3, 7.5f);
         key(VK_RETURN);
         click(10, 2);
-        run_command(1012);
+        run_command(CMD_SPEAKER_AIM_AT_TARGET);
         ls3 = *named("LS3");
         PlacedSpeaker now = *named("LS1");
         EXPECT_FLOAT_EQ(now.horizontal_angle, ls1.horizontal_angle);
@@ -290,7 +292,7 @@ TEST(SpeakerCluster, SavesTheSelectedLoudspeakersAsOneType) {
         select_inside(0.2f, 0.2f, 3, 3);
         select_inside(0.2f, 9.2f, 3, 11.8f);
         key(VK_RETURN);
-        run_command(1016);
+        run_command(CMD_SPEAKER_CLUSTER_BALLOON);
         actions.stop();
         opened = sdb_open_path(file.c_str());
         count = g_sdb_index.count;
@@ -396,7 +398,7 @@ TEST(SpeakerAim, CentralAimingTurnsTowardTheClick) {
           key(VK_RETURN);
           return true;
         }}), 0, 40);
-        run_command(1015);
+        run_command(CMD_SPEAKER_AIM_CENTRAL);
         polls.stop();
         ls1 = *named("LS1");
         after = after_aiming();
@@ -443,7 +445,7 @@ TEST(SpeakerAim, CentralAimingBandButtonAndStop) {
               return true;
             },
         }), 0, 40);
-        run_command(1015);
+        run_command(CMD_SPEAKER_AIM_CENTRAL);
         polls.stop();
         ls3 = *named("LS3");
         after = after_aiming();
@@ -507,17 +509,17 @@ TEST(SpeakerListWindow, ReplacingATypeChangesItsRowsAndModel) {
         std::string db = std::string(std::getenv("ORV_GENERATED")) + "\\BEISPIEL.OSB";
         ASSERT_EQ(sdb_open_path(db.c_str()), 1);
         dialog_script::Playing actions({
-            {"Lautsprecherliste", [](HWND d) { press(d, 103); }},
+            {"Lautsprecherliste", [](HWND d) { press(d, IDC_SPEAKER_LIST_REPLACE_ALL); }},
             {"Lautsprecher wählen",
              [](HWND d) {
-               HWND names = GetDlgItem(d, 101);
+               HWND names = GetDlgItem(d, IDC_SPEAKER_CHOICE_NAMES);
                int index = int(SendMessageA(names, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("HORN6040")));
                SendMessageA(names, LB_SETCURSEL, index, 0);
-               press(d, 110);
+               press(d, IDC_SPEAKER_CHOICE_OK);
              }},
             {"Lautsprecherliste",
              [&](HWND d) {
-               HWND list = GetDlgItem(d, 101);
+               HWND list = GetDlgItem(d, IDC_SPEAKER_LIST_ROWS);
                int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
                for (int i = 0; i < n; ++i) {
                  char text[128] = "";
@@ -531,10 +533,10 @@ TEST(SpeakerListWindow, ReplacingATypeChangesItsRowsAndModel) {
                }
                columns = look_at_columns(list);
                cut = text_fit::cut_texts(d);
-               press(d, 104);
+               press(d, IDC_SPEAKER_LIST_CLOSE);
              }},
         }, 0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
         PlacedSpeaker* ls1 = named("LS1");
         PlacedSpeaker* ls3 = named("LS3");
@@ -570,10 +572,10 @@ TEST(SpeakerArrays, UndoPutsATurnedArrayBack) {
         select_inside(0.2f, 9.2f, 3, 11.8f);
         key(VK_RETURN);
         click(1.5f, 6);
-        run_command(1017);
+        run_command(CMD_SPEAKER_ROTATE_ARRAY);
         actions.stop();
         turned_y = named("LS1")->position[1];
-        run_command(201);
+        run_command(CMD_EDIT_UNDO);
         undone_y1 = named("LS1")->position[1];
         undone_y2 = named("LS2")->position[1];
       },
@@ -602,10 +604,10 @@ TEST(SpeakerListWindow, FortyFifthLoudspeakerIsPrintedOnPageTwo) {
         dialog_script::Playing actions({{"Lautsprecherliste", [&](HWND d) {
                                   job = pdf_printer::next_job_name();
                                   pdf_printer::answer_next_dialog(IDOK);
-                                  press(d, 105);
+                                  press(d, IDC_SPEAKER_LIST_PRINT);
                                 }}},
                                        0, 40);
-        run_command(1004);
+        run_command(CMD_SPEAKER_LIST);
         actions.stop();
       },
   });

@@ -8,6 +8,7 @@
 
 #include "cad/obj_store.h"
 #include "cad/render.h"
+#include "framework/command_ids.h"
 #include "framework/ui_seam.h"
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_db.h"
@@ -37,7 +38,7 @@ std::string item_text(HWND control) {
 void answer_dialog(HWND dialog) {
   Probe& p = *g_probe;
   p.found = true;
-  HWND list = GetDlgItem(dialog, 101);
+  HWND list = GetDlgItem(dialog, IDC_SPEAKER_CHOICE_NAMES);
   int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
     char name[64] = {};
@@ -48,16 +49,18 @@ void answer_dialog(HWND dialog) {
   switch (p.action) {
     case Probe::pick_third:
       SendMessageA(list, LB_SETCURSEL, 2, 0);
-      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-      p.description = item_text(GetDlgItem(dialog, 102));
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(110, BN_CLICKED), 0);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_CHOICE_NAMES, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(list));
+      p.description = item_text(GetDlgItem(dialog, IDC_SPEAKER_CHOICE_DESCRIPTION));
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_CHOICE_OK, BN_CLICKED), 0);
       break;
     case Probe::cancel:
       PostMessageA(dialog, WM_CLOSE, 0, 0);
       break;
     case Probe::double_click_second:
       SendMessageA(list, LB_SETCURSEL, 1, 0);
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(101, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_CHOICE_NAMES, LBN_DBLCLK),
+                   reinterpret_cast<LPARAM>(list));
       break;
   }
 }

@@ -10,6 +10,7 @@
 #include "cad/view.h"
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "tests/win_harness/dialog_script.h"
 
 namespace {
@@ -44,13 +45,13 @@ Lines crosshair_lines() {
 }
 
 void answer_point_dialog(HWND dialog) {
-  SetDlgItemTextA(dialog, 104, "3");
-  SetDlgItemTextA(dialog, 105, "2");
-  SetDlgItemTextA(dialog, 106, "0");
+  SetDlgItemTextA(dialog, IDC_POINT_X, "3");
+  SetDlgItemTextA(dialog, IDC_POINT_Y, "2");
+  SetDlgItemTextA(dialog, IDC_POINT_Z, "0");
   // The drawing behind the dialog repaints while it is up.
   InvalidateRect(win_drawing_window(), nullptr, TRUE);
   UpdateWindow(win_drawing_window());
-  PostMessageA(dialog, WM_COMMAND, 102, 0);
+  PostMessageA(dialog, WM_COMMAND, IDC_INPUT_OK, 0);
 }
 
 LPARAM pixel_of(float x, float y) { return MAKELPARAM(view_world_to_screen(x, 1), view_world_to_screen(y, 0)); }
@@ -61,7 +62,7 @@ TEST(TypedPoint, LeavesExactlyOneCrosshairAtThePoint) {
   Lines before, after, later;
   LPARAM typed_at = 0;
   int code = harness::run({
-      [] { PostMessageA(main_window(), WM_COMMAND, 2201, 0); },  // lines: waits for points
+      [] { PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0); },  // lines: waits for points
       [] { PostMessageA(win_drawing_window(), WM_MOUSEMOVE, 0, pixel_of(-4, -3)); },
       [&] {
         before = crosshair_lines();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/face_table.h"
 #include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
@@ -143,12 +144,17 @@ inline std::vector<uint8_t> search_paths(const WorldPoint& r, int image_order, i
   return bytes;
 }
 
+// The grid laid over the current model's listener areas and calculated,
+// as the command does.
+inline int lay_grid() { return cov_build_grid(model_coverage_input(), model_coverage_output()); }
+inline int calculate_grid() { return cov_calculate_grid(model_coverage_input(), model_coverage_output()); }
+
 // A context for single points, reading the current tables.
 struct PointRun {
   ArrivalBuffer buffer;
   RespContext context;
   explicit PointRun(uint32_t flags = 0, int mode = 1, int tree = 1) {
-    resp_init_context(context, &buffer);
+    resp_init_context(context, &buffer, model_response_input());
     context.flags = flags;
     context.summation_mode = mode;
     context.use_face_tree = tree;

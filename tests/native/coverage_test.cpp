@@ -84,7 +84,7 @@ TEST_F(Coverage, GridSpacingFollowsThePlanArea) {
     messages.clear();
     add_floor(LAYER_LISTENER, 0, c.width, 0, c.depth, 1.2f);
     g_calc_options.grid_spacing_index = int16_t(c.index);
-    int laid = cov_build_grid();
+    int laid = lay_grid();
     if (c.taken == -2) {
       EXPECT_EQ(laid, 0);
       ASSERT_EQ(messages.size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(Coverage, GridPointsSitOnTheAreaPlane) {
   // 10 m in x from z = 1.
   add_polygon(LAYER_LISTENER, {{0, 0, 1}, {10, 0, 2}, {10, 5, 2}, {0, 5, 1}});
   g_calc_options.grid_spacing_index = 2;
-  ASSERT_EQ(cov_build_grid(), 1);
+  ASSERT_EQ(lay_grid(), 1);
   ASSERT_EQ(g_coverage_grid.point_count, 50u);
   const GridPoint& p = g_coverage_grid.points[0];
   EXPECT_FLOAT_EQ(p.x, 0.5f);
@@ -113,7 +113,7 @@ TEST_F(Coverage, GridPointsSitOnTheAreaPlane) {
   EXPECT_FLOAT_EQ(g_grid_half_spacing, 0.5f);
   // "Minimum": sqrt(50 / 64000) / 0.95.
   g_calc_options.grid_spacing_index = -1;
-  ASSERT_EQ(cov_build_grid(), 1);
+  ASSERT_EQ(lay_grid(), 1);
   EXPECT_NEAR(g_grid_spacing, std::sqrt(50.0 / 64000) / 0.95, 1e-6);
   EXPECT_LT(g_coverage_grid.point_count, 64000u);
   EXPECT_EQ(g_calc_options.grid_spacing_index, -1);
@@ -125,7 +125,7 @@ TEST_F(Coverage, GridFollowsPolygonsAndSkipsVerticalAreas) {
   add_polygon(LAYER_LISTENER, {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}});
   add_floor(LAYER_LISTENER, 10, 10.6f, 0, 1, 0.5f);
   g_calc_options.grid_spacing_index = 2;
-  ASSERT_EQ(cov_build_grid(), 1);
+  ASSERT_EQ(lay_grid(), 1);
   EXPECT_EQ(g_listener_area_count, 2);
   // Triangle rows y = 0.5 .. 3.5: 3 + 2 + 1 + 0 points inside x + y < 4 ... x + y = 4 is outside.
   // Strip: x = 10.5 only, y = 0.5.
@@ -134,7 +134,7 @@ TEST_F(Coverage, GridFollowsPolygonsAndSkipsVerticalAreas) {
 }
 
 TEST_F(Coverage, NothingToLayWithoutListenerAreas) {
-  EXPECT_EQ(cov_build_grid(), 0);
+  EXPECT_EQ(lay_grid(), 0);
   EXPECT_TRUE(messages.empty());
 }
 
@@ -172,8 +172,8 @@ TEST_F(Coverage, ThreadsAndBoxTreeGiveTheSameGridAsThePlainLoop) {
     for (int variant = 0; variant < 2; ++variant) {
       g_cov_run_settings = variant == 0 ? CovRunSettings{1, 0} : CovRunSettings{4, 1};
       ASSERT_EQ(cov_build_active_speakers(), 2);
-      ASSERT_EQ(cov_build_grid(), 1);
-      ASSERT_EQ(cov_calculate_grid(), 1);
+      ASSERT_EQ(lay_grid(), 1);
+      ASSERT_EQ(calculate_grid(), 1);
       uint32_t n = g_coverage_grid.point_count;
       ASSERT_EQ(n, 720u);
       if (variant == 0) {
@@ -191,7 +191,7 @@ TEST_F(Coverage, ThreadsAndBoxTreeGiveTheSameGridAsThePlainLoop) {
   std::vector<float> free_field;
   for (int flags : {0, 1}) {
     g_calc_options.flags = int16_t(flags);
-    ASSERT_EQ(cov_calculate_grid(), 1);
+    ASSERT_EQ(calculate_grid(), 1);
     int shadowed = 0;
     for (uint32_t i = 0; i < g_coverage_grid.point_count; ++i) {
       float e = g_coverage_grid.points[i].energy[0];
@@ -227,8 +227,8 @@ TEST_F(Coverage, ReflectionsRuledOutEarlyAreOnesTheFullTestRefuses) {
     for (int fast : {0, 1}) {
       g_cov_run_settings = CovRunSettings{fast ? 4 : 1, fast};
       ASSERT_GT(cov_build_active_speakers(), 0);
-      ASSERT_EQ(cov_build_grid(), 1);
-      ASSERT_EQ(cov_calculate_grid(), 1);
+      ASSERT_EQ(lay_grid(), 1);
+      ASSERT_EQ(calculate_grid(), 1);
       uint32_t n = g_coverage_grid.point_count;
       ASSERT_GT(n, 1000u);
       if (!fast) {
@@ -248,8 +248,8 @@ TEST_F(Coverage, RunStoresEnergiesTimesAndExtremes) {
   add_floor(LAYER_LISTENER, 0, 4, 0, 2, 0);
   g_calc_options.grid_spacing_index = 2;  // 8 points at z = 0
   ASSERT_EQ(cov_build_active_speakers(), 1);
-  ASSERT_EQ(cov_build_grid(), 1);
-  ASSERT_EQ(cov_calculate_grid(), 1);
+  ASSERT_EQ(lay_grid(), 1);
+  ASSERT_EQ(calculate_grid(), 1);
   EXPECT_EQ(g_coverage_valid, 1);
   const GridPoint& p = g_coverage_grid.points[0];  // (0.5, 0.5, 0)
   double d_sq = 0.25 + 0.25 + 9.0;
@@ -276,8 +276,8 @@ TEST_F(Coverage, CancelLeavesTheResultInvalid) {
     cancel_at = progress_calls;  // the first update cancels
     g_coverage_valid = 1;
     ASSERT_EQ(cov_build_active_speakers(), 2);
-    ASSERT_EQ(cov_build_grid(), 1);
-    EXPECT_EQ(cov_calculate_grid(), 0) << threads;
+    ASSERT_EQ(lay_grid(), 1);
+    EXPECT_EQ(calculate_grid(), 0) << threads;
     EXPECT_EQ(g_coverage_valid, 0);
   }
 }
@@ -288,8 +288,8 @@ TEST_F(Coverage, ProgressIsShownAtMostEvery100Ms) {
   g_cov_run_settings = CovRunSettings{1, 1};
   ui_seams().tick_count = [] { return current->tick += 1; };  // 1 ms per point
   ASSERT_EQ(cov_build_active_speakers(), 2);
-  ASSERT_EQ(cov_build_grid(), 1);
-  ASSERT_EQ(cov_calculate_grid(), 1);
+  ASSERT_EQ(lay_grid(), 1);
+  ASSERT_EQ(calculate_grid(), 1);
   EXPECT_GE(progress_calls, 6);
   EXPECT_LE(progress_calls, 8);
 }
@@ -327,7 +327,7 @@ TEST_F(Coverage, ReverberantFieldOfAClosedCube) {
   add_speaker(5, 5, 5, 1e4f);
   add_speaker(4, 5, 5, 1e4f);
   g_rt60_method = RT60_SABINE;
-  cov_compute_reverberant_field();
+  cov_compute_reverberant_field(model_reverb_input());
   double w = 1e4 * 12.566370616 / (1.0 + 1e-6);
   EXPECT_NEAR(g_power_rss[0], 2 * w, 1e-6);
   EXPECT_NEAR(g_power_abs[0], 2 * w, 1e-6);
@@ -337,7 +337,7 @@ TEST_F(Coverage, ReverberantFieldOfAClosedCube) {
   EXPECT_NEAR(g_reverb_energy[0], r, r * 1e-6);
   // No room: the reverberant energy is 1.
   clear_model();
-  cov_compute_reverberant_field();
+  cov_compute_reverberant_field(model_reverb_input());
   EXPECT_DOUBLE_EQ(g_reverb_energy[3], 1.0);
 }
 

@@ -1,5 +1,7 @@
 #include "design/menu_state.h"
 
+#include "framework/command_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -36,31 +38,39 @@ struct Case {
 
 const Case CASES[] = {
     {"empty model", [](MenuFacts&) {},
-     {{102, false}, {103, false}, {602, false}, {5101, false}, {5103, false}, {2301, false},
-      {2501, false}, {5001, false}, {1003, false}, {4301, false}, {1002, false}, {201, false}}},
+     {{CMD_FILE_SAVE_AS, false}, {CMD_FILE_PRINT, false}, {CMD_VIEW_ZOOM_ALL, false},
+      {CMD_CALC_MAP_SHOW, false}, {CMD_CALC_MAP_LOAD, false}, {CMD_GEOM_DELETE, false},
+      {CMD_ROOM_ASSIGN_MATERIAL, false}, {CMD_CALC_LEVEL_TIME, false}, {CMD_SPEAKER_EDIT, false},
+      {CMD_AUX_DELETE, false}, {CMD_SPEAKER_NEW, false}, {CMD_EDIT_UNDO, false}}},
     {"room polyline but no face", [](MenuFacts& f) { f.room_objects = 1; },
-     {{102, true}, {2301, true}, {2315, true}, {2501, false}, {5010, false}, {121, false}}},
+     {{CMD_FILE_SAVE_AS, true}, {CMD_GEOM_DELETE, true}, {CMD_GEOM_DELETE_FACE, true},
+      {CMD_ROOM_ASSIGN_MATERIAL, false}, {CMD_CALC_RT60_SABINE, false}, {CMD_EASE_EXPORT_FACES_V3, false}}},
     {"faces without loudspeakers", [](MenuFacts& f) { f.room_objects = f.room_faces = 3; },
-     {{2501, true}, {2502, true}, {5013, true}, {5020, false}, {5021, false}, {121, true}}},
+     {{CMD_ROOM_ASSIGN_MATERIAL, true}, {CMD_ROOM_FACE_LIST, true}, {CMD_CALC_RT60_MEASURED, true},
+      {CMD_CALC_RAYS, false}, {CMD_CALC_RAY_FILE_LOAD, false}, {CMD_EASE_EXPORT_FACES_V3, true}}},
     {"faces and loudspeakers",
      [](MenuFacts& f) { f.room_objects = f.room_faces = 3; f.speaker_objects = 2; },
-     {{5020, true}, {1003, true}, {1018, true}, {125, true}, {5001, false}}},
+     {{CMD_CALC_RAYS, true}, {CMD_SPEAKER_EDIT, true}, {CMD_SPEAKER_TILT_ARRAY, true},
+      {CMD_EASE_EXPORT_SPEAKERS_V3, true}, {CMD_CALC_LEVEL_TIME, false}}},
     {"listener areas and loudspeakers with a valid map",
      [](MenuFacts& f) { f.listener_objects = 1; f.speaker_objects = 1; f.level_map_valid = true; },
-     {{5001, true}, {5101, true}, {5102, true}, {5103, true}, {3301, true}, {3311, true}}},
+     {{CMD_CALC_LEVEL_TIME, true}, {CMD_CALC_MAP_SHOW, true}, {CMD_CALC_MAP_SAVE, true},
+      {CMD_CALC_MAP_LOAD, true}, {CMD_LISTENER_DELETE, true}, {CMD_LISTENER_MOVE_NODES, true}}},
     {"a cancelled or no run: nothing to show or save",
      [](MenuFacts& f) { f.room_objects = f.room_faces = 6; f.listener_objects = 1; f.speaker_objects = 2; },
-     {{5001, true}, {5101, false}, {5102, false}, {5103, true}}},
+     {{CMD_CALC_LEVEL_TIME, true}, {CMD_CALC_MAP_SHOW, false}, {CMD_CALC_MAP_SAVE, false},
+      {CMD_CALC_MAP_LOAD, true}}},
     {"listener areas without loudspeakers", [](MenuFacts& f) { f.listener_objects = 1; },
-     {{5103, true}, {3306, true}}},
+     {{CMD_CALC_MAP_LOAD, true}, {CMD_LISTENER_MIRROR, true}}},
     {"undo and redo follow the ring", [](MenuFacts& f) { f.can_undo = true; },
-     {{201, true}, {202, false}}},
+     {{CMD_EDIT_UNDO, true}, {CMD_EDIT_REDO, false}}},
     {"database open enables new loudspeaker", [](MenuFacts& f) { f.speaker_db_open = true; },
-     {{1002, true}}},
+     {{CMD_SPEAKER_NEW, true}}},
     {"audio needs both input and profile", [](MenuFacts& f) { f.audio_input_chosen = true; },
-     {{5032, false}, {5034, false}}},
+     {{CMD_CALC_AUDIO_PROCESS, false}, {CMD_CALC_AUDIO_PLAY_OUTPUT, false}}},
     {"two recent projects", [](MenuFacts& f) { f.recent_count = 2; },
-     {{110, true}, {111, true}, {112, false}, {113, false}}},
+     {{CMD_FILE_RECENT_1, true}, {CMD_FILE_RECENT_2, true}, {CMD_FILE_RECENT_3, false},
+      {CMD_FILE_RECENT_4, false}}},
 };
 
 TEST(MenuState, EnabledItemsFollowTheModel) {
@@ -86,17 +96,17 @@ TEST(MenuState, CheckMarksFollowLayersSnapsAndUnit) {
   f.point_snap = true;
   f.unit_feet = true;
   std::map<int, bool> got = checked(f);
-  EXPECT_TRUE(got[610]);
-  EXPECT_FALSE(got[611]);
-  EXPECT_TRUE(got[613]);
-  EXPECT_FALSE(got[614]);
-  EXPECT_FALSE(got[608]);
-  EXPECT_TRUE(got[512]);
-  EXPECT_FALSE(got[511]);
-  EXPECT_TRUE(got[509]);
-  EXPECT_FALSE(got[508]);
-  EXPECT_TRUE(got[517]);
-  EXPECT_FALSE(got[516]);
+  EXPECT_TRUE(got[CMD_VIEW_LAYER_ROOM]);
+  EXPECT_FALSE(got[CMD_VIEW_LAYER_AREAS]);
+  EXPECT_TRUE(got[CMD_VIEW_LAYER_AUX]);
+  EXPECT_FALSE(got[CMD_VIEW_GRID]);
+  EXPECT_FALSE(got[CMD_VIEW_AIM_LINES]);
+  EXPECT_TRUE(got[CMD_OPT_COORD_SNAP_ON]);
+  EXPECT_FALSE(got[CMD_OPT_COORD_SNAP_OFF]);
+  EXPECT_TRUE(got[CMD_OPT_POINT_SNAP_ON]);
+  EXPECT_FALSE(got[CMD_OPT_POINT_SNAP_OFF]);
+  EXPECT_TRUE(got[CMD_OPT_UNIT_FEET]);
+  EXPECT_FALSE(got[CMD_OPT_UNIT_METRES]);
 }
 
 }  // namespace

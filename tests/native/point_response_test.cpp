@@ -45,15 +45,30 @@ TEST_F(PointResponse, OmnidirectionalSourceInFreeFieldFollowsInverseSquareAndAir
   EXPECT_NEAR(l2 - l10, 13.9794, 1e-3);
 }
 
+// Built from plain tables, without a drawing: the response hears the
+// loudspeakers its input lists and no others.
 TEST_F(PointResponse, TwoEqualIncoherentSourcesAddThreeDecibels) {
-  add_flat_type();
-  add_speaker(-3, 0, 0, 1e6f);
-  auto one = run();
-  double single = level_db(one->compute(0, 4, 0).summed);
-  add_speaker(3, 0, 0, 1e6f);
-  auto two = run();
-  double both = level_db(two->compute(0, 4, 0).summed);
-  EXPECT_NEAR(both - single, 3.0103, 1e-3);
+  PlacedSpeaker placed[2] = {};
+  ActiveSpeaker active[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    placed[i].switched_on = 1;
+    placed[i].polarity = 1;
+    placed[i].position[0] = i == 0 ? -3.0f : 3.0f;
+    for (float& v : placed[i].intensity) v = 1e6f;
+    active[i].speaker = &placed[i];
+    active[i].band_mask = 0x7F;  // no balloon: radiates evenly
+  }
+  MaterialTable materials{};
+  auto buffer = std::make_unique<ArrivalBuffer>();
+  auto level_at = [&](int speakers) {
+    RespContext c;
+    resp_init_context(c, buffer.get(), ResponseInput{active, speakers, &materials, 0, 1});
+    resp_compute_point_in(c, WorldPoint{0, 4, 0});
+    return level_db(buffer->bands[0].summed);
+  };
+  double single = level_at(1);
+  EXPECT_NEAR(single, 10.0 * std::log10(1e6 / 25.0 * std::pow(AIR[0], 5.0)), 1e-4);
+  EXPECT_NEAR(level_at(2) - single, 3.0103, 1e-3);
 }
 
 TEST_F(PointResponse, PhaseAwareModesAddPressures) {
@@ -227,8 +242,8 @@ TEST_F(PointResponse, AContextStartedAgainTakesNoListOfItsLastRun) {
   auto start_run = [&] {
     refl_build_face_table();
     cov_build_active_speakers();
-    resp_prepare_run(tables);
-    resp_init_context(c, &buffer);
+    resp_prepare_run(tables, model_response_input());
+    resp_init_context(c, &buffer, model_response_input());
     c.flags = RESP_SHADOWING;
     c.run = &tables;
     resp_set_region(c, region);

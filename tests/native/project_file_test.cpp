@@ -743,9 +743,9 @@ TEST_F(ProjectFile, SampleProjectOpensWithItsHallListenersAndLoudspeakers) {
   // The level + time calculation runs on it as it is.
   spk_link_balloons();
   ASSERT_GT(cov_build_active_speakers(), 0);
-  ASSERT_EQ(cov_build_grid(), 1);
+  ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
   EXPECT_GT(g_coverage_grid.point_count, 50u);
-  ASSERT_EQ(cov_calculate_grid(), 1);
+  ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
   EXPECT_GT(g_coverage_grid.max_energy[3], 1e6f);
   EXPECT_LT(g_coverage_grid.min_time[3], 100.0f);
 }

@@ -51,7 +51,6 @@ class RayFile : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_model();
-    g_refl_mean_free_path = 0.0;
   }
   void TearDown() override { clear_model(); }
 };
@@ -74,9 +73,9 @@ TEST_F(RayFile, PathsSavedAndLoadedAgainAreTheSame) {
   ASSERT_EQ(rayfile_decode(bytes.data(), bytes.size(), c), RAYFILE_OK);
   EXPECT_EQ(c.count, 3u);
   EXPECT_STREQ(c.description, "Saal, Platz 12");
-  rayfile_commit(c, model_ray_path_list());
-  EXPECT_EQ(g_refl_mean_free_path, 7.25);
-  EXPECT_EQ(g_refl_path_count, 3u);
+  EXPECT_EQ(c.mean_free_path, 7.25);
+  EXPECT_EQ(rayfile_commit(c, model_ray_path_list()), 3u);
+  EXPECT_EQ(refl_count_paths(g_obj_head), 3u);
   EXPECT_EQ(paths_in_list(), saved);
   EXPECT_EQ(g_obj_head->layer, LAYER_ROOM);  // loaded paths go to the tail
   EXPECT_EQ(encode("Saal, Platz 12", 7.25), bytes);

@@ -195,15 +195,13 @@ TEST_F(RayGeom, LineAgainstFace) {
   EXPECT_NEAR(h.z, 0.0f, 1e-6);
   EXPECT_EQ(refl_intersect_face(f, {1, 1, 3}, {1, 0, 0}, &h), 0);           // parallel
   EXPECT_EQ(refl_intersect_face(f, {1, 1, 3}, {0, 0, -0.0009f}, &h), 0);    // too short
-  // The line counts behind the start too; a ray only ahead of it.
+  // The line counts behind the start too.
   EXPECT_EQ(refl_intersect_face(f, {1, 1, 3}, {0, 0, 1}, &h), 1);
-  EXPECT_EQ(refl_ray_hits_face_ahead(f, {1, 1, 3}, {0, 0, 1}, &h), 0);
-  EXPECT_EQ(refl_ray_hits_face_ahead(f, {1, 1, 3}, {0, 0, -1}, &h), 1);
 }
 
 // A tilted rectangle whose normal leans toward each axis in turn, met by
 // oblique lines from both sides: the hit is where the line crosses the
-// plane, inside or outside as it falls; a ray only meets it ahead.
+// plane, inside or outside as it falls.
 TEST_F(RayGeom, ObliqueLinesAgainstTiltedFacesOnEveryDominantAxis) {
   // The plane w = 1 + 0.25 p + 0.1 q over p 0..4, q 0..3; each line passes
   // the plane at (p, q) along its direction in (p, q, w).
@@ -235,9 +233,6 @@ TEST_F(RayGeom, ObliqueLinesAgainstTiltedFacesOnEveryDominantAxis) {
       EXPECT_NEAR(h.y, through.y, 1e-4);
       EXPECT_NEAR(h.z, through.z, 1e-4);
       EXPECT_EQ(fast.x, h.x);
-      EXPECT_EQ(refl_ray_hits_face_ahead(f, start, dir, &h), c.inside);
-      WorldPoint back{-dir.x, -dir.y, -dir.z};
-      EXPECT_EQ(refl_ray_hits_face_ahead(f, start, back, &h), 0);
     }
   }
 }

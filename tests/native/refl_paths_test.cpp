@@ -33,15 +33,14 @@ class ReflPaths : public ::testing::Test {
     clear_model();
     g_messages.clear();
     ui_seams().message_box = record;
-    g_refl_mean_free_path = 0.0;
   }
   void TearDown() override { clear_model(); }
   static std::string temp(const char* name) { return run_folder::file(name); }
 };
 
-uint32_t assign_paths() {
+ReflDecay assign_paths(double mean_free_path) {
   ReflInput input = model_refl_input();
-  return refl_assign_paths(input);
+  return refl_assign_paths(input, mean_free_path);
 }
 
 PathRecord make_path(std::initializer_list<PathEntry> entries) {
@@ -97,7 +96,7 @@ TEST_F(ReflPaths, SpoolWriteFailureIsReported) {
   refl_build_face_table();
   cov_build_active_speakers();
   std::string name = temp("no such folder/RF1.TMP");
-  EXPECT_EQ(refl_calculate_rays(model_refl_input(), {5, 5, 1}, 1, name.c_str()), -1);
+  EXPECT_EQ(refl_calculate_rays(model_refl_input(), {5, 5, 1}, 1, name.c_str()).paths, -1);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "|Datei kann nicht auf Laufwerk geschrieben werden");
   // A file that takes no more writes (the last flush fails).
@@ -134,7 +133,8 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
   std::string name = temp("RF9.TMP");
   for (int order : {2, 4}) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    long spooled = refl_calculate_rays(model_refl_input(), {12, 9, 1.2f}, order, name.c_str());
+    ReflResult result = refl_calculate_rays(model_refl_input(), {12, 9, 1.2f}, order, name.c_str());
+    long spooled = result.paths;
     ASSERT_GT(spooled, 0);
     ASSERT_EQ(refl_read_path_spool(name.c_str(), model_ray_path_list()), uint32_t(spooled));
     int per_order[6] = {};
@@ -145,7 +145,7 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
     EXPECT_GT(per_order[2], 0);
     EXPECT_EQ(per_order[3] > 0 && per_order[4] > 0, order == 4);
     EXPECT_EQ(per_order[5], 0);
-    EXPECT_GT(g_refl_mean_free_path, 1.0);
+    EXPECT_GT(result.mean_free_path, 1.0);
     refl_remove_paths(model_ray_path_list());
   }
 }
@@ -168,12 +168,12 @@ TEST_F(ReflPaths, AssignmentGivesTimesLevelsAndSources) {
   DrawObject* ls = add_speaker(2, 2, 3, 2e6f);
   speaker_of(ls).delay_ms = 5.0f;
   add_speaker(2.05f, 2, 3, 1e6f);  // within 0.1 of the first: shares its paths
-  g_refl_mean_free_path = 4.0;
   DrawObject* direct = add_path({{2, 2, 3}, {8, 10, 3}}, {});
   DrawObject* reflected = add_path({{2.05f, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {0});
   add_path({{9, 9, 9}, {8, 10, 3}}, {});          // no loudspeaker there
   add_path({{2, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {1});  // face beyond the table
-  EXPECT_EQ(assign_paths(), 2u);
+  ReflDecay decay = assign_paths(4.0);
+  EXPECT_EQ(decay.assigned, 2u);
   EXPECT_EQ(refl_count_paths(g_obj_head), 2u);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Information :|2 Pfade wurden nicht zugeordnet");
@@ -187,13 +187,13 @@ TEST_F(ReflPaths, AssignmentGivesTimesLevelsAndSources) {
   double l = std::sqrt(2.95 * 2.95 + 16.0 + 9.0) + std::sqrt(34.0);
   EXPECT_NEAR(rpath_time_ms(reflected), 1000.0 * l / 343.0, 1e-3);
   EXPECT_NEAR(rpath_level(reflected, 0), 1e6 / (l * l) * 0.75, 0.5);
-  EXPECT_EQ(g_refl_decay.band_values, 1);
-  EXPECT_FLOAT_EQ(g_refl_decay.mean_absorption[0], 0.25f);
-  EXPECT_FLOAT_EQ(g_refl_decay.mean_free_path, 4.0f);
-  EXPECT_FLOAT_EQ(g_refl_decay.reflection_rate, 343.0f / 4.0f);
+  EXPECT_EQ(decay.band_values, 1);
+  EXPECT_FLOAT_EQ(decay.mean_absorption[0], 0.25f);
+  EXPECT_FLOAT_EQ(decay.mean_free_path, 4.0f);
+  EXPECT_FLOAT_EQ(decay.reflection_rate, 343.0f / 4.0f);
   // Air absorption goes into the exponent of the decay.
   double t6 = 6 * std::log(10.0) * 4.0 / (343.0 * (-std::log(0.75) - 4.0 * std::log(0.965)));
-  EXPECT_NEAR(g_refl_decay.decay_time[6], t6, 1e-5);
+  EXPECT_NEAR(decay.decay_time[6], t6, 1e-5);
   EXPECT_NEAR(refl_decay_time(0.25, 4.0, 1.0), 6 * std::log(10.0) * 4.0 / (343.0 * -std::log(0.75)), 1e-9);
 }
 
@@ -202,22 +202,22 @@ TEST_F(ReflPaths, AssignmentWithoutPathsOrMeanFreePath) {
   add_floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
   add_speaker(2, 2, 3, 2e6f);
   add_path({{2, 2, 3}, {8, 10, 3}}, {});
-  g_refl_mean_free_path = 0.05;
-  EXPECT_EQ(assign_paths(), 1u);
+  ReflDecay decay = assign_paths(0.05);
+  EXPECT_EQ(decay.assigned, 1u);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Info :|Mittlere freie Wegstrecke nicht ermittelbar");
-  EXPECT_EQ(g_refl_decay.band_values, 0);
-  EXPECT_FLOAT_EQ(g_refl_decay.mean_free_path, 0.1f);
-  EXPECT_FLOAT_EQ(g_refl_decay.decay_time[0], 0.0f);
+  EXPECT_EQ(decay.band_values, 0);
+  EXPECT_FLOAT_EQ(decay.mean_free_path, 0.1f);
+  EXPECT_FLOAT_EQ(decay.decay_time[0], 0.0f);
   // Only direct paths: every mean absorption is 0.01.
   g_messages.clear();
-  g_refl_mean_free_path = 5.0;
-  EXPECT_EQ(assign_paths(), 1u);
-  EXPECT_FLOAT_EQ(g_refl_decay.mean_absorption[3], 0.01f);
+  decay = assign_paths(5.0);
+  EXPECT_EQ(decay.assigned, 1u);
+  EXPECT_FLOAT_EQ(decay.mean_absorption[3], 0.01f);
   refl_remove_paths(model_ray_path_list());
   add_path({{9, 9, 9}, {8, 10, 3}}, {});
   g_messages.clear();
-  EXPECT_EQ(assign_paths(), 0u);
+  EXPECT_EQ(assign_paths(5.0).assigned, 0u);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "|Keine gültigen Pfade gefunden, Vorgang abgebrochen");
 }
@@ -323,8 +323,8 @@ TEST_F(ReflPaths, PointCalculationHandsItsPathsToTheAuralisationThenRemovesThem)
   static uint32_t seen;
   static float ratio;
   ReflPointResultHook installed = refl_point_result_hook;
-  refl_point_result_hook = [](float dr) {
-    seen = refl_count_paths(g_obj_head);
+  refl_point_result_hook = [](const ReflDecay&, const DrawObject* objects, float dr) {
+    seen = refl_count_paths(objects);
     ratio = dr;
   };
   std::string name = temp("RF5.TMP");

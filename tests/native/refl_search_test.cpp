@@ -306,10 +306,8 @@ TEST_F(ReflSearch, FastPathsWriteTheSameRayPathsAsThePlainLoop) {
   for (const Path& p : paths) EXPECT_TRUE(p.reflections <= 1 || (p.reflections >= 2 && p.reflections <= 6));
   g_refl_run_settings = ReflRunSettings{4, 1};
   EXPECT_EQ(search(r, 1, 6, 2), plain);
-  g_refl_run_settings = ReflRunSettings{1, 0};
-  double plain_free = refl_estimate_mean_free_path(r);
-  g_refl_run_settings = ReflRunSettings{1, 1};
-  EXPECT_EQ(refl_estimate_mean_free_path(r), plain_free);
+  double plain_free = refl_estimate_mean_free_path(r, ReflRunSettings{1, 0});
+  EXPECT_EQ(refl_estimate_mean_free_path(r, ReflRunSettings{1, 1}), plain_free);
   EXPECT_GT(plain_free, 1.0);
 }
 
@@ -327,9 +325,9 @@ TEST_F(ReflSearch, MeanFreePathFollowsSevenSegmentsPerRay) {
   EXPECT_EQ(tracer.captured, 0u);
   EXPECT_EQ(tracer.depth, 0);
   // The whole estimate: a cube of 10 m has a mean free path of about 4V/S = 6.7 m.
-  EXPECT_NEAR(refl_estimate_mean_free_path({5, 5, 5}), 6.7, 1.5);
+  EXPECT_NEAR(refl_estimate_mean_free_path({5, 5, 5}, ReflRunSettings{1, 0}), 6.7, 1.5);
   clear_model();
-  EXPECT_EQ(refl_estimate_mean_free_path({5, 5, 5}), 0.0);
+  EXPECT_EQ(refl_estimate_mean_free_path({5, 5, 5}, ReflRunSettings{1, 0}), 0.0);
 }
 
 }  // namespace

@@ -51,10 +51,8 @@ class RoomCheck : public ::testing::Test {
  protected:
   Box box;
   RoomCheckHost host = room_check_default_host();
-  void SetUp() override {
-    fresh();
-    g_refl_run_settings = ReflRunSettings{1, 0};
-  }
+  ReflRunSettings run{1, 0};  // the plain loop
+  void SetUp() override { fresh(); }
   // An empty model, with the message and progress boxes recorded.
   void fresh() {
     clear_model();
@@ -70,13 +68,12 @@ class RoomCheck : public ::testing::Test {
     };
     ui_seams().progress_update_text = [](int, const char*) { return g_progress_calls++ == g_cancel_at ? 1 : 0; };
   }
-  void TearDown() override {
-    g_refl_run_settings = ReflRunSettings{0, 1};
-    clear_model();
-  }
+  void TearDown() override { clear_model(); }
   RoomCheckResult check() {
     RoomCheckInput input = model_room_check_input();
     input.host = host;
+    input.threads = run.threads;
+    input.use_tree = run.use_tree;
     RoomCheckResult r;
     refl_room_check(input, r);
     return r;
@@ -252,7 +249,7 @@ TEST_F(RoomCheck, ThreadsAndGridGiveTheSameCheckAsThePlainLoop) {
   EXPECT_EQ(plain.reversed, 1);
   for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}, ReflRunSettings{3, 0}}) {
     SCOPED_TRACE(testing::Message() << "threads " << s.threads << " grid " << s.use_tree);
-    g_refl_run_settings = s;
+    run = s;
     build();
     RoomCheckResult r = check();
     EXPECT_EQ(box.text, plain_text);

@@ -192,7 +192,7 @@ TEST_F(Rt60, BandWithoutAbsorptionStaysFiniteDownToTheCoverage) {
   add_speaker(5, 5, 5, 1e4f);
   for (int method : {RT60_SABINE, RT60_EYRING, RT60_FITZROY}) {
     g_rt60_method = static_cast<int16_t>(method);
-    cov_compute_reverberant_field();
+    cov_compute_reverberant_field(model_reverb_input());
     for (int b = 0; b < OCTAVE_BANDS; ++b) {
       EXPECT_TRUE(std::isfinite(g_reverb_time[b])) << b;
       EXPECT_TRUE(std::isfinite(g_reverb_energy[b])) << b;

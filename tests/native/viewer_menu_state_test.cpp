@@ -2,6 +2,8 @@
 // content enables, the level-map item, and the check marks.
 #include "viewer/viewer_menu_state.h"
 
+#include "framework/command_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -44,16 +46,20 @@ TEST(ViewerMenuState, ContentEnablesItsCommands) {
     ViewerMenuFacts f{};
     f.room_objects = c.room, f.room_surfaces = c.surfaces, f.listener_objects = c.listeners;
     f.speaker_objects = c.speakers, f.level_map_loaded = c.map;
-    EXPECT_EQ(enabled(f, 602), c.zoom) << c.what;
-    EXPECT_EQ(enabled(f, 603), c.zoom) << c.what;
-    EXPECT_EQ(enabled(f, 2502), c.face_list) << c.what;
-    for (int id = 5010; id <= 5013; ++id) EXPECT_EQ(enabled(f, id), c.rt60) << c.what << " " << id;
-    EXPECT_EQ(enabled(f, 5021), c.ray_file) << c.what;
-    EXPECT_EQ(enabled(f, 5101), c.level_map) << c.what;
-    EXPECT_EQ(enabled(f, 1004), c.speaker_list) << c.what;
-    EXPECT_EQ(enabled(f, 5103), c.listeners > 0) << c.what;
-    EXPECT_EQ(named(f, 5103), c.listeners > 0) << c.what;  // never greyed: a map can always be loaded
-    for (int id : {5001, 1003, 1005, 1016, 101, 105}) EXPECT_FALSE(named(f, id)) << c.what << " " << id;
+    EXPECT_EQ(enabled(f, CMD_VIEW_ZOOM_ALL), c.zoom) << c.what;
+    EXPECT_EQ(enabled(f, CMD_VIEW_ZOOM_WINDOW), c.zoom) << c.what;
+    EXPECT_EQ(enabled(f, CMD_ROOM_FACE_LIST), c.face_list) << c.what;
+    for (int id = CMD_CALC_RT60_SABINE; id <= CMD_CALC_RT60_MEASURED; ++id)
+      EXPECT_EQ(enabled(f, id), c.rt60) << c.what << " " << id;
+    EXPECT_EQ(enabled(f, CMD_CALC_RAY_FILE_LOAD), c.ray_file) << c.what;
+    EXPECT_EQ(enabled(f, CMD_CALC_MAP_SHOW), c.level_map) << c.what;
+    EXPECT_EQ(enabled(f, CMD_SPEAKER_LIST), c.speaker_list) << c.what;
+    EXPECT_EQ(enabled(f, CMD_CALC_MAP_LOAD), c.listeners > 0) << c.what;
+    // Never greyed: a map can always be loaded.
+    EXPECT_EQ(named(f, CMD_CALC_MAP_LOAD), c.listeners > 0) << c.what;
+    for (int id : {CMD_CALC_LEVEL_TIME, CMD_SPEAKER_EDIT, CMD_SPEAKER_MOVE, CMD_SPEAKER_CLUSTER_BALLOON,
+                   CMD_FILE_OPEN, CMD_FILE_EXIT})
+      EXPECT_FALSE(named(f, id)) << c.what << " " << id;
   }
 }
 
@@ -62,9 +68,11 @@ TEST(ViewerMenuState, CheckMarksFollowLayersSnapsAndUnit) {
   f.layer_visible[0] = f.layer_visible[2] = f.layer_visible[4] = f.layer_visible[8] = true;
   f.point_snap = true;
   f.unit_feet = true;
-  const std::pair<int, bool> expected[] = {{610, true},  {611, false}, {612, true},  {613, false}, {614, true},
-                                           {608, true},  {511, true},  {512, false}, {508, false}, {509, true},
-                                           {516, false}, {517, true}};
+  const std::pair<int, bool> expected[] = {{CMD_VIEW_LAYER_ROOM, true}, {CMD_VIEW_LAYER_AREAS, false},
+      {CMD_VIEW_LAYER_SPEAKERS, true}, {CMD_VIEW_LAYER_AUX, false}, {CMD_VIEW_GRID, true},
+      {CMD_VIEW_AIM_LINES, true}, {CMD_OPT_COORD_SNAP_OFF, true}, {CMD_OPT_COORD_SNAP_ON, false},
+      {CMD_OPT_POINT_SNAP_OFF, false}, {CMD_OPT_POINT_SNAP_ON, true}, {CMD_OPT_UNIT_METRES, false},
+      {CMD_OPT_UNIT_FEET, true}};
   for (const auto& e : expected) EXPECT_EQ(checked(f, e.first), e.second) << e.first;
 }
 

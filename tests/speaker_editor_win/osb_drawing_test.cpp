@@ -60,37 +60,37 @@ TEST(OsbDrawing, PanelInTheTopMarginTurnsTheRecordsDrawingAndReadsTheCursor) {
         GetWindowRect(panel, &p);
         GetWindowRect(win_drawing_window(), &d);
         seen.above_drawing = p.bottom <= d.top && p.right > p.left;
-        press(101);  // "XY"
-        press(107);  // "<>": zoom all
+        press(IDC_PANEL_XY);
+        press(IDC_PANEL_ZOOM_ALL);
       },
       when([] { return g_view.kind == VIEW_XY; },
            [&] {
              UpdateWindow(win_drawing_window());
              seen.xy = capture_window(win_drawing_window());
-             press(102);  // "YZ"
+             press(IDC_PANEL_YZ);
            }),
       when([] { return g_view.kind == VIEW_YZ; },
            [&] {
              UpdateWindow(win_drawing_window());
              seen.yz = capture_window(win_drawing_window());
-             seen.yz_radio = pressed(102);
-             press(104);  // "3D"
+             seen.yz_radio = pressed(IDC_PANEL_YZ);
+             press(IDC_PANEL_3D);
            }),
       when([] { return g_view.kind == VIEW_3D; },
            [&] {
              UpdateWindow(win_drawing_window());
              seen.three_d = capture_window(win_drawing_window());
-             seen.three_d_radio = pressed(104);
-             seen.xy_radio_after_3d = pressed(101);
-             press(101);
+             seen.three_d_radio = pressed(IDC_PANEL_3D);
+             seen.xy_radio_after_3d = pressed(IDC_PANEL_XY);
+             press(IDC_PANEL_XY);
            }),
       when([] { return g_view.kind == VIEW_XY; },
            [&] {
              RECT r;
              GetClientRect(win_drawing_window(), &r);
              SendMessageA(win_drawing_window(), WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 4, r.bottom / 5));
-             seen.read_x = text_of(201);
-             seen.read_y = text_of(202);
+             seen.read_x = text_of(IDC_PANEL_READ_X);
+             seen.read_y = text_of(IDC_PANEL_READ_Y);
              seen.wanted_x = metres(g_last_point.x);
              seen.wanted_y = metres(g_last_point.y);
              command(CMD_OSB_DATABASE_MENU);

@@ -28,7 +28,7 @@ inline std::string full_path(const char* name) {
 // The record at index becomes the current one, as chosen in the selector bar.
 inline void select_record(int index) {
   g_spked_current_index = index;
-  SendMessageA(spked_record_selector(), WM_COMMAND, SPKED_SELECTOR_REBUILD, 0);
+  SendMessageA(spked_record_selector(), WM_COMMAND, CMD_OSB_SELECTOR_REBUILD, 0);
 }
 
 // The start-up's session password dialog gets password and OK.
@@ -36,8 +36,8 @@ inline void answer_password(const char* password) {
   g_dialog_answer = [password]() {
     HWND dialog = own_dialog::shown("Sitzungs-Paßwort(max.20 Stellen):");
     if (!dialog) return false;
-    SetDlgItemTextA(dialog, 105, password);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+    SetDlgItemTextA(dialog, IDC_LINE_TEXT, password);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_INPUT_OK, BN_CLICKED), 0);
     return true;
   };
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acoustics/coverage.h"
+#include "acoustics/model_input.h"
 #include "acoustics/echogram.h"
 #include "acoustics/face_table.h"
 #include "acoustics/model_input.h"
@@ -25,6 +26,7 @@
 #include "cad/panel_win.h"
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
+#include "framework/command_ids.h"
 #include "framework/le_bytes.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
@@ -94,10 +96,10 @@ HWND speaker_list() { return own_dialog::find("Lautsprecherliste"); }
 
 std::vector<std::string> list_rows(HWND dialog) {
   std::vector<std::string> rows;
-  int n = int(SendDlgItemMessageA(dialog, 101, LB_GETCOUNT, 0, 0));
+  int n = int(SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     char text[160] = "";
-    SendDlgItemMessageA(dialog, 101, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(dialog, IDC_SPEAKER_LIST_ROWS, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
     rows.push_back(text);
   }
   return rows;
@@ -121,7 +123,7 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
   int code = harness::run_program(VIEWER, {
       [&] {
         g_seen.title_at_start = harness::window_text(win_main_window());
-        PostMessageA(win_main_window(), WM_COMMAND, 101, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_FILE_OPEN, 0);
       },
       when([] { return open_dialog() != nullptr; }, [] { type_file_name(open_dialog(), COPY_NAME); }),
       when([] { return !open_dialog() && g_obj_head != nullptr; },
@@ -129,45 +131,46 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
              g_seen.title_after_open = harness::window_text(win_main_window());
              g_seen.objects = obj_count();
              g_seen.plan = capture_window(win_drawing_window());
-             SendMessageA(GetDlgItem(panel_window(), 104), BM_CLICK, 0, 0);  // "3D"
+             SendMessageA(GetDlgItem(panel_window(), IDC_PANEL_3D), BM_CLICK, 0, 0);  // "3D"
            }),
       when([] { return g_view.kind == VIEW_3D; },
            [] {
              g_seen.three_d = capture_window(win_drawing_window());
-             PostMessageA(win_main_window(), WM_COMMAND, 2502, 0);
+             PostMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_FACE_LIST, 0);
            }),
       when([] { return face_list() != nullptr; },
            [] {
              HWND dialog = face_list();
-             g_seen.rows = int(SendDlgItemMessageA(dialog, 101, LB_GETCOUNT, 0, 0));
-             g_seen.change_button = GetDlgItem(dialog, 102) != nullptr;
-             g_seen.replace_button = GetDlgItem(dialog, 103) != nullptr;
-             g_seen.print_button = GetDlgItem(dialog, 105) != nullptr;
-             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
+             g_seen.rows = int(SendDlgItemMessageA(dialog, IDC_FACE_LIST_LIST, LB_GETCOUNT, 0, 0));
+             g_seen.change_button = GetDlgItem(dialog, IDC_FACE_LIST_CHANGE) != nullptr;
+             g_seen.replace_button = GetDlgItem(dialog, IDC_FACE_LIST_REPLACE) != nullptr;
+             g_seen.print_button = GetDlgItem(dialog, IDC_FACE_LIST_PRINT) != nullptr;
+             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_FACE_LIST_CLOSE, BN_CLICKED), 0);
            }),
-      when([] { return face_list() == nullptr; }, [] { PostMessageA(win_main_window(), WM_COMMAND, 1004, 0); }),
+      when([] { return face_list() == nullptr; }, [] { PostMessageA(win_main_window(), WM_COMMAND, CMD_SPEAKER_LIST, 0); }),
       when([] { return speaker_list() != nullptr; },
            [] {
              HWND dialog = speaker_list();
              g_seen.speaker_rows = list_rows(dialog);
-             g_seen.type_button = GetDlgItem(dialog, 102) != nullptr;
-             g_seen.replace_type_button = GetDlgItem(dialog, 103) != nullptr;
-             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);  // "Einzeltyp ändern": nothing
+             g_seen.type_button = GetDlgItem(dialog, IDC_SPEAKER_LIST_CHANGE_ONE) != nullptr;
+             g_seen.replace_type_button = GetDlgItem(dialog, IDC_SPEAKER_LIST_REPLACE_ALL) != nullptr;
+             // "Einzeltyp ändern": nothing
+             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_LIST_CHANGE_ONE, BN_CLICKED), 0);
              g_seen.speaker_rows_after = list_rows(dialog);
              g_seen.modified_after_type = g_modified != 0;
-             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
+             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_LIST_CLOSE, BN_CLICKED), 0);
            }),
       when([] { return speaker_list() == nullptr; },
            [] {
              // A level map of the opened project, stored and forgotten, then opened as a file.
              ASSERT_GT(cov_build_active_speakers(), 0);
-             ASSERT_EQ(cov_build_grid(), 1);
-             ASSERT_EQ(cov_calculate_grid(), 1);
+             ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
+             ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
              g_seen.map_points = g_coverage_grid.point_count;
              ASSERT_EQ(mapfile_save_to(in_start_folder(MAP_NAME).c_str(), "Testkarte"), 1);
              g_seen.map_bytes = bytes_of(in_start_folder(MAP_NAME));
              cov_reset();
-             PostMessageA(win_main_window(), WM_COMMAND, 5103, 0);
+             PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_MAP_LOAD, 0);
            }),
       when([] { return open_dialog() != nullptr; }, [] { type_file_name(open_dialog(), MAP_NAME); }),
       when([] { return cov_window() != nullptr; },
@@ -179,7 +182,7 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
       when([] { return cov_window() == nullptr; },
            [] {
              g_seen.map_closed = true;
-             PostMessageA(win_main_window(), WM_COMMAND, 517, 0);
+             PostMessageA(win_main_window(), WM_COMMAND, CMD_OPT_UNIT_FEET, 0);
            }),
       when([] { return g_unit_feet == 1; }, [&] { g_seen.history = bytes_of(history_path); }),
   });
@@ -256,19 +259,20 @@ std::vector<std::string> design_program_rays(const std::string& ray_file, uint32
   ReflInput input = model_refl_input();
   input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
   EXPECT_GT(input.speaker_count, 0);
-  g_refl_mean_free_path = 0.0;
   std::string spool = in_start_folder("RFVIEWER.TMP");
-  EXPECT_GT(refl_calculate_rays(input, WorldPoint{12, 6, 1.21f}, 2, spool.c_str()), 20);
+  ReflResult result = refl_calculate_rays(input, WorldPoint{12, 6, 1.21f}, 2, spool.c_str());
+  EXPECT_GT(result.paths, 20);
   refl_read_path_spool(spool.c_str(), input.paths);
   EchogramBuffer* e = etc_buffer();
   EXPECT_TRUE(e);
   if (!e) return {};
   etc_clear(*e);
-  *paths = refl_assign_paths(input);
+  ReflDecay decay = refl_assign_paths(input, result.mean_free_path);
+  *paths = decay.assigned;
   refl_sort_paths_by_time(input.paths);
-  etc_build_from_paths(*e, model_etc_field(), g_refl_decay, g_obj_head);
+  etc_build_from_paths(*e, model_etc_field(), decay, g_obj_head);
   std::vector<std::string> figures = echogram_figures(*e);
-  EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", g_refl_mean_free_path, g_obj_head));
+  EXPECT_TRUE(rayfile_write(ray_file.c_str(), "Platz 12", result.mean_free_path, g_obj_head));
   refl_remove_paths(input.paths);
   return figures;
 }
@@ -305,7 +309,7 @@ TEST(Viewer, ShowsARayFileOfTheDesignProgramWithItsEchogram) {
         g_rays.design_figures = design_program_rays(rays, &g_rays.calculated);
         ASSERT_TRUE(SetFileAttributesA(rays.c_str(), FILE_ATTRIBUTE_READONLY));
         before = bytes_of(rays);
-        PostMessageA(win_main_window(), WM_COMMAND, 5021, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_RAY_FILE_LOAD, 0);
       },
       when([] { return open_dialog() != nullptr; }, [] { type_file_name(open_dialog(), RAY_NAME); }),
       when(browser_open,
@@ -415,17 +419,17 @@ TEST(Viewer, RightClickOnAStoredMapPlaysTheReflectionsThere) {
         // The design program's saved project with its level map.
         ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
         ASSERT_GT(cov_build_active_speakers(), 0);
-        ASSERT_EQ(cov_build_grid(), 1);
-        ASSERT_EQ(cov_calculate_grid(), 1);
+        ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
+        ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
         ASSERT_EQ(proj_save_to(project.c_str()), 1);
         ASSERT_TRUE(SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_READONLY));
         project_before = bytes_of(project);
         viewer_new_project();
-        PostMessageA(win_main_window(), WM_COMMAND, 101, 0);
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_FILE_OPEN, 0);
       },
       when([] { return open_dialog() != nullptr; }, [] { type_file_name(open_dialog(), MAP_PROJECT_NAME); }),
       when([] { return !open_dialog() && g_coverage_valid == 1; },
-           [] { PostMessageA(win_main_window(), WM_COMMAND, 5101, 0); }),
+           [] { PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_MAP_SHOW, 0); }),
       when([] { return cov_window() != nullptr; },
            [&] {
              g_point.map_window = true;
@@ -475,7 +479,7 @@ TEST(Viewer, OpensAProjectWhoseLevelMapCannotBeRead) {
     std::string title;
     int objects = -1, map_valid = -1, sample_objects = -2;
     int code = harness::run_program(VIEWER, {
-        [] { PostMessageA(win_main_window(), WM_COMMAND, 101, 0); },
+        [] { PostMessageA(win_main_window(), WM_COMMAND, CMD_FILE_OPEN, 0); },
         when([] { return open_dialog() != nullptr; }, [&] { type_file_name(open_dialog(), path.c_str()); }),
         when([] { return !open_dialog() && g_obj_head != nullptr; },
              [&] {
@@ -503,7 +507,7 @@ TEST(Viewer, AWaitingCommandGreysItsMenusButHelp) {
   int running = 0;
   bool menus_greyed = true, help_greyed = true, menus_back = false;
   int code = harness::run_program(VIEWER, {
-      [] { PostMessageA(win_main_window(), WM_COMMAND, 603, 0); },  // zoom window waits for a corner
+      [] { PostMessageA(win_main_window(), WM_COMMAND, CMD_VIEW_ZOOM_WINDOW, 0); },  // zoom window waits for a corner
       [&] {
         running = g_running_command;
         for (int position = 0; position < 6; ++position) menus_greyed = menus_greyed && greyed(position);
@@ -516,7 +520,7 @@ TEST(Viewer, AWaitingCommandGreysItsMenusButHelp) {
       },
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(running, 603);
+  EXPECT_EQ(running, CMD_VIEW_ZOOM_WINDOW);
   EXPECT_TRUE(menus_greyed);
   EXPECT_FALSE(help_greyed);
   EXPECT_TRUE(menus_back);
