@@ -3,17 +3,14 @@
 #include "cad/cad_session.h"
 #include "cad/cad_session_win.h"
 #include "cad/cad_state.h"
-#include "cad/drawing_window_win.h"
-#include "cad/input_wait_win.h"
 #include "cad/input_win.h"
 #include "cad/panel_win.h"
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
 #include "framework/command_ids.h"
-#include "framework/ui_seam.h"
-#include "framework/ui_seam_win.h"
 #include "framework/win_frame_win.h"
 #include "project/model_reset.h"
+#include "shell/cad_program_win.h"
 #include "shell/model_tables.h"
 #include "speakers/legacy_drawing.h"
 
@@ -45,42 +42,28 @@ void show_start_screen(const ProgramStart& program) {
   legacy_load_builtin_symbols();
 }
 
-void release_everything() {
-  panel_show(0);
-  cad_free_stroke_font();
-  app_free_model_tables();
-  cad_free_buffers();
-  win_unregister_classes();
+// The program being started: its steps read what it handed in.
+const ProgramStart* g_program = nullptr;
+
+void main_window_made() {
+  if (g_program->heading) view_set_program_heading(g_program->heading);
 }
+
+void show_start() { show_start_screen(*g_program); }
 
 }  // namespace
 
-// Start-up in the fixed order the rest of the program relies on, the one
-// message loop, then release of what start-up took.
 int program_run(HINSTANCE instance, const ProgramStart& program) {
-  if (!cad_alloc_buffers()) return 1;
-  if (!app_alloc_model_tables()) {
-    cad_free_buffers();
-    return 1;
-  }
-  program.new_project();
-  view_update_rotation();
-  if (!win_init(instance, program.resource_name, program.window_proc)) {
-    ui_message_box("Das Hauptfenster konnte nicht erstellt werden.", "System Error", UI_MB_OK);
-    app_free_model_tables();
-    cad_free_buffers();
-    return 1;
-  }
-  ui_set_program_caption(program.title);
-  if (program.heading) view_set_program_heading(program.heading);
-  if (!cad_create_drawing_window()) {
-    ui_message_box("Das Zeichenfenster konnte nicht erstellt werden.", "System Error", UI_MB_OK);
-    DestroyWindow(win_main_window());
-    release_everything();
-    return 1;
-  }
-  show_start_screen(program);
-  input_wait_event();
-  release_everything();
-  return 0;
+  g_program = &program;
+  const CadProgramStart steps = {
+      .resource_name = program.resource_name,
+      .window_proc = program.window_proc,
+      .caption = program.title,
+      .take_tables = app_alloc_model_tables,
+      .give_back_tables = app_free_model_tables,
+      .new_document = program.new_project,
+      .main_window_made = main_window_made,
+      .show_start = show_start,
+  };
+  return cad_program_run(instance, steps);
 }

@@ -1,6 +1,7 @@
-// Start-up, message loop and shutdown of the programs that open projects in
-// the CAD drawing window and show the shared result windows (the design
-// program and the viewer). Each program hands in what is its own.
+// Start-up of the programs that open projects in the CAD drawing window and
+// show the shared result windows (the design program and the viewer): the
+// model tables and the start screen they share on the common start-up and
+// loop. Each program hands in what is its own.
 #pragma once
 #include <windows.h>
 

@@ -10,7 +10,6 @@
 #include "cad/drawing_window_win.h"
 #include "cad/edit_cmds.h"
 #include "cad/input.h"
-#include "cad/input_wait_win.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
@@ -23,8 +22,8 @@
 #include "framework/gfx_win.h"
 #include "framework/input_dialogs.h"
 #include "framework/ui_seam.h"
-#include "framework/ui_seam_win.h"
 #include "framework/win_frame_win.h"
+#include "shell/cad_program_win.h"
 #include "shell/main_window_win.h"
 #include "speaker_editor/balloon_data.h"
 #include "speaker_editor/drawing_file.h"
@@ -342,28 +341,23 @@ LRESULT CALLBACK spked_main_window_proc(HWND window, UINT message, WPARAM wparam
   return cad_program_window_message(editor, window, message, wparam, lparam);
 }
 
-int spked_win_main(HINSTANCE instance) {
-  cad_new_document_hook = spked_init_drawing_defaults;
-  if (!cad_alloc_buffers()) return 1;
+namespace {
+
+void new_document() {
   std::memset(&g_spked_current, 0, sizeof g_spked_current);
   spked_clear_table();
   g_spked_modified = 0;
   g_spked_db_path[0] = '\0';
   spked_init_drawing_defaults();
-  view_update_rotation();
-  if (!win_init(instance, "OSB", spked_main_window_proc)) {
-    cad_free_buffers();
-    return 1;
-  }
-  ui_set_program_caption(SPKED_CAPTION);
-  g_view.grid_size = 0.1f;
-  if (!create_drawing_window()) {
-    DestroyWindow(win_main_window());
-    cad_free_buffers();
-    win_unregister_classes();
-    return 1;
-  }
+}
+
+void main_window_made() { g_view.grid_size = 0.1f; }
+
+// The database menu in place of the window's own, the drawing menu kept for
+// drawing mode, the record selector, then the session password.
+void show_start() {
   show_start_screen();
+  HINSTANCE instance = win_instance();
   g_database_menu = LoadMenuA(instance, "OSB_ENH");
   HMENU initial = GetMenu(win_main_window());
   SetMenu(win_main_window(), g_database_menu);
@@ -378,18 +372,34 @@ int spked_win_main(HINSTANCE instance) {
   DrawMenuBar(win_main_window());
   spked_create_record_selector();
   ask_session_password();
-  input_wait_event();
-  // Clean-up: the database menu went with the window (closing leaves
-  // drawing mode first); the drawing menu is ours to destroy.
+}
+
+// The database menu went with the window (closing leaves drawing mode
+// first); the drawing menu is ours to destroy.
+void release() {
   if (g_drawing_menu) DestroyMenu(g_drawing_menu);
   g_drawing_menu = g_database_menu = nullptr;
   spked_destroy_record_selector();
-  panel_show(0);
   spked_clear_table();
   obj_free(g_axis_cross);
   g_axis_cross = nullptr;
   g_render_refs.axis_cross = nullptr;
-  cad_free_buffers();
-  win_unregister_classes();
-  return 0;
+}
+
+const CadProgramStart EDITOR_PROGRAM = {
+    .resource_name = "OSB",
+    .window_proc = spked_main_window_proc,
+    .caption = SPKED_CAPTION,
+    .new_document = new_document,
+    .main_window_made = main_window_made,
+    .make_drawing_window = create_drawing_window,
+    .show_start = show_start,
+    .release = release,
+};
+
+}  // namespace
+
+int spked_win_main(HINSTANCE instance) {
+  cad_new_document_hook = spked_init_drawing_defaults;
+  return cad_program_run(instance, EDITOR_PROGRAM);
 }

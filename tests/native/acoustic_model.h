@@ -154,11 +154,13 @@ inline void clear_model() {
   ui_reset_seams();
 }
 
-// The path search over the current model (tables built here) into memory:
-// the spool bytes.
-inline std::vector<uint8_t> search_paths(const WorldPoint& r, int image_order, int ray_order = 0, int ray_min = 0) {
+// The path search over the current model (tables built here) with the
+// given threads and trees into memory: the spool bytes.
+inline std::vector<uint8_t> search_paths(const ReflRunSettings& run, const WorldPoint& r, int image_order,
+                                         int ray_order = 0, int ray_min = 0) {
   ReflInput input = model_refl_input();
   input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
+  input.run = run;
   std::vector<uint8_t> bytes;
   PathSpool spool;
   spool.memory = &bytes;
