@@ -174,22 +174,6 @@ inline std::vector<uint8_t> search_paths(const ReflRunSettings& run, const World
 inline int lay_grid() { return cov_build_grid(model_coverage_input(), model_coverage_output()); }
 inline int calculate_grid() { return cov_calculate_grid(model_coverage_input(), model_coverage_output()); }
 
-// A context for single points, reading the current tables.
-struct PointRun {
-  ArrivalBuffer buffer;
-  RespContext context;
-  explicit PointRun(uint32_t flags = 0, int mode = 1, int tree = 1) {
-    resp_init_context(context, &buffer, model_response_input());
-    context.flags = flags;
-    context.summation_mode = mode;
-    context.use_face_tree = tree;
-  }
-  const ArrivalBand& compute(float x, float y, float z, int band = 0) {
-    resp_compute_point_in(context, WorldPoint{x, y, z});
-    return buffer.bands[band];
-  }
-};
-
 // ---- A model the test owns ----
 
 // One placed loudspeaker prepared for a calculation by hand: the bands above
