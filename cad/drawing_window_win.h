@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+// Buttons a waiting command shows in the main window have ids from
+// CAD_ID_FIRST_BUTTON on; OK and STOP are two of them.
+constexpr int CAD_ID_FIRST_BUTTON = 20000;
 constexpr int CAD_ID_OK = 20998;
 constexpr int CAD_ID_STOP = 20999;
 

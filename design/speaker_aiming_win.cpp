@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cad/cad_state.h"
+#include "cad/drawing_window_win.h"
 #include "cad/edit_steps.h"
 #include "cad/input.h"
 #include "cad/input_wait_win.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr uint32_t BACKGROUND_COLOUR = 30;
-constexpr int FIRST_BAND_BUTTON = 20000;
+constexpr int FIRST_BAND_BUTTON = CAD_ID_FIRST_BUTTON;
 constexpr int BAND_BUTTON_SIZE = 32;
 constexpr int AIM_BAND = 3;  // 1 kHz when all bands are shown
 constexpr int READOUT_LINE = 16;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int FIRST_BUTTON_ID = 20000;
 constexpr UINT MSG_PANEL_KEY = 32700;
 
 // Every top-level item but help: help stays open while a command runs.
@@ -39,7 +38,7 @@ LRESULT on_command(const MainWindowProgram& program, WPARAM wparam, LPARAM lpara
     return 0;
   }
   if (g_running_command != 0) {
-    if (id >= FIRST_BUTTON_ID) cad_forward_command_button(id, lparam);
+    if (id >= CAD_ID_FIRST_BUTTON) cad_forward_command_button(id, lparam);
     // Anything else is ignored: the running command keeps its menus and prompt.
     return 0;
   }

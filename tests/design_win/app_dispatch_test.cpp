@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cad/cad_state.h"
+#include "cad/drawing_window_win.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "design/app_commands_win.h"
@@ -61,7 +62,7 @@ TEST(AppDispatch, ObjectCommandGreysMenusShowsButtonsAndStopRestores) {
       },
       [&] {
         after_menu_id = look();
-        PostMessageA(main_window(), WM_COMMAND, 20999, 0);  // STOP
+        PostMessageA(main_window(), WM_COMMAND, CAD_ID_STOP, 0);  // STOP
       },
       [&] {
         after_stop = look();
@@ -149,7 +150,7 @@ TEST(AppDispatch, PromptOfAnEndedCommandNeverComesBack) {
       [&] {
         during = view_prompt_text();
         blank_during = prompt_line_blank();
-        PostMessageA(main_window(), WM_COMMAND, 20999, 0);  // STOP
+        PostMessageA(main_window(), WM_COMMAND, CAD_ID_STOP, 0);  // STOP
       },
       [&] {
         view_zoom_out();
@@ -254,7 +255,7 @@ TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
     for (const DrawObject* o = g_obj_head; o; o = o->next) inserted_on_aux += o->layer == LAYER_AUX;
     aux_shown = g_layers[LAYER_AUX].visible == 1;
     current_after_insert = g_view.current_layer;
-    PostMessageA(main_window(), WM_COMMAND, 20999, 0);  // STOP at "Basispunkt :"
+    PostMessageA(main_window(), WM_COMMAND, CAD_ID_STOP, 0);  // STOP at "Basispunkt :"
   }));
   steps.push_back(harness::when([] { return g_running_command == 0; }, [] {}));
   int code = harness::run(steps);

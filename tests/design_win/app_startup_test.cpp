@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app_harness.h"
+#include "cad/drawing_window_win.h"
 #include "cad/input_wait_win.h"
 #include "cad/obj_store.h"
 #include "design/app_window_win.h"
@@ -70,10 +71,10 @@ TEST(AppStartup, WaitForInputReturnsOnOkStopClicksAndButtons) {
   WorldPoint last{};
   int code = harness::run({[&] {
     HWND main = win_main_window();
-    ok = wait_after(WM_COMMAND, 20998, main);
-    stop = wait_after(WM_COMMAND, 20999, main);
+    ok = wait_after(WM_COMMAND, CAD_ID_OK, main);
+    stop = wait_after(WM_COMMAND, CAD_ID_STOP, main);
     right = wait_after(WM_RBUTTONDOWN, 0, drawing());
-    other = wait_after(WM_COMMAND, 20500, main);
+    other = wait_after(WM_COMMAND, CAD_ID_FIRST_BUTTON + 500, main);
     left = wait_after(WM_LBUTTONDOWN, 0, drawing());
     last = g_last_point;
   }});

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "cad/cad_state.h"
+#include "cad/drawing_window_win.h"
 #include "cad/input_win.h"
 #include "cad/view.h"
 #include "framework/gfx_win.h"
@@ -16,7 +17,6 @@ namespace command_harness {
 inline DrawWindow g_record = {};
 inline HWND g_drawing = nullptr;
 
-constexpr int ID_STOP = 20999, ID_FINISH = 20998;
 
 inline LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (window && window == g_drawing) {
@@ -44,8 +44,8 @@ inline LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LP
         input_handle_key(static_cast<int>(wparam));
         return 0;
       case WM_COMMAND:
-        if (LOWORD(wparam) == ID_STOP) g_abort_flag = 1;
-        if (LOWORD(wparam) == ID_FINISH) g_finish_flag = 1;
+        if (LOWORD(wparam) == CAD_ID_STOP) g_abort_flag = 1;
+        if (LOWORD(wparam) == CAD_ID_OK) g_finish_flag = 1;
         g_click_flag = 1;
         return 0;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cad/drawing_window_win.h"
 #include "framework/command_ids.h"
 #include "tests/win_harness/dialog_script.h"
 #include <windows.h>
@@ -155,7 +156,7 @@ TEST_F(InputCommands, StopMidCommandLeavesTheDrawingUnchanged) {
 
   click(5, 5);
   move_to(7, 5);
-  PostMessageA(win_main_window(), WM_COMMAND, 20999, 0);  // the STOP button
+  PostMessageA(win_main_window(), WM_COMMAND, CAD_ID_STOP, 0);  // the STOP button
   run(CMD_DRAW_CIRCLE, cad_cmd_circle);
   EXPECT_EQ(obj_count(), 1);
 

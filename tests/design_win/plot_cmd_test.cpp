@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "cad/drawing_window_win.h"
 #include "cad/input.h"
 #include "cad/obj_store.h"
 #include "cad/title_block.h"
@@ -23,7 +24,6 @@
 // the page are given from a thread timer inside the command's own loops.
 namespace {
 
-constexpr int ID_STOP = 20999;
 
 // --- the script: each step waits for its moment, then acts once ------------
 
@@ -279,7 +279,7 @@ TEST(PlotCommand, StopCancelAndBadInputPrintNothing) {
     objects_before = obj_count();
     job = pdf_printer::next_job_name();
     run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_WINDOW, nullptr, nullptr),
-              at_prompt("Druck-Fenster 1", [] { PostMessageA(win_main_window(), WM_COMMAND, ID_STOP, 0); })});
+              at_prompt("Druck-Fenster 1", [] { PostMessageA(win_main_window(), WM_COMMAND, CAD_ID_STOP, 0); })});
     after_stop = snapshot();
     run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_SCALE, "0", "1"),
               dialog_script::when([] { return !harness::g_boxes.empty(); },

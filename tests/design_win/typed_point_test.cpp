@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "cad/drawing_window_win.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "design/app_window_win.h"
@@ -76,7 +77,7 @@ TEST(TypedPoint, LeavesExactlyOneCrosshairAtThePoint) {
       },
       [&] {
         later = crosshair_lines();
-        PostMessageA(main_window(), WM_COMMAND, 20999, 0);  // STOP
+        PostMessageA(main_window(), WM_COMMAND, CAD_ID_STOP, 0);  // STOP
       },
   });
   EXPECT_EQ(code, 0);

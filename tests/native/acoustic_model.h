@@ -1,14 +1,17 @@
 // Small models for the acoustics tests: room faces, listener areas and
-// loudspeakers built straight into the object store.
+// loudspeakers, either built straight into the object store or into a
+// LocalModel the test owns and hands to a calculation as its input.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "acoustics/coverage.h"
-#include "acoustics/model_input.h"
 #include "acoustics/face_table.h"
 #include "acoustics/model_input.h"
 #include "acoustics/point_response.h"
@@ -22,8 +25,8 @@
 
 namespace acoustic_model {
 
-// A closed polygon 0, (3 material), 1, ..., 2 over the given nodes.
-inline DrawObject* add_polygon(uint32_t layer, std::initializer_list<WorldPoint> nodes, int material = 0) {
+// A closed polygon 0, (3 material), 1, ..., 2 over the given nodes, in no list.
+inline DrawObject* make_polygon(uint32_t layer, std::initializer_list<WorldPoint> nodes, int material = 0) {
   uint32_t n = uint32_t(nodes.size());
   bool with_material = layer == LAYER_ROOM;
   DrawObject* o = obj_create(0, n, n + (with_material ? 1 : 0));
@@ -35,6 +38,11 @@ inline DrawObject* add_polygon(uint32_t layer, std::initializer_list<WorldPoint>
   for (uint32_t k = 1; k < n; ++k) o->elements[e++] = ElementCode{k + 1 == n ? EL_CLOSE : EL_LINE, uint16_t(k)};
   o->kind = OBJ_KIND_FACE;
   o->layer = layer;
+  return o;
+}
+
+inline DrawObject* add_polygon(uint32_t layer, std::initializer_list<WorldPoint> nodes, int material = 0) {
+  DrawObject* o = make_polygon(layer, nodes, material);
   obj_append(o);
   return o;
 }
@@ -44,17 +52,24 @@ inline DrawObject* add_floor(uint32_t layer, float x0, float x1, float y0, float
   return add_polygon(layer, {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, material);
 }
 
-// A closed box as six separate faces, normals into the room.
-inline void add_box(float x0, float y0, float z0, float x1, float y1, float z1, int material = 1) {
-  add_polygon(LAYER_ROOM, {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, material);  // floor
-  add_polygon(LAYER_ROOM, {{x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}}, material);  // ceiling
-  add_polygon(LAYER_ROOM, {{x0, y0, z0}, {x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}}, material);  // y = y0
-  add_polygon(LAYER_ROOM, {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}, material);  // x = x1
-  add_polygon(LAYER_ROOM, {{x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {x0, y1, z0}}, material);  // y = y1
-  add_polygon(LAYER_ROOM, {{x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, {x0, y0, z0}}, material);  // x = x0
+// A closed box as six separate faces, normals into the room, each handed to add.
+template <typename Add>
+void each_box_face(float x0, float y0, float z0, float x1, float y1, float z1, Add add) {
+  add({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}});  // floor
+  add({{x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}});  // ceiling
+  add({{x0, y0, z0}, {x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}});  // y = y0
+  add({{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}});  // x = x1
+  add({{x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {x0, y1, z0}});  // y = y1
+  add({{x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, {x0, y0, z0}});  // x = x0
 }
 
-inline DrawObject* add_speaker(float x, float y, float z, float intensity, int type = 0) {
+inline void add_box(float x0, float y0, float z0, float x1, float y1, float z1, int material = 1) {
+  each_box_face(x0, y0, z0, x1, y1, z1,
+                [&](std::initializer_list<WorldPoint> nodes) { add_polygon(LAYER_ROOM, nodes, material); });
+}
+
+// A switched-on loudspeaker of the given type radiating evenly, in no list.
+inline DrawObject* make_speaker(float x, float y, float z, float intensity, int type = 0) {
   DrawObject* o = obj_create(sizeof(PlacedSpeaker), 0, 0);
   auto* ps = static_cast<PlacedSpeaker*>(o->aux);
   *ps = PlacedSpeaker{};
@@ -66,20 +81,27 @@ inline DrawObject* add_speaker(float x, float y, float z, float intensity, int t
   ps->object = o;
   o->layer = LAYER_SPEAKER;
   o->kind = OBJ_KIND_BODY;
+  return o;
+}
+
+inline DrawObject* add_speaker(float x, float y, float z, float intensity, int type = 0) {
+  DrawObject* o = make_speaker(x, y, z, intensity, type);
   obj_append(o);
   return o;
 }
 
 inline PlacedSpeaker& speaker_of(DrawObject* o) { return *static_cast<PlacedSpeaker*>(o->aux); }
 
-// One loudspeaker type with an even balloon (every byte 225) and Q = 1.
-inline SpeakerRecord* add_flat_type() {
+// One loudspeaker type with an even balloon (every byte 225) and Q = 1,
+// added to the given table.
+inline SpeakerRecord* add_flat_type(SpeakerTypeTable& types) {
   auto* r = new SpeakerRecord{};
   std::memset(r->balloon, 225, sizeof r->balloon);
   for (int16_t& q : r->q_factor) q = 10;
-  g_speaker_types.records[g_speaker_types.count++] = r;
+  types.records[types.count++] = r;
   return r;
 }
+inline SpeakerRecord* add_flat_type() { return add_flat_type(g_speaker_types); }
 
 // Loudspeakers at the origin aimed at uneven angles (degrees), each with a
 // target whose direction in the loudspeaker's own frame is worked out by
@@ -110,14 +132,15 @@ inline const std::vector<AimedCase>& aimed_cases() {
 }
 
 // Material 0 the full absorber, material 1 with the given coefficient.
-inline void set_materials(float alpha) {
-  std::memset(&g_material_table, 0, sizeof g_material_table);
-  g_material_table.count = 2;
+inline void set_materials(MaterialTable& table, float alpha) {
+  std::memset(&table, 0, sizeof table);
+  table.count = 2;
   for (int b = 0; b < 7; ++b) {
-    g_material_table.records[0].absorption[b] = 1.0f;
-    g_material_table.records[1].absorption[b] = alpha;
+    table.records[0].absorption[b] = 1.0f;
+    table.records[1].absorption[b] = alpha;
   }
 }
+inline void set_materials(float alpha) { set_materials(g_material_table, alpha); }
 
 inline void clear_model() {
   obj_free_all();
@@ -131,11 +154,13 @@ inline void clear_model() {
   ui_reset_seams();
 }
 
-// The path search over the current model (tables built here) into memory:
-// the spool bytes.
-inline std::vector<uint8_t> search_paths(const WorldPoint& r, int image_order, int ray_order = 0, int ray_min = 0) {
+// The path search over the current model (tables built here) with the
+// given threads and trees into memory: the spool bytes.
+inline std::vector<uint8_t> search_paths(const ReflRunSettings& run, const WorldPoint& r, int image_order,
+                                         int ray_order = 0, int ray_min = 0) {
   ReflInput input = model_refl_input();
   input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
+  input.run = run;
   std::vector<uint8_t> bytes;
   PathSpool spool;
   spool.memory = &bytes;
@@ -162,6 +187,123 @@ struct PointRun {
   const ArrivalBand& compute(float x, float y, float z, int band = 0) {
     resp_compute_point_in(context, WorldPoint{x, y, z});
     return buffer.bands[band];
+  }
+};
+
+// ---- A model the test owns ----
+
+// One placed loudspeaker prepared for a calculation by hand: the bands above
+// 1000 it serves, its angles beyond 0.01 rad with their sines and cosines,
+// the balloon of its type (none: it radiates evenly).
+inline ActiveSpeaker active_speaker(PlacedSpeaker& ps, const uint8_t* balloon) {
+  ActiveSpeaker a{};
+  a.speaker = &ps;
+  for (int b = 0; b < OCTAVE_BANDS; ++b)
+    if (std::fabs(ps.intensity[b]) > 1000.0f) a.band_mask |= uint16_t(1u << b);
+  auto angle = [](float value, uint16_t& flag, float& sine, float& cosine) {
+    flag = std::fabs(value) > 0.01f ? 1 : 0;
+    if (flag) sine = std::sin(value), cosine = std::cos(value);
+  };
+  angle(ps.horizontal_angle, a.horizontal_flag, a.sin_horizontal, a.cos_horizontal);
+  angle(ps.vertical_angle, a.vertical_flag, a.sin_vertical, a.cos_vertical);
+  angle(ps.rotation_angle, a.rotation_flag, a.sin_rotation, a.cos_rotation);
+  a.balloon = balloon;
+  return a;
+}
+
+// Room faces, listener areas and loudspeakers in an object list of the
+// test's own (the drawing's list stays empty), its material table and
+// loudspeaker types, and the active loudspeakers as a plain array: what the
+// calculations are handed as their input.
+struct LocalModel {
+  DrawObject* head = nullptr;
+  DrawObject* tail = nullptr;
+  MaterialTable materials{};
+  SpeakerTypeTable types{};
+  std::vector<ActiveSpeaker> active;
+
+  LocalModel() { set_materials(0.0f); }
+  ~LocalModel() { clear(); }
+  LocalModel(const LocalModel&) = delete;
+  LocalModel& operator=(const LocalModel&) = delete;
+
+  void clear() {
+    obj_list_free_all(head, tail);
+    for (int i = 0; i < types.count; ++i) delete types.records[i];
+    types = SpeakerTypeTable{};
+    active.clear();
+    set_materials(0.0f);
+  }
+  DrawObject* link(DrawObject* o) {
+    obj_list_append(head, tail, o);
+    return o;
+  }
+  DrawObject* polygon(uint32_t layer, std::initializer_list<WorldPoint> nodes, int material = 0) {
+    return link(make_polygon(layer, nodes, material));
+  }
+  DrawObject* floor(uint32_t layer, float x0, float x1, float y0, float y1, float z, int material = 0) {
+    return polygon(layer, {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, material);
+  }
+  void box(float x0, float y0, float z0, float x1, float y1, float z1, int material = 1) {
+    each_box_face(x0, y0, z0, x1, y1, z1,
+                  [&](std::initializer_list<WorldPoint> nodes) { polygon(LAYER_ROOM, nodes, material); });
+  }
+  DrawObject* speaker(float x, float y, float z, float intensity, int type = 0) {
+    return link(make_speaker(x, y, z, intensity, type));
+  }
+  SpeakerRecord* flat_type() { return add_flat_type(types); }
+  void set_materials(float alpha) { acoustic_model::set_materials(materials, alpha); }
+
+  // The switched-on loudspeakers of the list that serve a band, in order.
+  int prepare_speakers() {
+    active.clear();
+    for (DrawObject* o = head; o; o = o->next) {
+      PlacedSpeaker* ps = spk_placed_of(o);
+      if (!ps || ps->switched_on != 1) continue;
+      const SpeakerRecord* type = ps->type_index < types.count ? types.records[ps->type_index] : nullptr;
+      ActiveSpeaker a = active_speaker(*ps, type ? &type->balloon[0][0][0] : nullptr);
+      if (a.band_mask) active.push_back(a);
+    }
+    return int(active.size());
+  }
+  ResponseInput response(uint32_t flags = 0, int mode = 1) const {
+    return ResponseInput{active.data(), int(active.size()), &materials, flags, mode};
+  }
+  // The face table of the list's room faces.
+  int build_faces() { return face_table_build(FaceTableInput{head, &materials}); }
+};
+
+// A context for single points over a local model's active loudspeakers and
+// the face table as last built.
+struct LocalPointRun {
+  ArrivalBuffer buffer;
+  RespContext context;
+  LocalPointRun(const LocalModel& model, uint32_t flags = 0, int mode = 1, int tree = 1) {
+    resp_init_context(context, &buffer, model.response(flags, mode));
+    context.use_face_tree = tree;
+  }
+  const ArrivalBand& compute(float x, float y, float z, int band = 0) {
+    resp_compute_point_in(context, WorldPoint{x, y, z});
+    return buffer.bands[band];
+  }
+};
+
+// A coverage result the test owns: grid, listener areas, spacing and flag.
+struct LocalCoverage {
+  std::unique_ptr<CoverageGrid> grid = std::make_unique<CoverageGrid>();
+  ListenerArea* areas = nullptr;
+  int16_t area_count = 0;
+  float spacing = 0.0f;
+  float half_spacing = 0.0f;
+  int16_t spacing_index = -1;  // the spacing taken, when one of the table
+  int16_t valid = 0;
+
+  LocalCoverage() { grid->point_count = 0; }
+  ~LocalCoverage() { std::free(areas); }
+  LocalCoverage(const LocalCoverage&) = delete;
+  LocalCoverage& operator=(const LocalCoverage&) = delete;
+  CoverageOutput output() {
+    return CoverageOutput{grid.get(), &areas, &area_count, &spacing, &half_spacing, &spacing_index, &valid};
   }
 };
 

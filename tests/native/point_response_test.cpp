@@ -13,21 +13,24 @@ constexpr double kPi = 3.14159265358979323846;
 
 constexpr double AIR[7] = {1.0, 0.99997, 0.9999, 0.9995, 0.998, 0.991, 0.965};
 
+// Each case builds its loudspeakers, faces and materials into a model of
+// its own and hands the response that model's tables.
 class PointResponse : public ::testing::Test {
  protected:
   void SetUp() override { clear_model(); }
   void TearDown() override { clear_model(); }
-  std::unique_ptr<PointRun> run(uint32_t flags = 0, int mode = 1, int tree = 1) {
-    cov_build_active_speakers();
-    return std::make_unique<PointRun>(flags, mode, tree);
+  std::unique_ptr<LocalPointRun> run(uint32_t flags = 0, int mode = 1, int tree = 1) {
+    m.prepare_speakers();
+    return std::make_unique<LocalPointRun>(m, flags, mode, tree);
   }
+  LocalModel m;
 };
 
 double level_db(double summed) { return 10.0 * std::log10(summed - 1.0); }
 
 TEST_F(PointResponse, OmnidirectionalSourceInFreeFieldFollowsInverseSquareAndAirLoss) {
-  add_flat_type();
-  add_speaker(0, 0, 0, 1e6f);
+  m.flat_type();
+  m.speaker(0, 0, 0, 1e6f);
   auto r = run();
   for (float d : {1.0f, 2.0f, 10.0f}) {
     r->compute(d, 0, 0);
@@ -72,9 +75,9 @@ TEST_F(PointResponse, TwoEqualIncoherentSourcesAddThreeDecibels) {
 }
 
 TEST_F(PointResponse, PhaseAwareModesAddPressures) {
-  add_flat_type();
-  add_speaker(-3, 0, 0, 1e6f);
-  DrawObject* second = add_speaker(3, 0, 0, 1e6f);
+  m.flat_type();
+  m.speaker(-3, 0, 0, 1e6f);
+  DrawObject* second = m.speaker(3, 0, 0, 1e6f);
   double alone = 1e6 / 25.0;  // 5 m from each
   // Equal distances, equal phase: pressure doubles, +6.02 dB.
   for (int mode : {2, 3}) {
@@ -91,8 +94,8 @@ TEST_F(PointResponse, PhaseAwareModesAddPressures) {
 }
 
 TEST_F(PointResponse, SingleSourceGivesItsIntensityInEveryMode) {
-  add_flat_type();
-  add_speaker(0, 0, 0, 1e6f);
+  m.flat_type();
+  m.speaker(0, 0, 0, 1e6f);
   for (int mode : {1, 2, 3}) {
     auto r = run(0, mode);
     EXPECT_NEAR(r->compute(4, 0, 0).summed - 1.0, 1e6 / 16.0, 1e6 / 16.0 * 1e-5) << mode;
@@ -106,7 +109,7 @@ class BalloonCells : public PointResponse {
   SpeakerRecord* type = nullptr;
   void SetUp() override {
     PointResponse::SetUp();
-    type = add_flat_type();
+    type = m.flat_type();
   }
   void by_row() {
     for (int b = 0; b < 7; ++b)
@@ -130,7 +133,7 @@ class BalloonCells : public PointResponse {
 
 TEST_F(BalloonCells, RowsOnAxisOppositeAndNearField) {
   by_row();
-  add_speaker(0, 0, 0, 1e6f);
+  m.speaker(0, 0, 0, 1e6f);
   EXPECT_NEAR(gain_at(3, 0, 0), power(150), 1e-6);        // row 0
   EXPECT_NEAR(gain_at(-3, 0, 0), power(150 + 72), 1e-5);  // row 36 alone
   EXPECT_NEAR(gain_at(0.005f, 0, 0), power(150), 1e-6);   // near field: row 0, spreading 100
@@ -145,7 +148,7 @@ TEST_F(BalloonCells, RowsOnAxisOppositeAndNearField) {
 
 TEST_F(BalloonCells, ColumnsInTheAxisPlaneAndAroundTheWrap) {
   by_column();
-  add_speaker(0, 0, 0, 1e6f);
+  m.speaker(0, 0, 0, 1e6f);
   // Local y = 0: column 18 above the axis (and on it), 54 below.
   EXPECT_NEAR(gain_at(3, 0, 1), power(100 + 36), 1e-6);
   EXPECT_NEAR(gain_at(3, 0, 0), power(100 + 36), 1e-6);
@@ -160,7 +163,7 @@ TEST_F(BalloonCells, ColumnsInTheAxisPlaneAndAroundTheWrap) {
 
 TEST_F(BalloonCells, AnglesTurnTheDirectionIntoTheLoudspeakersFrame) {
   by_row();
-  DrawObject* o = add_speaker(0, 0, 0, 1e6f);
+  DrawObject* o = m.speaker(0, 0, 0, 1e6f);
   speaker_of(o).horizontal_angle = float(kPi / 2);  // main axis along +y
   EXPECT_NEAR(gain_at(0, 3, 0), power(150), 1e-5);
   EXPECT_NEAR(gain_at(0, -3, 0), power(222), 1e-4);
@@ -173,7 +176,7 @@ TEST_F(BalloonCells, UnevenAnglesPickTheCellOfTheHandWorkedDirection) {
   for (int b = 0; b < 7; ++b)
     for (int r = 0; r < 37; ++r)
       for (int c = 0; c < 72; ++c) type->balloon[b][r][c] = uint8_t(aim_balloon_byte(r, c));
-  DrawObject* o = add_speaker(0, 0, 0, 1e6f);
+  DrawObject* o = m.speaker(0, 0, 0, 1e6f);
   for (const AimedCase& c : aimed_cases()) {
     PlacedSpeaker& ps = speaker_of(o);
     ps.horizontal_angle = float(c.horizontal * kPi / 180);
@@ -186,8 +189,8 @@ TEST_F(BalloonCells, UnevenAnglesPickTheCellOfTheHandWorkedDirection) {
 }
 
 TEST_F(PointResponse, UnservedBandHoldsPlaceholderSlotsOnly) {
-  add_flat_type();
-  DrawObject* o = add_speaker(0, 0, 0, 1e6f);
+  m.flat_type();
+  DrawObject* o = m.speaker(0, 0, 0, 1e6f);
   speaker_of(o).intensity[6] = 500.0f;  // not above 1000: band 6 not served
   auto r = run(0, 1);
   r->compute(2, 0, 0);
@@ -200,9 +203,9 @@ TEST_F(PointResponse, UnservedBandHoldsPlaceholderSlotsOnly) {
 }
 
 TEST_F(PointResponse, LaterMuchStrongerArrivalBecomesTheFirst) {
-  add_flat_type();
-  add_speaker(1, 0, 0, 1e4f);   // near, weak: 1e4 at the receiver
-  add_speaker(30, 0, 0, 2e8f);  // 29 m later, 2e8/900 = 2.2e5 > 17.782 x 1e4
+  m.flat_type();
+  m.speaker(1, 0, 0, 1e4f);   // near, weak: 1e4 at the receiver
+  m.speaker(30, 0, 0, 2e8f);  // 29 m later, 2e8/900 = 2.2e5 > 17.782 x 1e4
   auto r = run(0, 1);
   const ArrivalBand& b = r->compute(0, 0, 0);
   EXPECT_EQ(b.first_index, 1u);
@@ -212,10 +215,10 @@ TEST_F(PointResponse, LaterMuchStrongerArrivalBecomesTheFirst) {
 }
 
 TEST_F(PointResponse, OneFaceShadowsTheDirectSound) {
-  add_flat_type();
-  add_floor(LAYER_ROOM, -1, 1, -1, 1, 2.5f, 1);
-  add_speaker(0, 0, 5, 1e6f);
-  refl_build_face_table();
+  m.flat_type();
+  m.floor(LAYER_ROOM, -1, 1, -1, 1, 2.5f, 1);
+  m.speaker(0, 0, 5, 1e6f);
+  m.build_faces();
   for (int tree : {0, 1}) {
     auto r = run(RESP_SHADOWING, 1, tree);
     EXPECT_FLOAT_EQ(r->compute(0, 0, 0).summed, 1.0f) << tree;   // behind the face
@@ -232,18 +235,18 @@ TEST_F(PointResponse, OneFaceShadowsTheDirectSound) {
 // memory: the region numbers start again too, so no list of the last run may
 // pass for the new run's.
 TEST_F(PointResponse, AContextStartedAgainTakesNoListOfItsLastRun) {
-  add_flat_type();
-  add_floor(LAYER_ROOM, 10, 12, -1, 1, 2.5f, 1);  // away from the path
-  add_speaker(0, 0, 5, 1e6f);
+  m.flat_type();
+  m.floor(LAYER_ROOM, 10, 12, -1, 1, 2.5f, 1);  // away from the path
+  m.speaker(0, 0, 5, 1e6f);
   const float region[6] = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
   ArrivalBuffer buffer;
   RespContext c;
   RespRunTables tables;
   auto start_run = [&] {
-    refl_build_face_table();
-    cov_build_active_speakers();
-    resp_prepare_run(tables, model_response_input());
-    resp_init_context(c, &buffer, model_response_input());
+    m.build_faces();
+    m.prepare_speakers();
+    resp_prepare_run(tables, m.response());
+    resp_init_context(c, &buffer, m.response());
     c.flags = RESP_SHADOWING;
     c.run = &tables;
     resp_set_region(c, region);
@@ -251,16 +254,16 @@ TEST_F(PointResponse, AContextStartedAgainTakesNoListOfItsLastRun) {
     return buffer.bands[0].summed;
   };
   EXPECT_NEAR(start_run() - 1.0, 1e6 / 25.0, 0.1);
-  add_floor(LAYER_ROOM, -1, 1, -1, 1, 2.5f, 1);  // now between them
+  m.floor(LAYER_ROOM, -1, 1, -1, 1, 2.5f, 1);  // now between them
   EXPECT_FLOAT_EQ(start_run(), 1.0f);
 }
 
 TEST_F(PointResponse, LoudspeakerOnAWallIsNotShadowedByThatWall) {
-  add_flat_type();
+  m.flat_type();
   // A leaning wall through the origin (x + z / 2 = 0), the loudspeaker on it.
-  add_polygon(LAYER_ROOM, {{1, -5, -2}, {1, 5, -2}, {-1, 5, 2}, {-1, -5, 2}}, 1);
-  add_speaker(0, 0, 0, 1e6f);
-  refl_build_face_table();
+  m.polygon(LAYER_ROOM, {{1, -5, -2}, {1, 5, -2}, {-1, 5, 2}, {-1, -5, 2}}, 1);
+  m.speaker(0, 0, 0, 1e6f);
+  m.build_faces();
   for (int tree : {0, 1}) {
     auto r = run(RESP_SHADOWING, 1, tree);
     EXPECT_NEAR(r->compute(4, 0, 1).summed - 1.0, 1e6 / 17.0, 0.1) << tree;
@@ -268,11 +271,11 @@ TEST_F(PointResponse, LoudspeakerOnAWallIsNotShadowedByThatWall) {
 }
 
 TEST_F(PointResponse, FirstReflectionOffOneFaceHasItsWeightAndDelay) {
-  add_flat_type();
-  set_materials(0.2f);
-  add_floor(LAYER_ROOM, -50, 50, -50, 50, 0, 1);
-  add_speaker(0, 0, 2, 1e6f);
-  refl_build_face_table();
+  m.flat_type();
+  m.set_materials(0.2f);
+  m.floor(LAYER_ROOM, -50, 50, -50, 50, 0, 1);
+  m.speaker(0, 0, 2, 1e6f);
+  m.build_faces();
   for (uint32_t flags : {uint32_t(RESP_FIRST_REFLECTION), uint32_t(RESP_FIRST_REFLECTION | RESP_SHADOWING)}) {
     auto r = run(flags, 1);
     const ArrivalBand& b = r->compute(4, 0, 2);
@@ -287,11 +290,11 @@ TEST_F(PointResponse, FirstReflectionOffOneFaceHasItsWeightAndDelay) {
 }
 
 TEST_F(PointResponse, ShadowingLimitsTheReflectionWindow) {
-  add_flat_type();
-  set_materials(0.0f);
-  add_floor(LAYER_ROOM, -50, 50, -50, 50, 0, 1);
-  add_speaker(0, 0, 10, 1e6f);
-  refl_build_face_table();
+  m.flat_type();
+  m.set_materials(0.0f);
+  m.floor(LAYER_ROOM, -50, 50, -50, 50, 0, 1);
+  m.speaker(0, 0, 10, 1e6f);
+  m.build_faces();
   // Direct 1 m; via the floor 401 m^2 > 1 + 144: dropped with shadowing only.
   auto open = run(RESP_FIRST_REFLECTION);
   open->compute(1, 0, 10);
@@ -302,8 +305,8 @@ TEST_F(PointResponse, ShadowingLimitsTheReflectionWindow) {
 }
 
 TEST_F(PointResponse, ArrivalBufferIsNeverOverrun) {
-  add_flat_type();
-  for (int i = 0; i < 2100; ++i) add_speaker(float(i % 50), float(i / 50), 3, 1e6f);
+  m.flat_type();
+  for (int i = 0; i < 2100; ++i) m.speaker(float(i % 50), float(i / 50), 3, 1e6f);
   auto r = run(0, 1);
   r->compute(0, 0, 0);
   EXPECT_EQ(r->context.count, uint32_t(MAX_ARRIVALS));

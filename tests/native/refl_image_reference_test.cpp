@@ -247,10 +247,7 @@ class ReflImageReference : public ::testing::Test {
     clear_model();
     set_materials(0.2f);
   }
-  void TearDown() override {
-    g_refl_run_settings = ReflRunSettings{0, 1};
-    clear_model();
-  }
+  void TearDown() override { clear_model(); }
 };
 
 TEST_F(ReflImageReference, PathsAreThoseOfAnIndependentImageSourceSearch) {
@@ -281,8 +278,7 @@ TEST_F(ReflImageReference, PathsAreThoseOfAnIndependentImageSourceSearch) {
 
   for (ReflRunSettings settings : {ReflRunSettings{1, 0}, ReflRunSettings{4, 1}}) {
     SCOPED_TRACE(testing::Message() << "threads " << settings.threads << " tree " << settings.use_tree);
-    g_refl_run_settings = settings;
-    std::vector<uint8_t> bytes = search_paths({float(receiver.x), float(receiver.y), float(receiver.z)}, order);
+    std::vector<uint8_t> bytes = search_paths(settings, {float(receiver.x), float(receiver.y), float(receiver.z)}, order);
     auto found = program_paths(room, bytes, sources);
     for (const auto& [key, points] : valid) {
       auto it = found.find(key);

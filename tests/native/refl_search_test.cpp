@@ -48,14 +48,11 @@ class ReflSearch : public ::testing::Test {
   void SetUp() override {
     clear_model();
     set_materials(0.2f);
-    g_refl_run_settings = ReflRunSettings{1, 0};
   }
-  void TearDown() override {
-    g_refl_run_settings = ReflRunSettings{0, 1};
-    clear_model();
-  }
+  void TearDown() override { clear_model(); }
+  ReflRunSettings run{1, 0};  // the plain loop unless a test says otherwise
   std::vector<uint8_t> search(const WorldPoint& r, int image_order, int ray_order = 0, int ray_min = 0) {
-    return search_paths(r, image_order, ray_order, ray_min);
+    return search_paths(run, r, image_order, ray_order, ray_min);
   }
 };
 
@@ -217,11 +214,11 @@ void build_irregular_room(int speakers) {
 TEST_F(ReflSearch, FastPathsWriteTheSameImagePathsAsThePlainLoop) {
   build_irregular_room(3);
   WorldPoint r{18.3f, 11.7f, 1.6f};
-  g_refl_run_settings = ReflRunSettings{1, 0};
+  run = ReflRunSettings{1, 0};
   std::vector<uint8_t> plain = search(r, 3);
   ASSERT_GT(decode(plain).size(), 100u);
   for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}, ReflRunSettings{3, 0}}) {
-    g_refl_run_settings = s;
+    run = s;
     EXPECT_EQ(search(r, 3), plain) << "threads " << s.threads << " tree " << s.use_tree;
   }
 }
@@ -284,13 +281,13 @@ TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
     set_materials(0.2f);
     room.build();
     add_speaker(room.speaker.x, room.speaker.y, room.speaker.z, 1e6f);
-    g_refl_run_settings = ReflRunSettings{1, 0};
+    run = ReflRunSettings{1, 0};
     std::vector<uint8_t> plain = search(room.receiver, 4);
     std::vector<Path> paths = decode(plain);
     ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), [](const Path& p) { return p.reflections == 4; }))
         << room.name;
     for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}}) {
-      g_refl_run_settings = s;
+      run = s;
       EXPECT_EQ(search(room.receiver, 4), plain) << room.name << ", threads " << s.threads;
     }
   }
@@ -299,12 +296,12 @@ TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
 TEST_F(ReflSearch, FastPathsWriteTheSameRayPathsAsThePlainLoop) {
   build_irregular_room(2);
   WorldPoint r{12.5f, 8.2f, 1.4f};
-  g_refl_run_settings = ReflRunSettings{1, 0};
+  run = ReflRunSettings{1, 0};
   std::vector<uint8_t> plain = search(r, 1, 6, 2);
   std::vector<Path> paths = decode(plain);
   ASSERT_GT(paths.size(), 50u);
   for (const Path& p : paths) EXPECT_TRUE(p.reflections <= 1 || (p.reflections >= 2 && p.reflections <= 6));
-  g_refl_run_settings = ReflRunSettings{4, 1};
+  run = ReflRunSettings{4, 1};
   EXPECT_EQ(search(r, 1, 6, 2), plain);
   double plain_free = refl_estimate_mean_free_path(r, ReflRunSettings{1, 0});
   EXPECT_EQ(refl_estimate_mean_free_path(r, ReflRunSettings{1, 1}), plain_free);

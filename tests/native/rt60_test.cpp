@@ -186,13 +186,11 @@ TEST_F(Rt60, BandWithoutAbsorptionStaysFiniteDownToTheCoverage) {
     EXPECT_TRUE(has_text(chart_texts(r), "a = 0.0%"));
   }
   // The coverage's reverberant field, Ld-Lr and STI over such a room.
-  set_materials(0.0f);
-  acoustic_model::add_box(0, 0, 0, 10, 10, 10, 1);
-  add_flat_type();
-  add_speaker(5, 5, 5, 1e4f);
+  LocalModel loudspeakers;
+  loudspeakers.flat_type();
+  loudspeakers.speaker(5, 5, 5, 1e4f);
   for (int method : {RT60_SABINE, RT60_EYRING, RT60_FITZROY}) {
-    g_rt60_method = static_cast<int16_t>(method);
-    cov_compute_reverberant_field(model_reverb_input());
+    cov_compute_reverberant_field(ReverbInput{loudspeakers.head, &loudspeakers.types, room_with(method)});
     for (int b = 0; b < OCTAVE_BANDS; ++b) {
       EXPECT_TRUE(std::isfinite(g_reverb_time[b])) << b;
       EXPECT_TRUE(std::isfinite(g_reverb_energy[b])) << b;

@@ -22,6 +22,7 @@
 #include "acoustics/refl_calc.h"
 #include "acoustics/refl_search.h"
 #include "cad/cad_state.h"
+#include "cad/drawing_window_win.h"
 #include "cad/obj_store.h"
 #include "cad/panel_win.h"
 #include "cad/view.h"
@@ -512,7 +513,7 @@ TEST(Viewer, AWaitingCommandGreysItsMenusButHelp) {
         running = g_running_command;
         for (int position = 0; position < 6; ++position) menus_greyed = menus_greyed && greyed(position);
         help_greyed = greyed(6);
-        PostMessageA(win_main_window(), WM_COMMAND, 20999, 0);  // STOP
+        PostMessageA(win_main_window(), WM_COMMAND, CAD_ID_STOP, 0);  // STOP
       },
       [&] {
         menus_back = true;
