@@ -37,7 +37,6 @@
 #include "framework/command_ids.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
-#include "framework/ui_seam.h"
 #include "framework/units.h"
 #include "framework/win_frame_win.h"
 #include "materials/material.h"
@@ -293,18 +292,10 @@ const AppCommand* app_find_command(int id) {
   return nullptr;
 }
 
-void app_not_available() {
-  ui_message_box("Diese Funktion ist noch nicht verfügbar.", "Hinweis", UI_MB_OK | UI_MB_ICONASTERISK);
-}
-
 // Runs one command with what the table says goes before and after it.
 void app_run_command(int id) {
   const AppCommand* command = app_find_command(id);
   if (!command) return;
-  if (!command->run) {
-    app_not_available();
-    return;
-  }
   if (command->flags & CMD_SNAPSHOT) undo_push();
   command->run(id);
   if (!win_main_window()) return;

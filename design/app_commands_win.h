@@ -11,10 +11,9 @@ enum AppCommandFlags : unsigned {
 
 struct AppCommand {
   int first_id, last_id;
-  void (*run)(int id);  // null: not available yet
+  void (*run)(int id);
   unsigned flags;
 };
 
 const AppCommand* app_find_command(int id);
 void app_run_command(int id);
-void app_not_available();

@@ -15,17 +15,6 @@ bool g_first_command = true;
 
 bool is_object_command(int id) { return id >= CMD_OBJECT_FIRST && id <= CMD_OBJECT_LAST; }
 
-// A command that is not built yet only says so: no greyed menus, no
-// OK and STOP behind its message.
-bool starts_command(int id) {
-  const AppCommand* command = app_find_command(id);
-  if (command && !command->run) {
-    app_not_available();
-    return false;
-  }
-  return true;
-}
-
 void run_menu_command(int id) {
   if (g_first_command) {
     view_clear_drawing_window();
@@ -41,7 +30,6 @@ void run_menu_command(int id) {
 
 const MainWindowProgram DESIGN_WINDOW = {
     .help_file = "OPE_D.HLP",
-    .starts_command = starts_command,
     .run_command = run_menu_command,
     .update_menu_state = app_update_menu_state,
     .exit = app_cmd_exit,

@@ -120,63 +120,6 @@ TEST(AppDispatch, CommandRangesSelectTheirLayerAndMakeItVisible) {
   EXPECT_TRUE(layer_shown);
 }
 
-TEST(AppDispatch, CommandsNotBuiltYetSayTheyAreNotAvailable) {
-  int missing = 0;
-  for (int id = 1; id < 6000 && !missing; ++id) {
-    const AppCommand* c = app_find_command(id);
-    if (c && !c->run) missing = id;
-  }
-  if (!missing) GTEST_SKIP() << "every command is built";
-  int code = harness::run({[&] { SendMessageA(main_window(), WM_COMMAND, missing, 0); }});
-  EXPECT_EQ(code, 0);
-  bool said = false;
-  for (const auto& box : harness::g_boxes)
-    said = said || box.text.find("noch nicht verfügbar") != std::string::npos;
-  EXPECT_TRUE(said) << missing;
-}
-
-namespace {
-
-Seen g_at_box;
-int g_boxes_seen = 0;
-int look_at_box(const char*, const char*, unsigned) {
-  g_at_box = look();
-  ++g_boxes_seen;
-  return UI_IDOK;
-}
-
-}  // namespace
-
-// A command that is not built says so before anything of a running command
-// shows: the menus stay usable and no OK or STOP stands behind the box.
-TEST(AppDispatch, NotAvailableIsSaidBeforeMenusGreyAndButtonsShow) {
-  // One command of the object ranges (which show OK and STOP) and one other.
-  std::vector<int> missing;
-  for (auto [first, last] : {std::pair{CMD_OBJECT_FIRST, CMD_OBJECT_LAST}, std::pair{5000, 5999}})
-    for (int id = first; id <= last; ++id)
-      if (const AppCommand* c = app_find_command(id); c && !c->run) {
-        missing.push_back(id);
-        break;
-      }
-  if (missing.empty()) GTEST_SKIP() << "every command is built";
-  for (int id : missing) {
-    g_at_box = Seen{};
-    g_boxes_seen = 0;
-    Seen after;
-    int code = harness::run({[&] {
-      ui_seams().message_box = look_at_box;
-      SendMessageA(main_window(), WM_COMMAND, id, 0);
-      after = look();
-    }});
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(g_boxes_seen, 1) << id;
-    EXPECT_FALSE(g_at_box.greyed) << id;
-    EXPECT_FALSE(g_at_box.buttons) << id;
-    EXPECT_EQ(after.running, 0) << id;
-    EXPECT_FALSE(after.buttons) << id;
-  }
-}
-
 namespace {
 
 // No text on the prompt line: every pixel of its strip right of the margin
