@@ -176,25 +176,6 @@ inline int calculate_grid() { return cov_calculate_grid(model_coverage_input(), 
 
 // ---- A model the test owns ----
 
-// One placed loudspeaker prepared for a calculation by hand: the bands above
-// 1000 it serves, its angles beyond 0.01 rad with their sines and cosines,
-// the balloon of its type (none: it radiates evenly).
-inline ActiveSpeaker active_speaker(PlacedSpeaker& ps, const uint8_t* balloon) {
-  ActiveSpeaker a{};
-  a.speaker = &ps;
-  for (int b = 0; b < OCTAVE_BANDS; ++b)
-    if (std::fabs(ps.intensity[b]) > 1000.0f) a.band_mask |= uint16_t(1u << b);
-  auto angle = [](float value, uint16_t& flag, float& sine, float& cosine) {
-    flag = std::fabs(value) > 0.01f ? 1 : 0;
-    if (flag) sine = std::sin(value), cosine = std::cos(value);
-  };
-  angle(ps.horizontal_angle, a.horizontal_flag, a.sin_horizontal, a.cos_horizontal);
-  angle(ps.vertical_angle, a.vertical_flag, a.sin_vertical, a.cos_vertical);
-  angle(ps.rotation_angle, a.rotation_flag, a.sin_rotation, a.cos_rotation);
-  a.balloon = balloon;
-  return a;
-}
-
 // Room faces, listener areas and loudspeakers in an object list of the
 // test's own (the drawing's list stays empty), its material table and
 // loudspeaker types, and the active loudspeakers as a plain array: what the
@@ -238,17 +219,15 @@ struct LocalModel {
   SpeakerRecord* flat_type() { return add_flat_type(types); }
   void set_materials(float alpha) { acoustic_model::set_materials(materials, alpha); }
 
-  // The switched-on loudspeakers of the list that serve a band, in order.
+  // The switched-on loudspeakers of the list that serve a band, in order,
+  // prepared as the program prepares them.
   int prepare_speakers() {
-    active.clear();
-    for (DrawObject* o = head; o; o = o->next) {
-      PlacedSpeaker* ps = spk_placed_of(o);
-      if (!ps || ps->switched_on != 1) continue;
-      const SpeakerRecord* type = ps->type_index < types.count ? types.records[ps->type_index] : nullptr;
-      ActiveSpeaker a = active_speaker(*ps, type ? &type->balloon[0][0][0] : nullptr);
-      if (a.band_mask) active.push_back(a);
-    }
-    return int(active.size());
+    active.assign(MAX_ACTIVE_SPEAKERS, ActiveSpeaker{});
+    int16_t count = 0;
+    uint16_t band_counts[8];
+    cov_build_active_speakers(head, types, ActiveSpeakerTable{active.data(), &count, band_counts});
+    active.resize(size_t(count));
+    return count;
   }
   ResponseInput response(uint32_t flags = 0, int mode = 1) const {
     return ResponseInput{active.data(), int(active.size()), &materials, flags, mode};

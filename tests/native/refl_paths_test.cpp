@@ -94,7 +94,7 @@ TEST_F(ReflPaths, SpoolWriteFailureIsReported) {
   add_floor(LAYER_ROOM, 0, 10, 0, 10, 0, 1);
   add_speaker(2, 2, 2, 1e6f);
   refl_build_face_table();
-  cov_build_active_speakers();
+  cov_build_model_active_speakers();
   std::string name = temp("no such folder/RF1.TMP");
   EXPECT_EQ(refl_calculate_rays(model_refl_input(), {5, 5, 1}, 1, name.c_str()).paths, -1);
   ASSERT_EQ(g_messages.size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
   refl_build_face_table();
   refl_sort_face_table();
   ASSERT_EQ(g_face_count, 2030);
-  cov_build_active_speakers();
+  cov_build_model_active_speakers();
   std::string name = temp("RF9.TMP");
   for (int order : {2, 4}) {
     SCOPED_TRACE(testing::Message() << "order " << order);
@@ -281,7 +281,7 @@ TEST_F(ReflPaths, BalloonGainFollowsTheAimedAxis) {
   SpeakerRecord* type = add_flat_type();
   for (int r = 0; r < 37; ++r)
     for (int c = 0; c < 72; ++c) type->balloon[0][r][c] = uint8_t(225 - 5 * r);  // -1 dB per 5 degrees
-  cov_build_active_speakers();
+  cov_build_model_active_speakers();
   double gain[7];
   refl_balloon_gain({10, 0, 0}, g_active_speakers[0], gain);
   EXPECT_NEAR(gain[0], 1.0, 1e-4);
@@ -290,7 +290,7 @@ TEST_F(ReflPaths, BalloonGainFollowsTheAimedAxis) {
   EXPECT_NEAR(gain[0], std::pow(10.0, -1.8), 1e-3);
   // Aimed 90 degrees to the left the same point is on axis.
   speaker_of(g_obj_head).horizontal_angle = 1.57079633f;
-  cov_build_active_speakers();
+  cov_build_model_active_speakers();
   refl_balloon_gain({0, 10, 0}, g_active_speakers[0], gain);
   EXPECT_NEAR(gain[0], 1.0, 1e-3);
 }
@@ -305,7 +305,7 @@ TEST_F(ReflPaths, BalloonGainAtUnevenAnglesIsThatOfTheHandWorkedDirection) {
     ps.horizontal_angle = float(c.horizontal * 3.14159265358979 / 180);
     ps.vertical_angle = float(c.vertical * 3.14159265358979 / 180);
     ps.rotation_angle = float(c.rotation * 3.14159265358979 / 180);
-    cov_build_active_speakers();
+    cov_build_model_active_speakers();
     double gain[7];
     refl_balloon_gain(c.target, g_active_speakers[0], gain);
     EXPECT_NEAR(gain[0] / std::pow(10.0, (c.byte - 225) / 50.0), 1.0, 1e-3)
@@ -319,7 +319,7 @@ TEST_F(ReflPaths, PointCalculationHandsItsPathsToTheAuralisationThenRemovesThem)
   set_materials(0.3f);
   add_floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
   add_speaker(2, 2, 3, 2e6f);
-  cov_build_active_speakers();
+  cov_build_model_active_speakers();
   static uint32_t seen;
   static float ratio;
   ReflPointResultHook installed = refl_point_result_hook;
