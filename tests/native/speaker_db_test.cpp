@@ -193,6 +193,7 @@ TEST_F(SpeakerDbTest, FindOrLoadMatchesLoadedTypesWithCase) {
   ASSERT_EQ(find_or_load(&ps, "beta"), 1);  // not the same case: loaded again
   EXPECT_EQ(ps.type_index, 2);
   EXPECT_EQ(types_.count, 3);
+  EXPECT_EQ(g_speaker_types.count, 0);  // the project's table is not the one handed over
   EXPECT_EQ(find_or_load(&ps, "GAMMA"), 0);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Lautsprecher nicht verf\xFCgbar");
