@@ -154,21 +154,6 @@ inline void clear_model() {
   ui_reset_seams();
 }
 
-// The path search over the current model (tables built here) with the
-// given threads and trees into memory: the spool bytes.
-inline std::vector<uint8_t> search_paths(const ReflRunSettings& run, const WorldPoint& r, int image_order,
-                                         int ray_order = 0, int ray_min = 0) {
-  ReflInput input = model_refl_input();
-  input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
-  input.run = run;
-  std::vector<uint8_t> bytes;
-  PathSpool spool;
-  spool.memory = &bytes;
-  ReflSearchSetup setup{r, image_order, ray_order, ray_min, 0};
-  EXPECT_EQ(refl_search_paths(input, setup, spool), 1);
-  return bytes;
-}
-
 // The grid laid over the current model's listener areas and calculated,
 // as the command does.
 inline int lay_grid() { return cov_build_grid(model_coverage_input(), model_coverage_output()); }
@@ -203,6 +188,7 @@ struct LocalModel {
     obj_list_append(head, tail, o);
     return o;
   }
+  void free(DrawObject* o) { obj_list_free(head, tail, o); }
   DrawObject* polygon(uint32_t layer, std::initializer_list<WorldPoint> nodes, int material = 0) {
     return link(make_polygon(layer, nodes, material));
   }
@@ -234,7 +220,34 @@ struct LocalModel {
   }
   // The face table of the list's room faces.
   int build_faces() { return face_table_build(FaceTableInput{head, &materials}); }
+  // The reflection calculation's input: the face table built and sorted, the
+  // active loudspeakers prepared, ray paths read into the list.
+  ReflInput refl_input(const ReflRunSettings& run = ReflRunSettings{1, 0}) {
+    build_faces();
+    refl_sort_face_table();
+    prepare_speakers();
+    ReflInput input;
+    input.speakers = active.data();
+    input.speaker_count = int(active.size());
+    input.materials = &materials;
+    input.paths = paths();
+    input.run = run;
+    return input;
+  }
+  RayPathList paths() { return RayPathList{&head, &tail}; }
 };
+
+// The path search over a local model with the given threads and trees into
+// memory: the spool bytes.
+inline std::vector<uint8_t> search_paths(LocalModel& model, const ReflRunSettings& run, const WorldPoint& r,
+                                         int image_order, int ray_order = 0, int ray_min = 0) {
+  std::vector<uint8_t> bytes;
+  PathSpool spool;
+  spool.memory = &bytes;
+  ReflSearchSetup setup{r, image_order, ray_order, ray_min, 0};
+  EXPECT_EQ(refl_search_paths(model.refl_input(run), setup, spool), 1);
+  return bytes;
+}
 
 // A context for single points over a local model's active loudspeakers and
 // the face table as last built.
