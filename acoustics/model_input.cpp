@@ -126,8 +126,8 @@ void refresh_refl_tables(ReflInput& input, int tables) {
     refl_sort_face_table();
   }
   if (tables & REFL_TABLE_SPEAKERS) {
-    spk_link_balloons();
-    cov_build_active_speakers();
+    spk_link_balloons(g_speaker_types);
+    cov_build_model_active_speakers();
   }
   input.speakers = g_active_speakers;
   input.speaker_count = g_active_speaker_count;

@@ -195,7 +195,7 @@ bool run_scenario(const Scenario& sc, int threads) {
   g_calc_options.flags = int16_t(sc.flags);
   g_calc_options.summation_mode = int16_t(sc.summation_mode);
   g_calc_options.grid_spacing_index = int16_t(sc.spacing_index);
-  cov_build_active_speakers();
+  cov_build_model_active_speakers();
   if (!cov_build_grid(model_coverage_input(), model_coverage_output())) return false;
   uint32_t n = g_coverage_grid.point_count;
   int workers = thread_count(threads);

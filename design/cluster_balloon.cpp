@@ -95,7 +95,7 @@ void spk_cluster_sphere_point(int index, const double centre[3], float out[3]) {
 // The active table of this command: the group's switched-on loudspeakers
 // that serve a band at all (above 1, where the coverage asks for 1000).
 int spk_cluster_build_active(const ClusterGroup& group) {
-  return cov_build_active_table(group.objects, g_speaker_types, ACTIVE_INTENSITY);
+  return cov_build_active_table(group.objects, g_speaker_types, ACTIVE_INTENSITY, cov_model_active_table());
 }
 
 namespace {
@@ -211,7 +211,7 @@ int spk_cluster_measure(const ClusterGroup& group, int summation_mode) {
   g_coverage_valid = 0;
   g_coverage_grid.point_count = 0;
   spk_cluster_build_active(group);
-  spk_link_balloons();
+  spk_link_balloons(g_speaker_types);
   for (int i = 0; i < CLUSTER_SPHERE_POINTS; ++i) {
     GridPoint& gp = g_coverage_grid.points[i];
     gp = GridPoint{};

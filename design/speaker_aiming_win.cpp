@@ -200,7 +200,7 @@ void spk_cmd_aim_central() {
     footprint->colour = FOOTPRINT_COLOUR;
     footprint->attributes = OBJ_ATTR_LAYER_HIDDEN;
     view_show_prompt(" ");
-    spk_link_balloons();
+    spk_link_balloons(g_speaker_types);
     if (panel) panel_show(0);
     create_band_buttons();
     g_render_refs.aim_footprint = footprint;

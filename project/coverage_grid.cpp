@@ -40,21 +40,26 @@ const uint8_t* balloon_of(const PlacedSpeaker& ps, const SpeakerTypeTable& types
 
 }  // namespace
 
+ActiveSpeakerTable cov_model_active_table() {
+  return ActiveSpeakerTable{g_active_speakers, &g_active_speaker_count, g_band_speaker_counts};
+}
+
 int cov_build_active_table(const std::vector<DrawObject*>& objects, const SpeakerTypeTable& types,
-                           float min_intensity) {
+                           float min_intensity, const ActiveSpeakerTable& out) {
   int count = 0;
-  std::fill(g_band_speaker_counts, g_band_speaker_counts + 8, 0);
+  uint16_t* band_counts = out.band_counts;
+  std::fill(band_counts, band_counts + 8, 0);
   for (DrawObject* o : objects) {
     if (count >= MAX_ACTIVE_SPEAKERS) break;
     PlacedSpeaker* ps = spk_placed_of(o);
     if (!ps || ps->switched_on != 1) continue;
-    ActiveSpeaker& a = g_active_speakers[count];
+    ActiveSpeaker& a = out.speakers[count];
     a = ActiveSpeaker{};
     a.speaker = ps;
     for (int b = 0; b < OCTAVE_BANDS; ++b)
       if (std::fabs(ps->intensity[b]) > min_intensity) {
         a.band_mask |= uint16_t(1u << b);
-        g_band_speaker_counts[b] += 1;
+        band_counts[b] += 1;
       }
     if (!a.band_mask) continue;
     set_angle(ps->horizontal_angle, a.horizontal_flag, a.sin_horizontal, a.cos_horizontal);
@@ -63,18 +68,22 @@ int cov_build_active_table(const std::vector<DrawObject*>& objects, const Speake
     a.balloon = balloon_of(*ps, types);
     count += 1;
   }
-  g_active_speaker_count = int16_t(count);
-  g_band_speaker_counts[7] = 0;
+  *out.count = int16_t(count);
+  band_counts[7] = 0;
   for (int b = 1; b <= 5; ++b)
-    if (g_band_speaker_counts[b]) g_band_speaker_counts[7] = 1;
+    if (band_counts[b]) band_counts[7] = 1;
   return count;
 }
 
-int cov_build_active_speakers() {
+int cov_build_active_speakers(DrawObject* object_head, const SpeakerTypeTable& types, const ActiveSpeakerTable& out) {
   std::vector<DrawObject*> placed;
-  for (DrawObject* o = g_obj_head; o; o = o->next)
+  for (DrawObject* o = object_head; o; o = o->next)
     if (spk_placed_of(o)) placed.push_back(o);
-  return cov_build_active_table(placed, g_speaker_types, ACTIVE_INTENSITY);
+  return cov_build_active_table(placed, types, ACTIVE_INTENSITY, out);
+}
+
+int cov_build_model_active_speakers() {
+  return cov_build_active_speakers(g_obj_head, g_speaker_types, cov_model_active_table());
 }
 
 void cov_reset_grid() {

@@ -63,13 +63,26 @@ extern int16_t g_coverage_valid;     // 1 while the grid holds a complete result
 extern float g_grid_spacing;         // metres
 extern float g_grid_half_spacing;
 
+// Where an active-table build writes: room for MAX_ACTIVE_SPEAKERS entries,
+// their count and the eight per-band counts.
+struct ActiveSpeakerTable {
+  ActiveSpeaker* speakers;
+  int16_t* count;
+  uint16_t* band_counts;
+};
+// The project's active table (g_active_speakers and its counts).
+ActiveSpeakerTable cov_model_active_table();
+
 // The active table and the per-band counts from the given objects: the
 // switched-on loudspeakers among them with a band above min_intensity, in
 // their order, each with its type's balloon out of `types`.
 int cov_build_active_table(const std::vector<DrawObject*>& objects, const SpeakerTypeTable& types,
-                           float min_intensity);
-// The same from the drawing's placed loudspeakers and the project's types as
-// they are now, bands above 1000.
-int cov_build_active_speakers();
+                           float min_intensity, const ActiveSpeakerTable& out);
+// The same from the placed loudspeakers of the object list from
+// `object_head`, bands above 1000.
+int cov_build_active_speakers(DrawObject* object_head, const SpeakerTypeTable& types, const ActiveSpeakerTable& out);
+// The same from the drawing and the project's types as they are now, into
+// the project's active table.
+int cov_build_model_active_speakers();
 // No result: the tables empty, the grid without points.
 void cov_reset_grid();

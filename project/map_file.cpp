@@ -254,7 +254,7 @@ bool mapfile_commit(const MapData& map) {
   g_map_pick_count = static_cast<int>(map.picks.size());
   std::copy(map.picks.begin(), map.picks.end(), g_map_picks);
   if (!map.picks.empty()) g_map_pick_point_count = g.point_count;
-  cov_build_active_speakers();  // the band counts follow the model as it is now
+  cov_build_model_active_speakers();  // the band counts follow the model as it is now
   // The file's field is longer than the text it may hold; the rest is cut.
   size_t length = std::find(map.description, map.description + MAP_DESCRIPTION_CHARS, '\0') - map.description;
   std::memcpy(g_map_description, map.description, length);

@@ -30,9 +30,9 @@ void cov_cmd_level_time() {
   if (obj_count_speaker() == 0) return;
   if (!opts_run_calc_dialog()) return;
   HCURSOR previous = show_wait_cursor();
-  spk_link_balloons();
+  spk_link_balloons(g_speaker_types);
   SetCursor(previous);
-  if (!cov_start_level_time(cov_build_active_speakers())) return;
+  if (!cov_start_level_time(cov_build_active_speakers(g_obj_head, g_speaker_types, cov_model_active_table()))) return;
   view_zoom_all();
   previous = show_wait_cursor();
   int laid = cov_build_grid(model_coverage_input(), model_coverage_output());

@@ -129,7 +129,7 @@ void spk_list_power_totals(float electrical[OCTAVE_BANDS], float acoustic[OCTAVE
     spk_update_band_power(ps);
     for (int b = 0; b < OCTAVE_BANDS; ++b) electrical[b] += ps.band_power[b];
   }
-  spk_link_balloons();
+  spk_link_balloons(g_speaker_types);
   cov_sum_speaker_power(g_obj_head, g_speaker_types, g_power_abs, g_power_rss);
   for (int b = 0; b < OCTAVE_BANDS; ++b) acoustic[b] = static_cast<float>(g_power_abs[b] * ACOUSTIC_SCALE);
 }
@@ -154,7 +154,7 @@ int spk_list_change_type(int row, const char* type_name) {
   if (!g_spk_list || row < 0 || row >= g_spk_list_count) return 0;
   PlacedSpeaker& ps = *g_spk_list[row];
   uint16_t kept = ps.type_index;
-  if (!sdb_find_or_load_type(&ps, type_name)) {
+  if (!sdb_find_or_load_type(sdb_open_source(), g_speaker_types, &ps, type_name)) {
     ps.type_index = kept;
     return 0;
   }

@@ -78,9 +78,9 @@ bool same_name_ignoring_case(const char* a, const char* b) {
   }
 }
 
-// Folder of the open database with its trailing separator.
-void database_folder(char* out, size_t capacity) {
-  std::snprintf(out, capacity, "%s", g_sdb_index.path);
+// Folder of the database at `db_path` with its trailing separator.
+void database_folder(const char* db_path, char* out, size_t capacity) {
+  std::snprintf(out, capacity, "%s", db_path);
   char* cut = out;
   for (char* p = out; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') cut = p + 1;
@@ -271,7 +271,7 @@ void commit_index(const Scan& scan, const char* path, int version) {
   std::snprintf(g_sdb_index.path, sizeof g_sdb_index.path, "%s", path);
   g_sdb_version = version;
   char folder[SDB_PATH_SIZE];
-  database_folder(folder, sizeof folder);
+  database_folder(g_sdb_index.path, folder, sizeof folder);
   std::snprintf(g_history_folders[FOLDER_SPEAKER_DB], HISTORY_PATH_CHARS, "%s", folder);
   if (g_sdb_current_selection >= g_sdb_index.count) g_sdb_current_selection = 0;
 }
@@ -319,9 +319,9 @@ DrawObject* embedded_symbol(FILE* file, long size, uint32_t shape_offset, uint32
 
 // Shape side file of the older versions: type name + ".tcf" in the
 // database's folder.
-DrawObject* side_file_symbol(const char* type_name) {
+DrawObject* side_file_symbol(const char* db_path, const char* type_name) {
   char path[SDB_PATH_SIZE + 16];
-  database_folder(path, sizeof path);
+  database_folder(db_path, path, sizeof path);
   size_t used = std::strlen(path);
   std::snprintf(path + used, sizeof path - used, "%s.tcf", type_name);
   FILE* file = std::fopen(path, "rb");
@@ -331,21 +331,21 @@ DrawObject* side_file_symbol(const char* type_name) {
   return block;
 }
 
-bool read_record(FILE* file, long size, uint32_t offset, SpeakerRecord& record) {
-  size_t stored = g_sdb_version == SDB_VERSION_11 ? SPK_V11_RECORD_SIZE : SPK_RECORD_SIZE;
+bool read_record(FILE* file, long size, int version, uint32_t offset, SpeakerRecord& record) {
+  size_t stored = version == SDB_VERSION_11 ? SPK_V11_RECORD_SIZE : SPK_RECORD_SIZE;
   if (offset > uint64_t(size) || stored > uint64_t(size) - offset) return false;
   std::vector<uint8_t> image(stored);
   if (!read_at(file, long(offset), image.data(), stored)) return false;
-  if (g_sdb_version != SDB_VERSION_11) return sdb_decode_record_from(record, image.data()) == 1;
+  if (version != SDB_VERSION_11) return sdb_decode_record_from(record, image.data()) == 1;
   spk_record_from_v11_bytes(record, image.data());
   std::memset(record.record_key, 0, sizeof record.record_key);
   std::memcpy(record.record_key, UPGRADED_RECORD_KEY, sizeof UPGRADED_RECORD_KEY);
   return true;
 }
 
-int find_index_entry(const char* type_name) {
-  for (int i = 0; i < g_sdb_index.count; ++i)
-    if (same_name_ignoring_case(g_sdb_index.names[i], type_name)) return i;
+int find_index_entry(const SpeakerDbIndex& index, const char* type_name) {
+  for (int i = 0; i < index.count; ++i)
+    if (same_name_ignoring_case(index.names[i], type_name)) return i;
   return -1;
 }
 
@@ -424,57 +424,62 @@ int sdb_read_type_head(int index) {
   return ok ? 1 : 0;
 }
 
-// Loads the named type of the open database with its shape into `slot`;
-// the count of the type table is left to the caller.
-int sdb_load_type(int slot, const char* type_name) {
-  if (!g_sdb_index.path[0] || slot < 0 || slot >= MAX_SPEAKER_TYPES) return 0;
+SpeakerDbSource sdb_open_source() { return SpeakerDbSource{&g_sdb_index, g_sdb_version}; }
+
+// Loads the named type of the database with its shape into `slot` of
+// `types`; the count of the type table is left to the caller.
+int sdb_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, int slot, const char* type_name) {
+  const SpeakerDbIndex& index = *db.index;
+  if (!index.path[0] || slot < 0 || slot >= MAX_SPEAKER_TYPES) return 0;
   SpeakerRecord* record = spk_record_alloc();
   if (!record) {
     message(MSG_NO_MEMORY);
     return 0;
   }
-  int entry = find_index_entry(type_name);
-  FILE* file = entry >= 0 ? std::fopen(g_sdb_index.path, "rb") : nullptr;
+  int entry = find_index_entry(index, type_name);
+  FILE* file = entry >= 0 ? std::fopen(index.path, "rb") : nullptr;
   long size = file ? file_size(file) : -1;
-  if (!file || size < 0 || !read_record(file, size, g_sdb_index.record_offsets[entry], *record)) {
+  if (!file || size < 0 || !read_record(file, size, db.version, index.record_offsets[entry], *record)) {
     if (file) std::fclose(file);
     spk_record_free(record);
     return 0;
   }
-  spk_record_free(g_speaker_types.records[slot]);
-  g_speaker_types.records[slot] = record;
+  spk_record_free(types.records[slot]);
+  types.records[slot] = record;
   record->balloon_link = &record->balloon[0][0][0];
   DrawObject* symbol = nullptr;
-  if (g_sdb_version == SDB_VERSION_140) {
+  if (db.version == SDB_VERSION_140) {
     if (record->shape_ref != 0)
-      symbol = embedded_symbol(file, size, g_sdb_index.shape_offsets[entry], uint32_t(record->shape_ref));
+      symbol = embedded_symbol(file, size, index.shape_offsets[entry], uint32_t(record->shape_ref));
     std::fclose(file);
   } else {
     std::fclose(file);
-    symbol = side_file_symbol(g_sdb_index.names[entry]);
+    symbol = side_file_symbol(index.path, index.names[entry]);
   }
   record->symbol = symbol ? symbol : g_default_speaker_symbol;
   return 1;
 }
 
-// Finds the type among the loaded ones (same case) or loads it, and stores
-// its index in the placed loudspeaker.
-int sdb_find_or_load_type(PlacedSpeaker* ps, const char* type_name) {
+// Finds the type among the loaded ones of `types` (same case) or loads it
+// from the database into the next slot, and stores its index in the placed
+// loudspeaker.
+int sdb_find_or_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, PlacedSpeaker* ps,
+                          const char* type_name) {
   int index = -1;
-  for (int i = 0; i < g_speaker_types.count && index < 0; ++i) {
-    const SpeakerRecord* r = g_speaker_types.records[i];
+  for (int i = 0; i < types.count && index < 0; ++i) {
+    const SpeakerRecord* r = types.records[i];
     if (r && std::strcmp(r->type_name, type_name) == 0) index = i;
   }
   if (index < 0) {
-    if (g_speaker_types.count >= MAX_SPEAKER_TYPES) {
+    if (types.count >= MAX_SPEAKER_TYPES) {
       message(MSG_TYPES_FULL);
       return 0;
     }
-    if (!sdb_load_type(g_speaker_types.count, type_name)) {
+    if (!sdb_load_type(db, types, types.count, type_name)) {
       message(MSG_NOT_AVAILABLE);
       return 0;
     }
-    index = g_speaker_types.count++;
+    index = types.count++;
   }
   ps->type_index = uint16_t(index);
   return 1;

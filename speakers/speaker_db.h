@@ -8,6 +8,7 @@
 #include "speakers/speaker_record.h"
 
 struct PlacedSpeaker;
+struct SpeakerTypeTable;
 
 constexpr int MAX_DB_INDEX = 512;
 constexpr int SDB_HEADER_SIZE = 32;
@@ -40,8 +41,17 @@ extern int g_sdb_current_selection;             // of the selection dialog, kept
 
 int sdb_open_path(const char* path);
 int sdb_index_v140(FILE* file, long file_size);
-int sdb_load_type(int slot, const char* type_name);
-int sdb_find_or_load_type(PlacedSpeaker* ps, const char* type_name);
+// A database as a type load reads it: its index (with the file's path) and
+// its version (SpeakerDbVersion).
+struct SpeakerDbSource {
+  const SpeakerDbIndex* index;
+  int version;
+};
+// The open database of the program.
+SpeakerDbSource sdb_open_source();
+int sdb_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, int slot, const char* type_name);
+int sdb_find_or_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, PlacedSpeaker* ps,
+                          const char* type_name);
 int sdb_read_type_head(int index);
 
 // Windows only (speaker_db_win.cpp).

@@ -167,9 +167,9 @@ DrawObject* spk_create_object(const PlacedSpeaker& ps) {
 
 void spk_report_limit() { ui_message_box("Die maximale Lautsprecheranzahl beträgt 5000", "Sorry!", UI_MB_OK); }
 
-int spk_link_balloons() {
-  for (int i = 0; i < g_speaker_types.count && i < MAX_SPEAKER_TYPES; ++i)
-    if (SpeakerRecord* r = g_speaker_types.records[i]) r->balloon_link = &r->balloon[0][0][0];
+int spk_link_balloons(SpeakerTypeTable& types) {
+  for (int i = 0; i < types.count && i < MAX_SPEAKER_TYPES; ++i)
+    if (SpeakerRecord* r = types.records[i]) r->balloon_link = &r->balloon[0][0][0];
   return 1;
 }
 

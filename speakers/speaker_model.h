@@ -48,7 +48,8 @@ PlacedSpeaker* spk_placed_of(DrawObject* object);
 DrawObject* spk_create_object(const PlacedSpeaker& ps);
 
 void spk_report_limit();
-int spk_link_balloons();
+// Points each loaded type of `types` at its own balloon.
+int spk_link_balloons(SpeakerTypeTable& types);
 void spk_update_band_power(PlacedSpeaker& ps);
 void spk_build_object(PlacedSpeaker* ps, DrawObject* object, int keep);
 void spk_aim_at_point(DrawObject* object);

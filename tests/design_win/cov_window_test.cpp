@@ -96,7 +96,7 @@ void compute_hall() {
   add_speaker(1.0f, 5.0f, 6.0f, 2e6f);
   add_speaker(1.0f, 13.0f, 6.0f, 2e6f);
   g_calc_options = CalcOptions{COV_MODE_LD, COV_SCALE_AUTO, 2, 0, 1, 0};
-  ASSERT_EQ(cov_build_active_speakers(), 2);
+  ASSERT_EQ(cov_build_model_active_speakers(), 2);
   ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
   ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
   g_map_pick_count = 0;

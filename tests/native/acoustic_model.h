@@ -154,46 +154,12 @@ inline void clear_model() {
   ui_reset_seams();
 }
 
-// The path search over the current model (tables built here) with the
-// given threads and trees into memory: the spool bytes.
-inline std::vector<uint8_t> search_paths(const ReflRunSettings& run, const WorldPoint& r, int image_order,
-                                         int ray_order = 0, int ray_min = 0) {
-  ReflInput input = model_refl_input();
-  input.refresh(input, REFL_TABLE_FACES | REFL_TABLE_SPEAKERS);
-  input.run = run;
-  std::vector<uint8_t> bytes;
-  PathSpool spool;
-  spool.memory = &bytes;
-  ReflSearchSetup setup{r, image_order, ray_order, ray_min, 0};
-  EXPECT_EQ(refl_search_paths(input, setup, spool), 1);
-  return bytes;
-}
-
 // The grid laid over the current model's listener areas and calculated,
 // as the command does.
 inline int lay_grid() { return cov_build_grid(model_coverage_input(), model_coverage_output()); }
 inline int calculate_grid() { return cov_calculate_grid(model_coverage_input(), model_coverage_output()); }
 
 // ---- A model the test owns ----
-
-// One placed loudspeaker prepared for a calculation by hand: the bands above
-// 1000 it serves, its angles beyond 0.01 rad with their sines and cosines,
-// the balloon of its type (none: it radiates evenly).
-inline ActiveSpeaker active_speaker(PlacedSpeaker& ps, const uint8_t* balloon) {
-  ActiveSpeaker a{};
-  a.speaker = &ps;
-  for (int b = 0; b < OCTAVE_BANDS; ++b)
-    if (std::fabs(ps.intensity[b]) > 1000.0f) a.band_mask |= uint16_t(1u << b);
-  auto angle = [](float value, uint16_t& flag, float& sine, float& cosine) {
-    flag = std::fabs(value) > 0.01f ? 1 : 0;
-    if (flag) sine = std::sin(value), cosine = std::cos(value);
-  };
-  angle(ps.horizontal_angle, a.horizontal_flag, a.sin_horizontal, a.cos_horizontal);
-  angle(ps.vertical_angle, a.vertical_flag, a.sin_vertical, a.cos_vertical);
-  angle(ps.rotation_angle, a.rotation_flag, a.sin_rotation, a.cos_rotation);
-  a.balloon = balloon;
-  return a;
-}
 
 // Room faces, listener areas and loudspeakers in an object list of the
 // test's own (the drawing's list stays empty), its material table and
@@ -222,6 +188,7 @@ struct LocalModel {
     obj_list_append(head, tail, o);
     return o;
   }
+  void free(DrawObject* o) { obj_list_free(head, tail, o); }
   DrawObject* polygon(uint32_t layer, std::initializer_list<WorldPoint> nodes, int material = 0) {
     return link(make_polygon(layer, nodes, material));
   }
@@ -238,24 +205,49 @@ struct LocalModel {
   SpeakerRecord* flat_type() { return add_flat_type(types); }
   void set_materials(float alpha) { acoustic_model::set_materials(materials, alpha); }
 
-  // The switched-on loudspeakers of the list that serve a band, in order.
+  // The switched-on loudspeakers of the list that serve a band, in order,
+  // prepared as the program prepares them.
   int prepare_speakers() {
-    active.clear();
-    for (DrawObject* o = head; o; o = o->next) {
-      PlacedSpeaker* ps = spk_placed_of(o);
-      if (!ps || ps->switched_on != 1) continue;
-      const SpeakerRecord* type = ps->type_index < types.count ? types.records[ps->type_index] : nullptr;
-      ActiveSpeaker a = active_speaker(*ps, type ? &type->balloon[0][0][0] : nullptr);
-      if (a.band_mask) active.push_back(a);
-    }
-    return int(active.size());
+    active.assign(MAX_ACTIVE_SPEAKERS, ActiveSpeaker{});
+    int16_t count = 0;
+    uint16_t band_counts[8];
+    cov_build_active_speakers(head, types, ActiveSpeakerTable{active.data(), &count, band_counts});
+    active.resize(size_t(count));
+    return count;
   }
   ResponseInput response(uint32_t flags = 0, int mode = 1) const {
     return ResponseInput{active.data(), int(active.size()), &materials, flags, mode};
   }
   // The face table of the list's room faces.
   int build_faces() { return face_table_build(FaceTableInput{head, &materials}); }
+  // The reflection calculation's input: the face table built and sorted, the
+  // active loudspeakers prepared, ray paths read into the list.
+  ReflInput refl_input(const ReflRunSettings& run = ReflRunSettings{1, 0}) {
+    build_faces();
+    refl_sort_face_table();
+    prepare_speakers();
+    ReflInput input;
+    input.speakers = active.data();
+    input.speaker_count = int(active.size());
+    input.materials = &materials;
+    input.paths = paths();
+    input.run = run;
+    return input;
+  }
+  RayPathList paths() { return RayPathList{&head, &tail}; }
 };
+
+// The path search over a local model with the given threads and trees into
+// memory: the spool bytes.
+inline std::vector<uint8_t> search_paths(LocalModel& model, const ReflRunSettings& run, const WorldPoint& r,
+                                         int image_order, int ray_order = 0, int ray_min = 0) {
+  std::vector<uint8_t> bytes;
+  PathSpool spool;
+  spool.memory = &bytes;
+  ReflSearchSetup setup{r, image_order, ray_order, ray_min, 0};
+  EXPECT_EQ(refl_search_paths(model.refl_input(run), setup, spool), 1);
+  return bytes;
+}
 
 // A context for single points over a local model's active loudspeakers and
 // the face table as last built.

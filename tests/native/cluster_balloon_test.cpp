@@ -153,7 +153,7 @@ TEST_F(Cluster, MembersServeBandsAboveOneWhereTheCoverageAsksForAThousand) {
     uint16_t mask;
   };
   for (const Case& c : {Case{true, 0x5E}, Case{false, 0x48}}) {
-    ASSERT_EQ(c.cluster ? spk_cluster_build_active(group_) : cov_build_active_speakers(), 1) << c.cluster;
+    ASSERT_EQ(c.cluster ? spk_cluster_build_active(group_) : cov_build_model_active_speakers(), 1) << c.cluster;
     EXPECT_EQ(g_active_speakers[0].band_mask, c.mask) << c.cluster;
     EXPECT_EQ(g_band_speaker_counts[2], c.cluster ? 1 : 0);
     EXPECT_EQ(g_band_speaker_counts[7], 1);  // band 3 is served in both
@@ -287,7 +287,7 @@ TEST_F(Cluster, SavedDatabaseReadsBackAsOneClusterType) {
   EXPECT_EQ(g_sdb_version, SDB_VERSION_140);
   ASSERT_EQ(g_sdb_index.count, 1);
   EXPECT_EQ(std::string(g_sdb_index.names[0]), "CLUSTER");
-  ASSERT_EQ(sdb_load_type(1, "CLUSTER"), 1);
+  ASSERT_EQ(sdb_load_type(sdb_open_source(), g_speaker_types, 1, "CLUSTER"), 1);
   const SpeakerRecord* loaded = g_speaker_types.records[1];
   g_speaker_types.count = 2;
   EXPECT_EQ(std::memcmp(loaded->balloon, record_.balloon, sizeof record_.balloon), 0);

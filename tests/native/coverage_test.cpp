@@ -57,36 +57,44 @@ class Coverage : public ::testing::Test {
 };
 Coverage* Coverage::current = nullptr;
 
-// The active table as the program builds it from the drawing's loudspeakers
-// and the project's types: this case goes through that builder on purpose.
+// The active table built from an object list, a type table and into a
+// table of the test's own.
 TEST_F(Coverage, ActiveTableTakesSwitchedOnLoudspeakersThatServeABand) {
-  add_flat_type();
-  DrawObject* a = add_speaker(0, 0, 0, 2000);
-  DrawObject* off = add_speaker(1, 0, 0, 2000);
+  std::vector<ActiveSpeaker> speakers(MAX_ACTIVE_SPEAKERS);
+  int16_t count = -1;
+  uint16_t band_counts[8];
+  ActiveSpeakerTable table{speakers.data(), &count, band_counts};
+  const uint8_t* balloon = &m.flat_type()->balloon[0][0][0];
+  DrawObject* a = m.speaker(0, 0, 0, 2000);
+  DrawObject* off = m.speaker(1, 0, 0, 2000);
   speaker_of(off).switched_on = 0;
-  DrawObject* quiet = add_speaker(2, 0, 0, 1000);  // not above 1000
+  DrawObject* quiet = m.speaker(2, 0, 0, 1000);  // not above 1000
   (void)quiet;
-  DrawObject* b = add_speaker(3, 0, 0, 0);
+  DrawObject* b = m.speaker(3, 0, 0, 0);
   speaker_of(b).intensity[0] = -5000;  // the magnitude counts
   speaker_of(b).horizontal_angle = 0.5f;
   speaker_of(b).rotation_angle = 0.005f;  // within 0.01: ignored
-  ASSERT_EQ(cov_build_active_speakers(), 2);
-  EXPECT_EQ(g_active_speakers[0].speaker, &speaker_of(a));
-  EXPECT_EQ(g_active_speakers[0].band_mask, 0x7F);
-  EXPECT_EQ(g_active_speakers[1].band_mask, 0x01);
-  EXPECT_EQ(g_active_speakers[1].horizontal_flag, 1);
-  EXPECT_FLOAT_EQ(g_active_speakers[1].sin_horizontal, std::sin(0.5f));
-  EXPECT_EQ(g_active_speakers[1].rotation_flag, 0);
-  EXPECT_EQ(g_band_speaker_counts[0], 2);
-  EXPECT_EQ(g_band_speaker_counts[3], 1);
-  EXPECT_EQ(g_band_speaker_counts[7], 1);
+  ASSERT_EQ(cov_build_active_speakers(m.head, m.types, table), 2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(speakers[0].speaker, &speaker_of(a));
+  EXPECT_EQ(speakers[0].balloon, balloon);
+  EXPECT_EQ(speakers[0].band_mask, 0x7F);
+  EXPECT_EQ(speakers[1].band_mask, 0x01);
+  EXPECT_EQ(speakers[1].horizontal_flag, 1);
+  EXPECT_FLOAT_EQ(speakers[1].sin_horizontal, std::sin(0.5f));
+  EXPECT_EQ(speakers[1].rotation_flag, 0);
+  EXPECT_EQ(band_counts[0], 2);
+  EXPECT_EQ(band_counts[3], 1);
+  EXPECT_EQ(band_counts[7], 1);
   // Only band 0 and band 6 served: no all-bands entry.
-  clear_model();
-  add_flat_type();
-  DrawObject* c = add_speaker(0, 0, 0, 0);
+  m.clear();
+  m.flat_type();
+  DrawObject* c = m.speaker(0, 0, 0, 0);
   speaker_of(c).intensity[0] = speaker_of(c).intensity[6] = 5000;
-  ASSERT_EQ(cov_build_active_speakers(), 1);
-  EXPECT_EQ(g_band_speaker_counts[7], 0);
+  ASSERT_EQ(cov_build_active_speakers(m.head, m.types, table), 1);
+  EXPECT_EQ(band_counts[7], 0);
+  // The drawing and the project's tables are not touched.
+  EXPECT_EQ(g_active_speaker_count, 0);
 }
 
 TEST_F(Coverage, GridSpacingFollowsThePlanArea) {

@@ -219,7 +219,7 @@ TEST(ListenerCoverage, FaceMadeAreaGivesTheCoverageOfTheDrawnOne) {
       }
       g_calc_options.grid_spacing_index = 1;
       g_calc_options.flags = 3;
-      ASSERT_EQ(cov_build_active_speakers(), 1);
+      ASSERT_EQ(cov_build_model_active_speakers(), 1);
       ASSERT_EQ(lay_grid(), 1);
       ASSERT_EQ(calculate_grid(), 1);
       for (uint32_t i = 0; i < g_coverage_grid.point_count; ++i) {

@@ -741,8 +741,8 @@ TEST_F(ProjectFile, SampleProjectOpensWithItsHallListenersAndLoudspeakers) {
   EXPECT_EQ(g_view.kind, VIEW_XY);  // a first click places a point
 
   // The level + time calculation runs on it as it is.
-  spk_link_balloons();
-  ASSERT_GT(cov_build_active_speakers(), 0);
+  spk_link_balloons(g_speaker_types);
+  ASSERT_GT(cov_build_model_active_speakers(), 0);
   ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
   EXPECT_GT(g_coverage_grid.point_count, 50u);
   ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);

@@ -25,11 +25,12 @@ class RayGeom : public ::testing::Test {
     };
   }
   void TearDown() override { clear_model(); }
+  LocalModel model;
 };
 RayGeom* RayGeom::current = nullptr;
 
-// A closed box 0..sx, 0..sy, 0..sz as one body, normals pointing inward.
-DrawObject* add_box_room(float sx, float sy, float sz, int material) {
+// A closed box 0..sx, 0..sy, 0..sz as one body, normals pointing inward, in no list.
+DrawObject* make_box_room(float sx, float sy, float sz, int material) {
   DrawObject* o = obj_create(0, 8, 6 * 5);
   WorldPoint n[8] = {{0, 0, 0}, {sx, 0, 0}, {sx, sy, 0}, {0, sy, 0},
                      {0, 0, sz}, {sx, 0, sz}, {sx, sy, sz}, {0, sy, sz}};
@@ -45,7 +46,6 @@ DrawObject* add_box_room(float sx, float sy, float sz, int material) {
   }
   o->kind = OBJ_KIND_BODY;
   o->layer = LAYER_ROOM;
-  obj_append(o);
   return o;
 }
 
@@ -60,9 +60,9 @@ WorldPoint on_axis(int axis, float p, float q, float w) {
 }
 
 TEST_F(RayGeom, FaceTableHoldsPlaneBoxAxisAndSigns) {
-  set_materials(0.3f);
-  add_box_room(10, 8, 4, 1);
-  ASSERT_EQ(refl_build_face_table(), 6);
+  model.set_materials(0.3f);
+  model.link(make_box_room(10, 8, 4, 1));
+  ASSERT_EQ(model.build_faces(), 6);
   const FaceEntry& floor = g_face_table[0];
   EXPECT_FLOAT_EQ(floor.nz, 160.0f);  // twice the area, pointing up into the room
   EXPECT_FLOAT_EQ(floor.nx, 0.0f);
@@ -82,16 +82,16 @@ TEST_F(RayGeom, FaceTableHoldsPlaneBoxAxisAndSigns) {
 }
 
 TEST_F(RayGeom, OutOfRangeMaterialIsResetAndTinyPolygonsSkipped) {
-  set_materials(0.3f);
-  DrawObject* o = add_floor(LAYER_ROOM, 0, 1, 0, 1, 0, 7);
-  add_floor(LAYER_ROOM, 0, 0.001f, 0, 0.001f, 0, 1);  // Newell vector below 0.01
-  add_floor(LAYER_LISTENER, 0, 5, 0, 5, 1);             // not a room face
-  EXPECT_EQ(refl_build_face_table(), 1);
+  model.set_materials(0.3f);
+  DrawObject* o = model.floor(LAYER_ROOM, 0, 1, 0, 1, 0, 7);
+  model.floor(LAYER_ROOM, 0, 0.001f, 0, 0.001f, 0, 1);  // Newell vector below 0.01
+  model.floor(LAYER_LISTENER, 0, 5, 0, 5, 1);             // not a room face
+  EXPECT_EQ(model.build_faces(), 1);
   EXPECT_EQ(o->elements[1].value, 0);
 }
 
 TEST_F(RayGeom, SixteenThousandFacesFitAndOneMoreEmptiesTheTable) {
-  auto add_many = [](int polygons) {
+  auto add_many = [&](int polygons) {
     DrawObject* o = obj_create(0, 4, uint32_t(5 * polygons));
     o->nodes[0] = {0, 0, 0}, o->nodes[1] = {1, 0, 0}, o->nodes[2] = {1, 1, 0}, o->nodes[3] = {0, 1, 0};
     for (int p = 0; p < polygons; ++p) {
@@ -100,22 +100,22 @@ TEST_F(RayGeom, SixteenThousandFacesFitAndOneMoreEmptiesTheTable) {
     }
     o->kind = OBJ_KIND_BODY;
     o->layer = LAYER_ROOM;
-    obj_append(o);
+    model.link(o);
   };
-  set_materials(0.1f);
+  model.set_materials(0.1f);
   for (int i = 0; i < 4; ++i) add_many(4000);
-  EXPECT_EQ(refl_build_face_table(), MAX_FACES);
+  EXPECT_EQ(model.build_faces(), MAX_FACES);
   EXPECT_TRUE(messages.empty());
   add_many(1);
-  EXPECT_EQ(refl_build_face_table(), 0);
+  EXPECT_EQ(model.build_faces(), 0);
   EXPECT_EQ(g_face_count, 0);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Zuviele Raumfl\xE4" "chen"), std::string::npos);
 }
 
 TEST_F(RayGeom, PointInFaceCountsBoxEdgesAndSkipsVerticalEdgeLines) {
-  add_polygon(LAYER_ROOM, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {2, 4, 0}, {0, 2, 0}}, 0);  // pentagon
-  ASSERT_EQ(refl_build_face_table(), 1);
+  model.polygon(LAYER_ROOM, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {2, 4, 0}, {0, 2, 0}}, 0);  // pentagon
+  ASSERT_EQ(model.build_faces(), 1);
   const FaceEntry& f = g_face_table[0];
   struct Case {
     WorldPoint h;
@@ -150,11 +150,11 @@ TEST_F(RayGeom, PointInConcaveFaceOnEveryDominantAxis) {
   for (int axis = 0; axis < 3; ++axis) {
     // Plane axis = 2, the projection axes in the order of the point test.
     auto at = [axis](float p, float q, float w) { return on_axis(axis, p, q, w); };
-    clear_model();
-    add_polygon(LAYER_ROOM, {at(l_shape[0][0], l_shape[0][1], 2), at(l_shape[1][0], l_shape[1][1], 2),
+    model.clear();
+    model.polygon(LAYER_ROOM, {at(l_shape[0][0], l_shape[0][1], 2), at(l_shape[1][0], l_shape[1][1], 2),
                              at(l_shape[2][0], l_shape[2][1], 2), at(l_shape[3][0], l_shape[3][1], 2),
                              at(l_shape[4][0], l_shape[4][1], 2), at(l_shape[5][0], l_shape[5][1], 2)});
-    ASSERT_EQ(refl_build_face_table(), 1);
+    ASSERT_EQ(model.build_faces(), 1);
     const FaceEntry& f = g_face_table[0];
     EXPECT_EQ(int(f.dominant_axis), axis);
     for (const Case& c : cases) {
@@ -171,11 +171,11 @@ TEST_F(RayGeom, PointInConcaveFaceOnEveryDominantAxis) {
 }
 
 TEST_F(RayGeom, FastPolygonTestAgreesWithTheElementWalk) {
-  set_materials(0.1f);
-  add_polygon(LAYER_ROOM, {{0, 0, 0}, {6, 1, 0.5f}, {5, 5, 1}, {3, 2, 0.7f}, {1, 6, 0.2f}}, 1);
-  add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, 5, 1}, {0.5f, 5, 5}, {0.2f, 1, 4}}, 1);
-  add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, 0, 5}, {5, 1, 5}, {5, 1, 0}}, 1);
-  ASSERT_EQ(refl_build_face_table(), 3);
+  model.set_materials(0.1f);
+  model.polygon(LAYER_ROOM, {{0, 0, 0}, {6, 1, 0.5f}, {5, 5, 1}, {3, 2, 0.7f}, {1, 6, 0.2f}}, 1);
+  model.polygon(LAYER_ROOM, {{0, 0, 0}, {0, 5, 1}, {0.5f, 5, 5}, {0.2f, 1, 4}}, 1);
+  model.polygon(LAYER_ROOM, {{0, 0, 0}, {0, 0, 5}, {5, 1, 5}, {5, 1, 0}}, 1);
+  ASSERT_EQ(model.build_faces(), 3);
   std::mt19937 random(7);
   std::uniform_real_distribution<float> coord(-1.0f, 7.0f);
   for (int i = 0; i < 20000; ++i) {
@@ -185,8 +185,8 @@ TEST_F(RayGeom, FastPolygonTestAgreesWithTheElementWalk) {
 }
 
 TEST_F(RayGeom, LineAgainstFace) {
-  add_floor(LAYER_ROOM, 0, 4, 0, 4, 0, 0);
-  ASSERT_EQ(refl_build_face_table(), 1);
+  model.floor(LAYER_ROOM, 0, 4, 0, 4, 0, 0);
+  ASSERT_EQ(model.build_faces(), 1);
   const FaceEntry& f = g_face_table[0];
   WorldPoint h;
   EXPECT_EQ(refl_intersect_face(f, {1, 1, 3}, {1, 1, -3}, &h), 1);
@@ -217,9 +217,9 @@ TEST_F(RayGeom, ObliqueLinesAgainstTiltedFacesOnEveryDominantAxis) {
   auto w_at = [](float p, float q) { return 1.0f + 0.25f * p + 0.1f * q; };
   for (int axis = 0; axis < 3; ++axis) {
     auto at = [axis](float p, float q, float w) { return on_axis(axis, p, q, w); };
-    clear_model();
-    add_polygon(LAYER_ROOM, {at(0, 0, w_at(0, 0)), at(4, 0, w_at(4, 0)), at(4, 3, w_at(4, 3)), at(0, 3, w_at(0, 3))});
-    ASSERT_EQ(refl_build_face_table(), 1);
+    model.clear();
+    model.polygon(LAYER_ROOM, {at(0, 0, w_at(0, 0)), at(4, 0, w_at(4, 0)), at(4, 3, w_at(4, 3)), at(0, 3, w_at(0, 3))});
+    ASSERT_EQ(model.build_faces(), 1);
     const FaceEntry& f = g_face_table[0];
     EXPECT_EQ(int(f.dominant_axis), axis);
     for (const Case& c : cases) {
@@ -251,9 +251,9 @@ class Tracer : public RayGeom {
 };
 
 TEST_F(Tracer, RayReflectsOnlyOffFacesAheadAndIsCapturedNearTheReceiver) {
-  set_materials(0.1f);
-  add_box_room(10, 10, 10, 1);
-  ASSERT_EQ(refl_build_face_table(), 6);
+  model.set_materials(0.1f);
+  model.link(make_box_room(10, 10, 10, 1));
+  ASSERT_EQ(model.build_faces(), 6);
   // From (2, 5, 5) toward -x: wall x = 0 at 2 m, back to the receiver at (8, 5.05, 5).
   start({8, 5.05f, 5}, 1, 1);
   tracer.path.entries[0] = PathEntry{PATH_TAG_SOURCE, 2, 5, 5};
@@ -272,7 +272,7 @@ TEST_F(Tracer, RayReflectsOnlyOffFacesAheadAndIsCapturedNearTheReceiver) {
 TEST_F(Tracer, CaptureTakesRaysThatPassWithinTheRadiusFromAnyDirection) {
   // Open space, no faces: the receiver lies 0.055 m beside the ray, on the
   // side where one coordinate product is negative.
-  ASSERT_EQ(refl_build_face_table(), 0);
+  ASSERT_EQ(model.build_faces(), 0);
   start({5, -0.05f, 0}, 3, 0);
   tracer.direction = {1000, 1, 0};
   refl_trace_ray(tracer, {0, 0, 0}, -1);
@@ -291,11 +291,11 @@ TEST_F(Tracer, CaptureTakesRaysThatPassWithinTheRadiusFromAnyDirection) {
 }
 
 TEST_F(Tracer, RayMovingAwayFromAFaceBehindItDoesNotHitIt) {
-  set_materials(0.1f);
+  model.set_materials(0.1f);
   // A ramp z = 0.2 x + 10, normal up: its box reaches above the start,
   // which lies 1 m over the ramp; the ray leaves straight up.
-  add_polygon(LAYER_ROOM, {{-50, -50, 0}, {50, -50, 20}, {50, 50, 20}, {-50, 50, 0}}, 1);
-  ASSERT_EQ(refl_build_face_table(), 1);
+  model.polygon(LAYER_ROOM, {{-50, -50, 0}, {50, -50, 20}, {50, 50, 20}, {-50, 50, 0}}, 1);
+  ASSERT_EQ(model.build_faces(), 1);
   start({0, 0, 50}, 2, 0);
   tracer.direction = {0, 0, 1000};
   refl_trace_ray(tracer, {0, 0, 11}, -1);

@@ -70,6 +70,7 @@ Call inside(const RefFace& f, V3 p) {
 }
 
 struct Room {
+  LocalModel model;
   std::vector<RefFace> faces;
   std::map<const DrawObject*, int> by_object;
 };
@@ -95,7 +96,7 @@ void add_face(Room& room, std::vector<V3> points, V3 toward) {
     o->elements[i + 1] = ElementCode{uint16_t(i + 1 == points.size() ? EL_CLOSE : EL_LINE), uint16_t(i)};
   o->kind = OBJ_KIND_FACE;
   o->layer = LAYER_ROOM;
-  obj_append(o);
+  room.model.link(o);
   RefFace f;
   f.points = points;
   f.n = (1.0 / norm(n)) * n;
@@ -116,6 +117,7 @@ void add_box_faces(Room& room, V3 lo, V3 hi, bool room_inside) {
 }
 
 void build_room(Room& room) {
+  room.model.set_materials(0.2f);
   add_box_faces(room, {0, 0, 0}, {14, 10, 6}, true);
   // A one-sided wall standing free and leaning over, facing the first
   // loudspeaker (up and toward -x).
@@ -245,7 +247,6 @@ class ReflImageReference : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_model();
-    set_materials(0.2f);
   }
   void TearDown() override { clear_model(); }
 };
@@ -255,7 +256,7 @@ TEST_F(ReflImageReference, PathsAreThoseOfAnIndependentImageSourceSearch) {
   build_room(room);
   const std::vector<V3> sources = {{2.5, 7.3, 1.7}, {11, 3, 2.5}};
   const V3 receiver{6.2, 7.6, 1.3};  // under the leaning wall, behind it
-  for (const V3& s : sources) add_speaker(float(s.x), float(s.y), float(s.z), 1e6f);
+  for (const V3& s : sources) room.model.speaker(float(s.x), float(s.y), float(s.z), 1e6f);
   const int order = 3;
 
   std::map<Found, std::vector<V3>> valid;
@@ -278,7 +279,7 @@ TEST_F(ReflImageReference, PathsAreThoseOfAnIndependentImageSourceSearch) {
 
   for (ReflRunSettings settings : {ReflRunSettings{1, 0}, ReflRunSettings{4, 1}}) {
     SCOPED_TRACE(testing::Message() << "threads " << settings.threads << " tree " << settings.use_tree);
-    std::vector<uint8_t> bytes = search_paths(settings, {float(receiver.x), float(receiver.y), float(receiver.z)}, order);
+    std::vector<uint8_t> bytes = search_paths(room.model, settings, {float(receiver.x), float(receiver.y), float(receiver.z)}, order);
     auto found = program_paths(room, bytes, sources);
     for (const auto& [key, points] : valid) {
       auto it = found.find(key);

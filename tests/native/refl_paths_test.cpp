@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "acoustic_model.h"
-#include "acoustics/model_input.h"
 #include "acoustics/ray_file.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_assign.h"
@@ -36,12 +35,13 @@ class ReflPaths : public ::testing::Test {
   }
   void TearDown() override { clear_model(); }
   static std::string temp(const char* name) { return run_folder::file(name); }
+  LocalModel model;
+  const ReflRunSettings run{0, 1};  // a thread per processor, face trees
+  ReflDecay assign_paths(double mean_free_path) {
+    ReflInput input = model.refl_input(run);
+    return refl_assign_paths(input, mean_free_path);
+  }
 };
-
-ReflDecay assign_paths(double mean_free_path) {
-  ReflInput input = model_refl_input();
-  return refl_assign_paths(input, mean_free_path);
-}
 
 PathRecord make_path(std::initializer_list<PathEntry> entries) {
   PathRecord p{};
@@ -65,10 +65,10 @@ TEST_F(ReflPaths, SpoolFileReadsBackAsRayPathObjects) {
   refl_spool_path(spool, direct, 2);
   ASSERT_EQ(refl_spool_close(spool), 1);
   EXPECT_EQ(spool.path_count, 3001u);
-  EXPECT_EQ(refl_read_path_spool(name.c_str(), model_ray_path_list()), 3001u);
+  EXPECT_EQ(refl_read_path_spool(name.c_str(), model.paths()), 3001u);
   EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);  // deleted
   // The last path read comes first.
-  DrawObject* first = g_obj_head;
+  DrawObject* first = model.head;
   ASSERT_TRUE(rpath_is_path(first));
   EXPECT_EQ(first->node_count, 2u);
   EXPECT_EQ(first->kind, RAYPATH_KIND);
@@ -84,19 +84,17 @@ TEST_F(ReflPaths, SpoolFileReadsBackAsRayPathObjects) {
   EXPECT_EQ(second->elements[0].code, EL_START);
   EXPECT_EQ(second->elements[2].code, EL_LINE);
   EXPECT_EQ(second->elements[2].value, 2);
-  EXPECT_EQ(g_obj_tail->nodes[1].x, 0.0f);
-  refl_remove_paths(model_ray_path_list());
-  EXPECT_EQ(g_obj_head, nullptr);
+  EXPECT_EQ(model.tail->nodes[1].x, 0.0f);
+  refl_remove_paths(model.paths());
+  EXPECT_EQ(model.head, nullptr);
 }
 
 TEST_F(ReflPaths, SpoolWriteFailureIsReported) {
   // The spool of a calculation in a folder that does not exist.
-  add_floor(LAYER_ROOM, 0, 10, 0, 10, 0, 1);
-  add_speaker(2, 2, 2, 1e6f);
-  refl_build_face_table();
-  cov_build_active_speakers();
+  model.floor(LAYER_ROOM, 0, 10, 0, 10, 0, 1);
+  model.speaker(2, 2, 2, 1e6f);
   std::string name = temp("no such folder/RF1.TMP");
-  EXPECT_EQ(refl_calculate_rays(model_refl_input(), {5, 5, 1}, 1, name.c_str()).paths, -1);
+  EXPECT_EQ(refl_calculate_rays(model.refl_input(run), {5, 5, 1}, 1, name.c_str()).paths, -1);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "|Datei kann nicht auf Laufwerk geschrieben werden");
   // A file that takes no more writes (the last flush fails).
@@ -120,25 +118,23 @@ TEST_F(ReflPaths, SpoolWriteFailureIsReported) {
 // 2029^3 passes 8e9, so image sources give orders 0 to 2 and rays the
 // orders from 3 up to the one asked for; asked for 2, only image sources.
 TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
-  set_materials(0.1f);
+  model.set_materials(0.1f);
   for (int i = 0; i < 45; ++i)
-    for (int j = 0; j < 45; ++j) add_floor(LAYER_ROOM, 0.4f * i, 0.4f * (i + 1), 0.3f * j, 0.3f * (j + 1), 0, 1);
-  add_box(0, 0, 0, 18, 13.5f, 5);
-  obj_free(g_obj_tail->prev->prev->prev->prev->prev);  // the box's own floor
-  add_speaker(3, 4, 2.5f, 1e6f);
-  refl_build_face_table();
-  refl_sort_face_table();
+    for (int j = 0; j < 45; ++j) model.floor(LAYER_ROOM, 0.4f * i, 0.4f * (i + 1), 0.3f * j, 0.3f * (j + 1), 0, 1);
+  model.box(0, 0, 0, 18, 13.5f, 5);
+  model.free(model.tail->prev->prev->prev->prev->prev);  // the box's own floor
+  model.speaker(3, 4, 2.5f, 1e6f);
+  ReflInput input = model.refl_input(run);
   ASSERT_EQ(g_face_count, 2030);
-  cov_build_active_speakers();
   std::string name = temp("RF9.TMP");
   for (int order : {2, 4}) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    ReflResult result = refl_calculate_rays(model_refl_input(), {12, 9, 1.2f}, order, name.c_str());
+    ReflResult result = refl_calculate_rays(input, {12, 9, 1.2f}, order, name.c_str());
     long spooled = result.paths;
     ASSERT_GT(spooled, 0);
-    ASSERT_EQ(refl_read_path_spool(name.c_str(), model_ray_path_list()), uint32_t(spooled));
+    ASSERT_EQ(refl_read_path_spool(name.c_str(), model.paths()), uint32_t(spooled));
     int per_order[6] = {};
-    for (DrawObject* o = g_obj_head; o; o = o->next)
+    for (DrawObject* o = model.head; o; o = o->next)
       if (rpath_is_path(o)) per_order[std::min<int>(rpath_reflections(o), 5)] += 1;
     EXPECT_EQ(per_order[0], 1);
     EXPECT_GT(per_order[1], 0);
@@ -146,35 +142,35 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
     EXPECT_EQ(per_order[3] > 0 && per_order[4] > 0, order == 4);
     EXPECT_EQ(per_order[5], 0);
     EXPECT_GT(result.mean_free_path, 1.0);
-    refl_remove_paths(model_ray_path_list());
+    refl_remove_paths(model.paths());
   }
 }
 
 // A path object with the given points, as the read-back makes it.
-DrawObject* add_path(std::initializer_list<WorldPoint> points, std::initializer_list<uint16_t> faces) {
+DrawObject* add_path(LocalModel& model, std::initializer_list<WorldPoint> points, std::initializer_list<uint16_t> faces) {
   DrawObject* o = rpath_create(uint32_t(points.size()));
   uint32_t i = 0;
   for (const WorldPoint& p : points) o->nodes[i++] = p;
   i = 1;
   for (uint16_t f : faces) rpath_set_tag(o, i++, f);
   rpath_set_tag(o, o->node_count - 1, PATH_TAG_RECEIVER);
-  obj_insert_before(o, g_obj_head);
+  obj_list_insert_before(model.head, model.tail, o, model.head);
   return o;
 }
 
 TEST_F(ReflPaths, AssignmentGivesTimesLevelsAndSources) {
-  set_materials(0.25f);
-  add_floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
-  DrawObject* ls = add_speaker(2, 2, 3, 2e6f);
+  model.set_materials(0.25f);
+  model.floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
+  DrawObject* ls = model.speaker(2, 2, 3, 2e6f);
   speaker_of(ls).delay_ms = 5.0f;
-  add_speaker(2.05f, 2, 3, 1e6f);  // within 0.1 of the first: shares its paths
-  DrawObject* direct = add_path({{2, 2, 3}, {8, 10, 3}}, {});
-  DrawObject* reflected = add_path({{2.05f, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {0});
-  add_path({{9, 9, 9}, {8, 10, 3}}, {});          // no loudspeaker there
-  add_path({{2, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {1});  // face beyond the table
+  model.speaker(2.05f, 2, 3, 1e6f);  // within 0.1 of the first: shares its paths
+  DrawObject* direct = add_path(model, {{2, 2, 3}, {8, 10, 3}}, {});
+  DrawObject* reflected = add_path(model, {{2.05f, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {0});
+  add_path(model, {{9, 9, 9}, {8, 10, 3}}, {});          // no loudspeaker there
+  add_path(model, {{2, 2, 3}, {5, 6, 0}, {8, 10, 3}}, {1});  // face beyond the table
   ReflDecay decay = assign_paths(4.0);
   EXPECT_EQ(decay.assigned, 2u);
-  EXPECT_EQ(refl_count_paths(g_obj_head), 2u);
+  EXPECT_EQ(refl_count_paths(model.head), 2u);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Information :|2 Pfade wurden nicht zugeordnet");
   // Direct: from the first loudspeaker, 10 m, 5 ms delay.
@@ -198,10 +194,10 @@ TEST_F(ReflPaths, AssignmentGivesTimesLevelsAndSources) {
 }
 
 TEST_F(ReflPaths, AssignmentWithoutPathsOrMeanFreePath) {
-  set_materials(0.25f);
-  add_floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
-  add_speaker(2, 2, 3, 2e6f);
-  add_path({{2, 2, 3}, {8, 10, 3}}, {});
+  model.set_materials(0.25f);
+  model.floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
+  model.speaker(2, 2, 3, 2e6f);
+  add_path(model, {{2, 2, 3}, {8, 10, 3}}, {});
   ReflDecay decay = assign_paths(0.05);
   EXPECT_EQ(decay.assigned, 1u);
   ASSERT_EQ(g_messages.size(), 1u);
@@ -214,8 +210,8 @@ TEST_F(ReflPaths, AssignmentWithoutPathsOrMeanFreePath) {
   decay = assign_paths(5.0);
   EXPECT_EQ(decay.assigned, 1u);
   EXPECT_FLOAT_EQ(decay.mean_absorption[3], 0.01f);
-  refl_remove_paths(model_ray_path_list());
-  add_path({{9, 9, 9}, {8, 10, 3}}, {});
+  refl_remove_paths(model.paths());
+  add_path(model, {{9, 9, 9}, {8, 10, 3}}, {});
   g_messages.clear();
   EXPECT_EQ(assign_paths(5.0).assigned, 0u);
   ASSERT_EQ(g_messages.size(), 1u);
@@ -235,17 +231,17 @@ TEST_F(ReflPaths, TimeSortKeepsTheOrderOfTies) {
       {{4, 1, 1, 1}, {3, 2, 1, 0}},     // each goes first: the last one read leads
   };
   for (const Case& c : cases) {
-    obj_free_all();
-    DrawObject* tail_object = add_floor(LAYER_ROOM, 0, 1, 0, 1, 0);
+    model.clear();
+    DrawObject* tail_object = model.floor(LAYER_ROOM, 0, 1, 0, 1, 0);
     std::vector<DrawObject*> made;
     for (size_t i = 0; i < c.times.size(); ++i) {
       DrawObject* o = rpath_create(2);
       rpath_set_time_ms(o, c.times[i]);
-      obj_insert_before(o, tail_object);
+      obj_list_insert_before(model.head, model.tail, o, tail_object);
       made.push_back(o);
     }
-    refl_sort_paths_by_time(model_ray_path_list());
-    DrawObject* o = g_obj_head;
+    refl_sort_paths_by_time(model.paths());
+    DrawObject* o = model.head;
     for (int index : c.sorted) {
       ASSERT_EQ(o, made[size_t(index)]) << "case starting " << c.times[0];
       o = o->next;
@@ -277,27 +273,27 @@ TEST_F(ReflPaths, PathSourceIsTheNearestLoudspeakerWithinATenth) {
 }
 
 TEST_F(ReflPaths, BalloonGainFollowsTheAimedAxis) {
-  add_speaker(0, 0, 0, 2e6f);
-  SpeakerRecord* type = add_flat_type();
+  model.speaker(0, 0, 0, 2e6f);
+  SpeakerRecord* type = model.flat_type();
   for (int r = 0; r < 37; ++r)
     for (int c = 0; c < 72; ++c) type->balloon[0][r][c] = uint8_t(225 - 5 * r);  // -1 dB per 5 degrees
-  cov_build_active_speakers();
+  model.prepare_speakers();
   double gain[7];
-  refl_balloon_gain({10, 0, 0}, g_active_speakers[0], gain);
+  refl_balloon_gain({10, 0, 0}, model.active[0], gain);
   EXPECT_NEAR(gain[0], 1.0, 1e-4);
   EXPECT_NEAR(gain[3], 1.0, 1e-9);  // flat in the other bands
-  refl_balloon_gain({0, 10, 0}, g_active_speakers[0], gain);  // 90 degrees off axis: row 18
+  refl_balloon_gain({0, 10, 0}, model.active[0], gain);  // 90 degrees off axis: row 18
   EXPECT_NEAR(gain[0], std::pow(10.0, -1.8), 1e-3);
   // Aimed 90 degrees to the left the same point is on axis.
-  speaker_of(g_obj_head).horizontal_angle = 1.57079633f;
-  cov_build_active_speakers();
-  refl_balloon_gain({0, 10, 0}, g_active_speakers[0], gain);
+  speaker_of(model.head).horizontal_angle = 1.57079633f;
+  model.prepare_speakers();
+  refl_balloon_gain({0, 10, 0}, model.active[0], gain);
   EXPECT_NEAR(gain[0], 1.0, 1e-3);
 }
 
 TEST_F(ReflPaths, BalloonGainAtUnevenAnglesIsThatOfTheHandWorkedDirection) {
-  DrawObject* o = add_speaker(0, 0, 0, 2e6f);
-  SpeakerRecord* type = add_flat_type();
+  DrawObject* o = model.speaker(0, 0, 0, 2e6f);
+  SpeakerRecord* type = model.flat_type();
   for (int r = 0; r < 37; ++r)
     for (int c = 0; c < 72; ++c) type->balloon[0][r][c] = uint8_t(aim_balloon_byte(r, c));
   for (const AimedCase& c : aimed_cases()) {
@@ -305,9 +301,9 @@ TEST_F(ReflPaths, BalloonGainAtUnevenAnglesIsThatOfTheHandWorkedDirection) {
     ps.horizontal_angle = float(c.horizontal * 3.14159265358979 / 180);
     ps.vertical_angle = float(c.vertical * 3.14159265358979 / 180);
     ps.rotation_angle = float(c.rotation * 3.14159265358979 / 180);
-    cov_build_active_speakers();
+    model.prepare_speakers();
     double gain[7];
-    refl_balloon_gain(c.target, g_active_speakers[0], gain);
+    refl_balloon_gain(c.target, model.active[0], gain);
     EXPECT_NEAR(gain[0] / std::pow(10.0, (c.byte - 225) / 50.0), 1.0, 1e-3)
         << c.horizontal << " " << c.vertical << " " << c.rotation;
   }
@@ -316,10 +312,9 @@ TEST_F(ReflPaths, BalloonGainAtUnevenAnglesIsThatOfTheHandWorkedDirection) {
 // The paths reach the auralisation with the grid point's Ld-Lr and are gone
 // afterwards, with the spool file.
 TEST_F(ReflPaths, PointCalculationHandsItsPathsToTheAuralisationThenRemovesThem) {
-  set_materials(0.3f);
-  add_floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
-  add_speaker(2, 2, 3, 2e6f);
-  cov_build_active_speakers();
+  model.set_materials(0.3f);
+  model.floor(LAYER_ROOM, 0, 20, 0, 20, 0, 1);
+  model.speaker(2, 2, 3, 2e6f);
   static uint32_t seen;
   static float ratio;
   ReflPointResultHook installed = refl_point_result_hook;
@@ -328,12 +323,12 @@ TEST_F(ReflPaths, PointCalculationHandsItsPathsToTheAuralisationThenRemovesThem)
     ratio = dr;
   };
   std::string name = temp("RF5.TMP");
-  ReflInput input = model_refl_input();
+  ReflInput input = model.refl_input(run);
   EXPECT_EQ(refl_calculate_at_point(input, {10, 10, 1.2f}, 3.0f, name.c_str()), 2u);  // direct and floor
   EXPECT_EQ(seen, 2u);
   EXPECT_EQ(ratio, 3.0f);
   EXPECT_TRUE(g_messages.empty());
-  EXPECT_EQ(refl_count_paths(g_obj_head), 0u);
+  EXPECT_EQ(refl_count_paths(model.head), 0u);
   EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);
   refl_point_result_hook = installed;
 }

@@ -47,12 +47,13 @@ class ReflSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_model();
-    set_materials(0.2f);
+    model.set_materials(0.2f);
   }
   void TearDown() override { clear_model(); }
+  LocalModel model;
   ReflRunSettings run{1, 0};  // the plain loop unless a test says otherwise
   std::vector<uint8_t> search(const WorldPoint& r, int image_order, int ray_order = 0, int ray_min = 0) {
-    return search_paths(run, r, image_order, ray_order, ray_min);
+    return search_paths(model, run, r, image_order, ray_order, ray_min);
   }
 };
 
@@ -81,8 +82,8 @@ std::vector<double> lattice_lengths(const double box[3], const double s[3], cons
 
 TEST_F(ReflSearch, ShoeboxImageSourcesMatchTheLattice) {
   const double box[3] = {10, 8, 4}, s[3] = {2.5, 3.0, 1.7}, r[3] = {7.2, 5.1, 1.2};
-  add_box(0, 0, 0, 10, 8, 4);
-  add_speaker(float(s[0]), float(s[1]), float(s[2]), 1e6f);
+  model.box(0, 0, 0, 10, 8, 4);
+  model.speaker(float(s[0]), float(s[1]), float(s[2]), 1e6f);
   std::vector<Path> paths = decode(search({float(r[0]), float(r[1]), float(r[2])}, 3));
   const size_t expected[4] = {1, 6, 18, 38};
   for (int order = 0; order <= 3; ++order) {
@@ -104,11 +105,11 @@ TEST_F(ReflSearch, ShoeboxImageSourcesMatchTheLattice) {
 }
 
 TEST_F(ReflSearch, FreeStandingWallHidesTheReceiver) {
-  add_box(0, 0, 0, 20, 10, 5);
+  model.box(0, 0, 0, 20, 10, 5);
   // A two-sided wall across the middle (both faces), from floor to 4 m.
-  add_polygon(LAYER_ROOM, {{10, 2, 0}, {10, 8, 0}, {10, 8, 4}, {10, 2, 4}}, 1);
-  add_polygon(LAYER_ROOM, {{10, 2, 0}, {10, 2, 4}, {10, 8, 4}, {10, 8, 0}}, 1);
-  add_speaker(5, 5, 2, 1e6f);
+  model.polygon(LAYER_ROOM, {{10, 2, 0}, {10, 8, 0}, {10, 8, 4}, {10, 2, 4}}, 1);
+  model.polygon(LAYER_ROOM, {{10, 2, 0}, {10, 2, 4}, {10, 8, 4}, {10, 8, 0}}, 1);
+  model.speaker(5, 5, 2, 1e6f);
   std::vector<Path> paths = decode(search({14, 5, 2}, 1));
   for (const Path& p : paths) EXPECT_NE(p.reflections, 0) << "direct path through the wall";
   // The ceiling reflection passes over the wall; the floor one is blocked.
@@ -120,7 +121,7 @@ TEST_F(ReflSearch, FreeStandingWallHidesTheReceiver) {
   EXPECT_TRUE(via(5.0f));
   EXPECT_FALSE(via(0.0f));
   // Without the wall the direct path is there.
-  for (int i = 0; i < 2; ++i) obj_free(g_obj_tail->prev);
+  for (int i = 0; i < 2; ++i) model.free(model.tail->prev);
   paths = decode(search({14, 5, 2}, 1));
   EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const Path& p) { return p.reflections == 0; }));
 }
@@ -129,9 +130,9 @@ TEST_F(ReflSearch, FreeStandingWallHidesTheReceiver) {
 // image through the receiver meets the wall beyond the receiver, inside the
 // wall's box, but no sound reflects off its back.
 TEST_F(ReflSearch, ReceiverBehindALeaningWallGetsNoReflectionOffIt) {
-  add_box(0, 0, 0, 14, 10, 6);
-  add_polygon(LAYER_ROOM, {{4, 6, 0}, {7, 6, 3}, {7, 9.2f, 3}, {4, 9.2f, 0}}, 1);  // facing up and toward -x
-  add_speaker(2.5f, 7.3f, 1.7f, 1e6f);
+  model.box(0, 0, 0, 14, 10, 6);
+  model.polygon(LAYER_ROOM, {{4, 6, 0}, {7, 6, 3}, {7, 9.2f, 3}, {4, 9.2f, 0}}, 1);  // facing up and toward -x
+  model.speaker(2.5f, 7.3f, 1.7f, 1e6f);
   std::vector<Path> paths = decode(search({6.2f, 7.6f, 1.3f}, 2));
   ASSERT_FALSE(paths.empty());
   for (const Path& p : paths)
@@ -147,8 +148,8 @@ TEST_F(ReflSearch, ReceiverBehindALeaningWallGetsNoReflectionOffIt) {
 // shoebox the same sequence of faces comes back from neighbouring rays,
 // through slightly different points.
 TEST_F(ReflSearch, PathsFoundByNeighbouringRaysAreKeptApart) {
-  add_box(0, 0, 0, 10, 8, 4);
-  add_speaker(2.5f, 3.0f, 1.7f, 1e6f);
+  model.box(0, 0, 0, 10, 8, 4);
+  model.speaker(2.5f, 3.0f, 1.7f, 1e6f);
   std::vector<Path> paths = decode(search({7.2f, 5.1f, 1.2f}, 1, 5, 3));
   std::map<std::vector<uint16_t>, std::vector<const Path*>> by_faces;
   for (const Path& p : paths) {
@@ -201,18 +202,18 @@ TEST_F(ReflSearch, RayTablesGiveTheDirectionsOfTheSearch) {
 
 // A room with obstacles, slopes and a concave face, several loudspeakers:
 // every way of running the search writes the same bytes.
-void build_irregular_room(int speakers) {
-  add_box(0, 0, 0, 24, 16, 9);
-  add_polygon(LAYER_ROOM, {{3, 3, 0}, {9, 3, 0}, {9, 7, 2.5f}, {3, 7, 2.5f}}, 1);              // ramp
-  add_polygon(LAYER_ROOM, {{14, 2, 1}, {20, 2, 1}, {20, 9, 1}, {17, 5, 1}, {14, 9, 1}}, 1);     // concave platform
-  add_polygon(LAYER_ROOM, {{6, 12, 0}, {6, 12, 6}, {10, 15, 6}, {10, 15, 0}}, 1);               // slanted wall
-  add_polygon(LAYER_ROOM, {{6, 12, 0}, {10, 15, 0}, {10, 15, 6}, {6, 12, 6}}, 1);               // its back
-  add_polygon(LAYER_ROOM, {{2, 1, 8}, {2, 15, 8.5f}, {22, 15, 7.5f}, {22, 1, 7}}, 1);          // sloped reflector
-  for (int i = 0; i < speakers; ++i) add_speaker(4.0f + 6.5f * i, 10.0f - 2.0f * i, 3.0f + 0.7f * i, 1e6f);
+void build_irregular_room(LocalModel& model, int speakers) {
+  model.box(0, 0, 0, 24, 16, 9);
+  model.polygon(LAYER_ROOM, {{3, 3, 0}, {9, 3, 0}, {9, 7, 2.5f}, {3, 7, 2.5f}}, 1);              // ramp
+  model.polygon(LAYER_ROOM, {{14, 2, 1}, {20, 2, 1}, {20, 9, 1}, {17, 5, 1}, {14, 9, 1}}, 1);     // concave platform
+  model.polygon(LAYER_ROOM, {{6, 12, 0}, {6, 12, 6}, {10, 15, 6}, {10, 15, 0}}, 1);               // slanted wall
+  model.polygon(LAYER_ROOM, {{6, 12, 0}, {10, 15, 0}, {10, 15, 6}, {6, 12, 6}}, 1);               // its back
+  model.polygon(LAYER_ROOM, {{2, 1, 8}, {2, 15, 8.5f}, {22, 15, 7.5f}, {22, 1, 7}}, 1);          // sloped reflector
+  for (int i = 0; i < speakers; ++i) model.speaker(4.0f + 6.5f * i, 10.0f - 2.0f * i, 3.0f + 0.7f * i, 1e6f);
 }
 
 TEST_F(ReflSearch, FastPathsWriteTheSameImagePathsAsThePlainLoop) {
-  build_irregular_room(3);
+  build_irregular_room(model, 3);
   WorldPoint r{18.3f, 11.7f, 1.6f};
   run = ReflRunSettings{1, 0};
   std::vector<uint8_t> plain = search(r, 3);
@@ -231,34 +232,34 @@ WorldPoint turned(float x, float y, float z) {
   return WorldPoint{x1 + 20.0f, c2 * y1 - s2 * z + 20.0f, s2 * y1 + c2 * z + 5.0f};
 }
 
-void build_turned_box() {
+void build_turned_box(LocalModel& model) {
   WorldPoint p[8];
   for (int i = 0; i < 8; ++i) p[i] = turned(i & 1 ? 9 : 0, i & 2 ? 7 : 0, i & 4 ? 4 : 0);
   const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {1, 5, 7, 3}, {3, 7, 6, 2}, {2, 6, 4, 0}};
-  for (const auto& q : quads) add_polygon(LAYER_ROOM, {p[q[0]], p[q[1]], p[q[2]], p[q[3]]}, 1);
+  for (const auto& q : quads) model.polygon(LAYER_ROOM, {p[q[0]], p[q[1]], p[q[2]], p[q[3]]}, 1);
 }
 
 // A box whose walls are tiles and triangles, the loudspeaker 2 cm in front
 // of a wall and the receiver near a corner.
-void build_tiled_corner_room() {
+void build_tiled_corner_room(LocalModel& model) {
   const float X = 8, Y = 6, Z = 3;
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
       float x0 = X * i / 2, x1 = X * (i + 1) / 2, y0 = Y * j / 2, y1 = Y * (j + 1) / 2;
-      add_polygon(LAYER_ROOM, {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, 1);
-      add_polygon(LAYER_ROOM, {{x0, y0, Z}, {x0, y1, Z}, {x1, y1, Z}}, 1);
-      add_polygon(LAYER_ROOM, {{x0, y0, Z}, {x1, y1, Z}, {x1, y0, Z}}, 1);
+      model.polygon(LAYER_ROOM, {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, 1);
+      model.polygon(LAYER_ROOM, {{x0, y0, Z}, {x0, y1, Z}, {x1, y1, Z}}, 1);
+      model.polygon(LAYER_ROOM, {{x0, y0, Z}, {x1, y1, Z}, {x1, y0, Z}}, 1);
     }
   for (int i = 0; i < 2; ++i) {
     float x0 = X * i / 2, x1 = X * (i + 1) / 2;
-    add_polygon(LAYER_ROOM, {{x0, 0, 0}, {x0, 0, Z}, {x1, 0, Z}, {x1, 0, 0}}, 1);
-    add_polygon(LAYER_ROOM, {{x0, Y, 0}, {x1, Y, 0}, {x1, Y, Z}}, 1);
-    add_polygon(LAYER_ROOM, {{x0, Y, 0}, {x1, Y, Z}, {x0, Y, Z}}, 1);
+    model.polygon(LAYER_ROOM, {{x0, 0, 0}, {x0, 0, Z}, {x1, 0, Z}, {x1, 0, 0}}, 1);
+    model.polygon(LAYER_ROOM, {{x0, Y, 0}, {x1, Y, 0}, {x1, Y, Z}}, 1);
+    model.polygon(LAYER_ROOM, {{x0, Y, 0}, {x1, Y, Z}, {x0, Y, Z}}, 1);
   }
-  add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, Y, 0}, {0, Y, Z}, {0, 0, Z}}, 1);
-  add_polygon(LAYER_ROOM, {{X, 0, 0}, {X, 0, Z}, {X, Y, Z}, {X, Y, 0}}, 1);
-  add_polygon(LAYER_ROOM, {{3, 2, 1.5f}, {4.5f, 2, 1.5f}, {4.5f, 3.2f, 2.2f}, {3, 3.2f, 2.2f}}, 1);  // hanging panel
-  add_polygon(LAYER_ROOM, {{3, 2, 1.5f}, {3, 3.2f, 2.2f}, {4.5f, 3.2f, 2.2f}, {4.5f, 2, 1.5f}}, 1);  // its back
+  model.polygon(LAYER_ROOM, {{0, 0, 0}, {0, Y, 0}, {0, Y, Z}, {0, 0, Z}}, 1);
+  model.polygon(LAYER_ROOM, {{X, 0, 0}, {X, 0, Z}, {X, Y, Z}, {X, Y, 0}}, 1);
+  model.polygon(LAYER_ROOM, {{3, 2, 1.5f}, {4.5f, 2, 1.5f}, {4.5f, 3.2f, 2.2f}, {3, 3.2f, 2.2f}}, 1);  // hanging panel
+  model.polygon(LAYER_ROOM, {{3, 2, 1.5f}, {3, 3.2f, 2.2f}, {4.5f, 3.2f, 2.2f}, {4.5f, 2, 1.5f}}, 1);  // its back
 }
 
 // The fast search passes over branches no path can reach; it must still
@@ -266,21 +267,21 @@ void build_tiled_corner_room() {
 TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
   struct Room {
     const char* name;
-    void (*build)();
+    void (*build)(LocalModel&);
     WorldPoint speaker, receiver;
   };
   const Room rooms[] = {
-      {"irregular", [] { build_irregular_room(0); }, {4.0f, 10.0f, 3.0f}, {18.3f, 11.7f, 1.6f}},
+      {"irregular", [](LocalModel& m) { build_irregular_room(m, 0); }, {4.0f, 10.0f, 3.0f}, {18.3f, 11.7f, 1.6f}},
       {"turned box", build_turned_box, turned(3, 5, 2), turned(7.2f, 1.5f, 1.2f)},
       {"tiled corner", build_tiled_corner_room, {7.98f, 1.3f, 1.1f}, {0.4f, 5.5f, 1.2f}},
       // Mirror images of each other in the seam x = 4: reflections on the seams.
       {"seams", build_tiled_corner_room, {2.0f, 3.0f, 1.0f}, {6.0f, 3.0f, 1.0f}},
   };
   for (const Room& room : rooms) {
-    clear_model();
-    set_materials(0.2f);
-    room.build();
-    add_speaker(room.speaker.x, room.speaker.y, room.speaker.z, 1e6f);
+    model.clear();
+    model.set_materials(0.2f);
+    room.build(model);
+    model.speaker(room.speaker.x, room.speaker.y, room.speaker.z, 1e6f);
     run = ReflRunSettings{1, 0};
     std::vector<uint8_t> plain = search(room.receiver, 4);
     std::vector<Path> paths = decode(plain);
@@ -294,7 +295,7 @@ TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
 }
 
 TEST_F(ReflSearch, FastPathsWriteTheSameRayPathsAsThePlainLoop) {
-  build_irregular_room(2);
+  build_irregular_room(model, 2);
   WorldPoint r{12.5f, 8.2f, 1.4f};
   run = ReflRunSettings{1, 0};
   std::vector<uint8_t> plain = search(r, 1, 6, 2);
@@ -309,8 +310,8 @@ TEST_F(ReflSearch, FastPathsWriteTheSameRayPathsAsThePlainLoop) {
 }
 
 TEST_F(ReflSearch, MeanFreePathFollowsSevenSegmentsPerRay) {
-  add_box(0, 0, 0, 10, 10, 10);
-  refl_build_face_table();
+  model.box(0, 0, 0, 10, 10, 10);
+  model.build_faces();
   RayTracer tracer{};
   tracer.receiver = {5, 5, 5};
   tracer.order_limit = 7;
@@ -323,7 +324,8 @@ TEST_F(ReflSearch, MeanFreePathFollowsSevenSegmentsPerRay) {
   EXPECT_EQ(tracer.depth, 0);
   // The whole estimate: a cube of 10 m has a mean free path of about 4V/S = 6.7 m.
   EXPECT_NEAR(refl_estimate_mean_free_path({5, 5, 5}, ReflRunSettings{1, 0}), 6.7, 1.5);
-  clear_model();
+  model.clear();
+  model.build_faces();
   EXPECT_EQ(refl_estimate_mean_free_path({5, 5, 5}, ReflRunSettings{1, 0}), 0.0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "acoustic_model.h"
 #include "acoustics/face_table.h"
 #include "acoustics/speaker_aim.h"
 #include "cad/obj_store.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr double DEG = 3.14159265358979323846 / 180.0;
 
-// A square room face in the plane x = at, spanning y and z from lo to hi.
+// A square room face in the plane x = at, spanning y and z from lo to hi, in no list.
 DrawObject* wall(float at, float lo, float hi) {
   DrawObject* o = obj_create(0, 4, 5);
   o->nodes[0] = {at, lo, lo};
@@ -25,7 +26,6 @@ DrawObject* wall(float at, float lo, float hi) {
   for (int i = 0; i < 5; ++i) o->elements[i] = els[i];
   o->layer = 0;
   o->kind = OBJ_KIND_FACE;
-  obj_append(o);
   return o;
 }
 
@@ -50,6 +50,7 @@ class SpeakerAimTest : public testing::Test {
     ps.vertical_angle = float(v_deg * DEG);
     return ps;
   }
+  acoustic_model::LocalModel room;
   DrawObject* place(const PlacedSpeaker& ps) {
     DrawObject* o = spk_create_object(ps);
     spk_build_object(spk_placed_of(o), o, 1);
@@ -58,9 +59,9 @@ class SpeakerAimTest : public testing::Test {
 };
 
 TEST_F(SpeakerAimTest, FootprintOnTheFaceAhead) {
-  wall(10, -5, 5);
-  wall(-10, -5, 5);
-  ASSERT_EQ(refl_build_face_table(), 2);
+  room.link(wall(10, -5, 5));
+  room.link(wall(-10, -5, 5));
+  ASSERT_EQ(room.build_faces(), 2);
   float hit[3] = {};
   EXPECT_EQ(spk_aim_footprint(speaker(0, 0, 0, 0), hit), 0);
   EXPECT_NEAR(hit[0], 10.0f, 1e-4);
@@ -74,16 +75,18 @@ TEST_F(SpeakerAimTest, FootprintOnTheFaceAhead) {
 
 // Faces within the same whole unit as the loudspeaker are found too.
 TEST_F(SpeakerAimTest, FootprintOnAFaceCloseBy) {
-  wall(0.8f, 0.2f, 0.9f);
-  ASSERT_EQ(refl_build_face_table(), 1);
+  room.link(wall(0.8f, 0.2f, 0.9f));
+  ASSERT_EQ(room.build_faces(), 1);
   float hit[3] = {};
   EXPECT_EQ(spk_aim_footprint(speaker(0.5f, 0.5f, 0.5f, 0), hit), 0);
   EXPECT_NEAR(hit[0], 0.8f, 1e-5);
   EXPECT_EQ(spk_aim_footprint(speaker(-0.5f, -0.5f, -0.5f, 0), hit), -1);
 }
 
+// The command draws its lines into the drawing: this case builds the
+// drawing and goes through the model's builder, as the command does.
 TEST_F(SpeakerAimTest, AimLinesForSwitchedOnLoudspeakers) {
-  wall(10, -5, 5);
+  obj_append(wall(10, -5, 5));
   place(speaker(0, 1, 2, 0));
   place(speaker(0, 0, 0, 180));  // points away from every face
   PlacedSpeaker off = speaker(0, -1, 0, 0);

@@ -121,10 +121,24 @@ class SpeakerDbTest : public testing::Test {
     spk_free_type_table();
   }
   void TearDown() override {
+    free_types();
     spk_free_type_table();
     obj_free_all();
     ui_reset_seams();
   }
+  // The loads go into the test's own type table, from the open database.
+  int load(int slot, const char* name) { return sdb_load_type(sdb_open_source(), types_, slot, name); }
+  int find_or_load(PlacedSpeaker* ps, const char* name) {
+    return sdb_find_or_load_type(sdb_open_source(), types_, ps, name);
+  }
+  void free_types() {
+    for (SpeakerRecord*& record : types_.records) {
+      spk_record_free(record);
+      record = nullptr;
+    }
+    types_.count = 0;
+  }
+  SpeakerTypeTable types_{};
 };
 
 TEST_F(SpeakerDbTest, V140IndexAndLoadWithEmbeddedShape) {
@@ -142,8 +156,8 @@ TEST_F(SpeakerDbTest, V140IndexAndLoadWithEmbeddedShape) {
   EXPECT_EQ(g_sdb_index.shape_offsets[1], 0u);
   EXPECT_EQ(g_sdb_version, SDB_VERSION_140);
 
-  ASSERT_EQ(sdb_load_type(0, "alpha"), 1);  // the index is searched without regard to case
-  SpeakerRecord* rec = g_speaker_types.records[0];
+  ASSERT_EQ(load(0, "alpha"), 1);  // the index is searched without regard to case
+  SpeakerRecord* rec = types_.records[0];
   EXPECT_STREQ(rec->type_name, "ALPHA");
   EXPECT_EQ(rec->balloon[6][36][71], 200);
   EXPECT_EQ(rec->balloon_link, &rec->balloon[0][0][0]);
@@ -169,17 +183,18 @@ TEST_F(SpeakerDbTest, FindOrLoadMatchesLoadedTypesWithCase) {
   ASSERT_EQ(sdb_open_path(path.c_str()), 1);
   PlacedSpeaker ps;
   spk_placed_defaults(ps);
-  ASSERT_EQ(sdb_find_or_load_type(&ps, "BETA"), 1);
+  ASSERT_EQ(find_or_load(&ps, "BETA"), 1);
   EXPECT_EQ(ps.type_index, 0);
-  EXPECT_EQ(g_speaker_types.records[0]->symbol, g_default_speaker_symbol);  // no shape of its own
-  ASSERT_EQ(sdb_find_or_load_type(&ps, "ALPHA"), 1);
+  EXPECT_EQ(types_.records[0]->symbol, g_default_speaker_symbol);  // no shape of its own
+  ASSERT_EQ(find_or_load(&ps, "ALPHA"), 1);
   EXPECT_EQ(ps.type_index, 1);
-  ASSERT_EQ(sdb_find_or_load_type(&ps, "BETA"), 1);
+  ASSERT_EQ(find_or_load(&ps, "BETA"), 1);
   EXPECT_EQ(ps.type_index, 0);
-  ASSERT_EQ(sdb_find_or_load_type(&ps, "beta"), 1);  // not the same case: loaded again
+  ASSERT_EQ(find_or_load(&ps, "beta"), 1);  // not the same case: loaded again
   EXPECT_EQ(ps.type_index, 2);
-  EXPECT_EQ(g_speaker_types.count, 3);
-  EXPECT_EQ(sdb_find_or_load_type(&ps, "GAMMA"), 0);
+  EXPECT_EQ(types_.count, 3);
+  EXPECT_EQ(g_speaker_types.count, 0);  // the project's table is not the one handed over
+  EXPECT_EQ(find_or_load(&ps, "GAMMA"), 0);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Lautsprecher nicht verf\xFCgbar");
 }
@@ -264,8 +279,8 @@ TEST_F(SpeakerDbTest, ShapeNamingNodesOutsideItsChunkFallsBackToDefault) {
   std::string path = temp_path("badshape.OSB");
   write_file(path, file);
   ASSERT_EQ(sdb_open_path(path.c_str()), 1);
-  ASSERT_EQ(sdb_load_type(0, "BAD"), 1);
-  EXPECT_EQ(g_speaker_types.records[0]->symbol, g_default_speaker_symbol);
+  ASSERT_EQ(load(0, "BAD"), 1);
+  EXPECT_EQ(types_.records[0]->symbol, g_default_speaker_symbol);
   EXPECT_EQ(g_obj_head, nullptr);
 }
 
@@ -302,14 +317,14 @@ TEST_F(SpeakerDbTest, V130RecordsTakeTheirShapeFromTheSideFile) {
   ASSERT_EQ(g_sdb_index.count, 2);
   EXPECT_STREQ(g_sdb_index.names[1], "PLAIN");
   EXPECT_EQ(g_sdb_index.record_offsets[1], 32u + 2 * SPK_RECORD_SIZE);
-  ASSERT_EQ(sdb_load_type(0, "SIDE"), 1);
-  DrawObject* block = g_speaker_types.records[0]->symbol;
+  ASSERT_EQ(load(0, "SIDE"), 1);
+  DrawObject* block = types_.records[0]->symbol;
   ASSERT_NE(block, nullptr);
   ASSERT_EQ(block->node_count, 9u);
   EXPECT_EQ(block->elements[5].value, 5);
   EXPECT_EQ(g_obj_head, block);
-  ASSERT_EQ(sdb_load_type(1, "PLAIN"), 1);
-  EXPECT_EQ(g_speaker_types.records[1]->symbol, g_default_speaker_symbol);
+  ASSERT_EQ(load(1, "PLAIN"), 1);
+  EXPECT_EQ(types_.records[1]->symbol, g_default_speaker_symbol);
 }
 
 TEST_F(SpeakerDbTest, V11RecordsAreUpgraded) {
@@ -332,8 +347,8 @@ TEST_F(SpeakerDbTest, V11RecordsAreUpgraded) {
   ASSERT_EQ(sdb_read_type_head(1), 1);
   EXPECT_STREQ(g_type_head.description, "alte Box");
   EXPECT_EQ(g_type_head.rated_power[0], 50.0f);
-  ASSERT_EQ(sdb_load_type(0, "OLD2"), 1);
-  SpeakerRecord* rec = g_speaker_types.records[0];
+  ASSERT_EQ(load(0, "OLD2"), 1);
+  SpeakerRecord* rec = types_.records[0];
   EXPECT_EQ(rec->format, 2);
   EXPECT_STREQ(rec->record_key, "QAXBELT K7.26  ");
   EXPECT_EQ(rec->balloon[3][35][0], 135);
@@ -360,8 +375,8 @@ TEST_F(SpeakerDbTest, SampleDatabaseLoads) {
   const char* names[] = {"KUGEL12", "BOX2W", "HORN6040", "SUB18"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_STREQ(g_sdb_index.names[i], names[i]);
-    ASSERT_EQ(sdb_load_type(i, names[i]), 1) << names[i];
-    const SpeakerRecord* r = g_speaker_types.records[i];
+    ASSERT_EQ(load(i, names[i]), 1) << names[i];
+    const SpeakerRecord* r = types_.records[i];
     for (int b = 0; b < OCTAVE_BANDS; ++b) {
       EXPECT_EQ(r->balloon[b][0][0], 225) << names[i] << b;  // on axis: 0 dB
       EXPECT_GT(r->rated_power[b], 0.0f);
@@ -371,11 +386,11 @@ TEST_F(SpeakerDbTest, SampleDatabaseLoads) {
       EXPECT_NE(r->symbol, nullptr) << names[i];
     }
   }
-  const SpeakerRecord* horn = g_speaker_types.records[2];
+  const SpeakerRecord* horn = types_.records[2];
   EXPECT_LT(horn->balloon[5][18][0], 225 - 5 * 20);  // 90 degrees off axis at 4 kHz: below -20 dB
   EXPECT_GT(horn->q_factor[5], horn->q_factor[0]);
-  EXPECT_EQ(g_speaker_types.records[1]->symbol, g_default_speaker_symbol);
-  EXPECT_EQ(g_speaker_types.records[0]->symbol->layer, 3u);
+  EXPECT_EQ(types_.records[1]->symbol, g_default_speaker_symbol);
+  EXPECT_EQ(types_.records[0]->symbol->layer, 3u);
 }
 
 TEST(LegacyDrawing, ResourceSymbolsBuildBlocks) {
@@ -590,11 +605,11 @@ TEST_F(SpeakerDbTest, PartlyReadDatabasesSayWhatWasSkipped) {
     EXPECT_STREQ(g_sdb_index.names[0], "ALPHA") << c.what;
     EXPECT_EQ(g_messages, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice}) << c.what;
     // The types it offers load; a damaged shape gives the default symbol.
-    spk_free_type_table();
+    free_types();
     obj_free_all();
-    ASSERT_EQ(sdb_load_type(0, "ALPHA"), 1) << c.what;
+    ASSERT_EQ(load(0, "ALPHA"), 1) << c.what;
     if (c.notice == skipped_shapes + "1") {
-      EXPECT_EQ(g_speaker_types.records[0]->symbol, g_default_speaker_symbol) << c.what;
+      EXPECT_EQ(types_.records[0]->symbol, g_default_speaker_symbol) << c.what;
     }
   }
 }

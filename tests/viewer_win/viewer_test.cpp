@@ -164,7 +164,7 @@ TEST(Viewer, OpensAReadOnlyProjectShowsItAndLeavesItsBytes) {
       when([] { return speaker_list() == nullptr; },
            [] {
              // A level map of the opened project, stored and forgotten, then opened as a file.
-             ASSERT_GT(cov_build_active_speakers(), 0);
+             ASSERT_GT(cov_build_model_active_speakers(), 0);
              ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
              ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
              g_seen.map_points = g_coverage_grid.point_count;
@@ -419,7 +419,7 @@ TEST(Viewer, RightClickOnAStoredMapPlaysTheReflectionsThere) {
       [&] {
         // The design program's saved project with its level map.
         ASSERT_EQ(proj_load(in_start_folder("BEISPIEL.OPR").c_str()), 1);
-        ASSERT_GT(cov_build_active_speakers(), 0);
+        ASSERT_GT(cov_build_model_active_speakers(), 0);
         ASSERT_EQ(cov_build_grid(model_coverage_input(), model_coverage_output()), 1);
         ASSERT_EQ(cov_calculate_grid(model_coverage_input(), model_coverage_output()), 1);
         ASSERT_EQ(proj_save_to(project.c_str()), 1);
