@@ -339,7 +339,7 @@ int cov_calculate_grid(const CoverageInput& in, const CoverageOutput& out) {
   cov_reset_grid_extremes(grid);
   ResponseInput response = in.response;
   response.flags &= RESP_SHADOWING | RESP_FIRST_REFLECTION;
-  if (refl_build_face_table() == 0) response.flags = 0;
+  if (face_table_build(in.faces) == 0) response.flags = 0;
   g_resp_flags = response.flags;
   resp_prepare_run(g_run_tables, response);
   uint32_t count = std::min<uint32_t>(grid.point_count, MAX_GRID_POINTS);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "acoustics/face_table.h"
 #include "acoustics/point_response.h"
 #include "acoustics/rt60.h"
 #include "project/coverage_grid.h"
@@ -34,6 +35,7 @@ extern CovRunSettings g_cov_run_settings;
 // face), the grid spacing asked for and how to spread the work.
 struct CoverageInput {
   const DrawObject* objects = nullptr;
+  FaceTableInput faces{};  // the room the shadowing and first reflections see
   ResponseInput response;
   int grid_spacing_index = -1;  // into COV_SPACING_M; -1 the finest the points allow
   CovRunSettings run = {0, 1};

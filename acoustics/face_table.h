@@ -38,8 +38,6 @@ struct FaceTableInput {
 };
 
 int face_table_build(const FaceTableInput& input);
-// The table of the project's room, from model_face_table_input().
-int refl_build_face_table();
 int refl_face_material(const FaceEntry& face);
 void refl_sort_face_table();
 // Orders of the room check: bounding-box minimum x, y or z, ascending, equal
@@ -49,7 +47,7 @@ bool refl_compare_faces_y(const FaceEntry& a, const FaceEntry& b);
 bool refl_compare_faces_z(const FaceEntry& a, const FaceEntry& b);
 void refl_sort_faces_by(bool (*less)(const FaceEntry&, const FaceEntry&));
 
-// Box tree over the built table, rebuilt by refl_build_face_table. A node
+// Box tree over the built table, rebuilt by face_table_build. A node
 // box is the union of its faces' boxes; its reach box also holds every point
 // of its faces' planes over their polygons, widened by a rounding margin, so
 // that a segment missing the reach box cannot hit any of its faces. A leaf

@@ -61,6 +61,7 @@ ResponseInput model_response_input() {
 CoverageInput model_coverage_input() {
   CoverageInput input;
   input.objects = g_obj_head;
+  input.faces = model_face_table_input();
   input.response = model_response_input();
   input.response.flags = uint32_t(g_calc_options.flags);
   input.grid_spacing_index = g_calc_options.grid_spacing_index;

@@ -33,6 +33,8 @@ ReverbInput model_reverb_input();
 // --- The face table ---
 // The drawing's objects and the project's material table.
 FaceTableInput model_face_table_input();
+// The face table of the project's room.
+int refl_build_face_table();
 
 // --- The room check ---
 // The room's faces, the run settings' threads and grid, the headless views

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "cad/edit_cmds.h"
 #include "cad/face_pick.h"
 #include "cad/input.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "acoustics/face_table.h"
+#include "acoustics/model_input.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
 #include "cad/render.h"

@@ -46,6 +46,7 @@ class Coverage : public ::testing::Test {
   CoverageInput input() {
     CoverageInput in;
     in.objects = m.head;
+    in.faces = FaceTableInput{m.head, &m.materials};
     in.response = m.response(flags, mode);
     in.grid_spacing_index = out.spacing_index;
     in.run = settings;
@@ -169,23 +170,18 @@ TEST_F(Coverage, NothingToLayWithoutListenerAreas) {
 }
 
 // A hall with a few obstacles: the plain loop and the threaded box-tree run
-// must give bit-identical grids. A run builds its face table from the
-// drawing's room faces (its input holds no faces), so the room goes into the
-// drawing, and its material into the project's table as well as the local
-// one the reflections are weighted with; listener area and loudspeakers are
-// the local model's.
+// must give bit-identical grids.
 void Coverage::build_small_hall() {
-  set_materials(0.3f);
   m.set_materials(0.3f);
-  add_floor(LAYER_ROOM, 0, 20, 0, 12, 0, 1);
-  add_polygon(LAYER_ROOM, {{0, 0, 6}, {0, 12, 6}, {20, 12, 6}, {20, 0, 6}}, 1);  // ceiling
-  add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, 0, 6}, {20, 0, 6}, {20, 0, 0}}, 1);
-  add_polygon(LAYER_ROOM, {{0, 12, 0}, {20, 12, 0}, {20, 12, 6}, {0, 12, 6}}, 1);
-  add_polygon(LAYER_ROOM, {{0, 0, 0}, {0, 12, 0}, {0, 12, 6}, {0, 0, 6}}, 1);
-  add_polygon(LAYER_ROOM, {{20, 0, 0}, {20, 0, 6}, {20, 12, 6}, {20, 12, 0}}, 1);
+  m.floor(LAYER_ROOM, 0, 20, 0, 12, 0, 1);
+  m.polygon(LAYER_ROOM, {{0, 0, 6}, {0, 12, 6}, {20, 12, 6}, {20, 0, 6}}, 1);  // ceiling
+  m.polygon(LAYER_ROOM, {{0, 0, 0}, {0, 0, 6}, {20, 0, 6}, {20, 0, 0}}, 1);
+  m.polygon(LAYER_ROOM, {{0, 12, 0}, {20, 12, 0}, {20, 12, 6}, {0, 12, 6}}, 1);
+  m.polygon(LAYER_ROOM, {{0, 0, 0}, {0, 12, 0}, {0, 12, 6}, {0, 0, 6}}, 1);
+  m.polygon(LAYER_ROOM, {{20, 0, 0}, {20, 0, 6}, {20, 12, 6}, {20, 12, 0}}, 1);
   for (int i = 0; i < 4; ++i) {  // free-standing panels
     float x = 4.0f + 4 * i;
-    add_polygon(LAYER_ROOM, {{x, 2, 1}, {x, 5, 1}, {x + 0.5f, 5, 3}, {x + 0.5f, 2, 3}}, 1);
+    m.polygon(LAYER_ROOM, {{x, 2, 1}, {x, 5, 1}, {x + 0.5f, 5, 3}, {x + 0.5f, 2, 3}}, 1);
   }
   m.floor(LAYER_LISTENER, 1, 19, 1, 11, 1.2f);
   m.flat_type();
