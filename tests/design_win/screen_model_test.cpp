@@ -189,8 +189,8 @@ TEST(ScreenFollowsModel, PanelFollowsTheViewAfterNew) {
       },
       [&] {
         view = g_view.kind;
-        plan = IsDlgButtonChecked(panel_window(), 101);
-        rotated = IsDlgButtonChecked(panel_window(), 104);
+        plan = IsDlgButtonChecked(panel_window(), IDC_PANEL_XY);
+        rotated = IsDlgButtonChecked(panel_window(), IDC_PANEL_3D);
       },
   });
   EXPECT_EQ(code, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "cad/drawing_window_win.h"
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
 #include "cad/render.h"
@@ -354,7 +355,7 @@ AfterAiming after_aiming() {
   a.band = g_calc_options.band;
   a.step = g_view.rotation_step;
   a.footprint_gone = g_render_refs.aim_footprint == nullptr;
-  a.buttons_gone = GetDlgItem(win_main_window(), 20000) == nullptr;
+  a.buttons_gone = GetDlgItem(win_main_window(), CAD_ID_FIRST_BUTTON) == nullptr;
   return a;
 }
 
@@ -431,10 +432,11 @@ TEST(SpeakerAim, CentralAimingBandButtonAndStop) {
         key(VK_RETURN);
         dialog_script::Playing polls(dialog_script::polls({
             [&] {
-              HWND button = GetDlgItem(win_main_window(), 20005);
+              const int band_4k = CAD_ID_FIRST_BUTTON + 5;  // the band buttons from 125 Hz on
+              HWND button = GetDlgItem(win_main_window(), band_4k);
               if (!button) return false;
               SetFocus(button);
-              PostMessageA(win_main_window(), WM_COMMAND, 20005, reinterpret_cast<LPARAM>(button));
+              PostMessageA(win_main_window(), WM_COMMAND, band_4k, reinterpret_cast<LPARAM>(button));
               return true;
             },
             [&] {
