@@ -376,7 +376,8 @@ bool edit_one(DrawObject* object) {
     release(object);
     return false;
   }
-  if (std::strcmp(type, kept_type) != 0 && !sdb_find_or_load_type(sdb_open_source(), g_speaker_types, &ps, type)) ps.type_index = kept_index;
+  if (std::strcmp(type, kept_type) != 0 && !sdb_find_or_load_type(sdb_open_source(), sdb_project_target(), &ps, type))
+    ps.type_index = kept_index;
   object->attributes &= ~OBJ_ATTR_SELECTED;
   spk_update_band_power(ps);
   erase(object);
@@ -450,7 +451,8 @@ void spk_cmd_new() {
   ps->position[2] = g_last_point.z;
   view_clear_prompt_line();
   g_finish_flag = g_abort_flag = 0;
-  if (design_dialogs().speaker_input(ps, type) == 1 && sdb_find_or_load_type(sdb_open_source(), g_speaker_types, ps, type)) {
+  if (design_dialogs().speaker_input(ps, type) == 1 &&
+      sdb_find_or_load_type(sdb_open_source(), sdb_project_target(), ps, type)) {
     spk_update_band_power(*ps);
     spk_build_object(ps, object, 1);
     g_modified = 1;

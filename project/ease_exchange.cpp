@@ -415,7 +415,9 @@ int find_or_load_type(const char* name) {
     const SpeakerRecord* r = g_speaker_types.records[i];
     if (r && std::strcmp(r->type_name, name) == 0) return i;
   }
-  if (g_speaker_types.count >= MAX_SPEAKER_TYPES || !sdb_load_type(sdb_open_source(), g_speaker_types, g_speaker_types.count, name)) return -1;
+  if (g_speaker_types.count >= MAX_SPEAKER_TYPES ||
+      !sdb_load_type(sdb_open_source(), sdb_project_target(), g_speaker_types.count, name))
+    return -1;
   return g_speaker_types.count++;
 }
 

@@ -154,7 +154,7 @@ int spk_list_change_type(int row, const char* type_name) {
   if (!g_spk_list || row < 0 || row >= g_spk_list_count) return 0;
   PlacedSpeaker& ps = *g_spk_list[row];
   uint16_t kept = ps.type_index;
-  if (!sdb_find_or_load_type(sdb_open_source(), g_speaker_types, &ps, type_name)) {
+  if (!sdb_find_or_load_type(sdb_open_source(), sdb_project_target(), &ps, type_name)) {
     ps.type_index = kept;
     return 0;
   }

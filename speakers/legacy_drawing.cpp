@@ -144,7 +144,7 @@ DrawObject* legacy_block_from_resource_bytes(const uint8_t* data, size_t size) {
 
 // Shape file beside an old speaker database: "TEVRAN 1.0" chunks, or an old
 // project drawing whose room, listener and loudspeaker records form the shape.
-DrawObject* legacy_insert_drawing_block(FILE* file) {
+DrawObject* legacy_insert_drawing_block(FILE* file, DrawObject*& head, DrawObject*& tail) {
   std::vector<uint8_t> data;
   std::vector<LegacyChunk> chunks;
   bool parsed = false;
@@ -166,6 +166,6 @@ DrawObject* legacy_insert_drawing_block(FILE* file) {
     ui_message_box(INVALID_FILE, nullptr, UI_MB_OK);
     return nullptr;
   }
-  obj_insert_before(block, g_obj_head);
+  obj_list_insert_before(head, tail, block, head);
   return block;
 }

@@ -40,7 +40,8 @@ ElementCode legacy_chunk_element(const LegacyChunk& chunk, uint32_t i);
 bool legacy_parse_short_chunks(const uint8_t* data, size_t size, int element_bytes, std::vector<LegacyChunk>& out);
 bool legacy_parse_v127_records(const uint8_t* data, size_t size, std::vector<LegacyChunk>& out);
 
-DrawObject* legacy_insert_drawing_block(FILE* file);
+// The shape block of a side file, put at the front of the list from `head`.
+DrawObject* legacy_insert_drawing_block(FILE* file, DrawObject*& head, DrawObject*& tail);
 DrawObject* legacy_load_drawing_resource(const char* name);
 DrawObject* legacy_block_from_resource_bytes(const uint8_t* data, size_t size);
 void legacy_append_axis_nodes(DrawObject* block);

@@ -307,26 +307,27 @@ DrawObject* join_embedded_shape(const EmbeddedShape& shape) {
   return block;
 }
 
-DrawObject* embedded_symbol(FILE* file, long size, uint32_t shape_offset, uint32_t shape_size) {
+DrawObject* embedded_symbol(FILE* file, long size, uint32_t shape_offset, uint32_t shape_size,
+                           const SpeakerTypeTarget& target) {
   if (!shape_offset || shape_offset > uint64_t(size) || shape_size > uint64_t(size) - shape_offset) return nullptr;
   std::vector<uint8_t> bytes(shape_size);
   if (!read_at(file, long(shape_offset), bytes.data(), bytes.size())) return nullptr;
   EmbeddedShape shape;
   DrawObject* block = read_embedded_shape(bytes.data(), bytes.size(), shape) ? join_embedded_shape(shape) : nullptr;
-  if (block) obj_insert_before(block, g_obj_head);
+  if (block) obj_list_insert_before(*target.head, *target.tail, block, *target.head);
   return block;
 }
 
 // Shape side file of the older versions: type name + ".tcf" in the
 // database's folder.
-DrawObject* side_file_symbol(const char* db_path, const char* type_name) {
+DrawObject* side_file_symbol(const char* db_path, const char* type_name, const SpeakerTypeTarget& target) {
   char path[SDB_PATH_SIZE + 16];
   database_folder(db_path, path, sizeof path);
   size_t used = std::strlen(path);
   std::snprintf(path + used, sizeof path - used, "%s.tcf", type_name);
   FILE* file = std::fopen(path, "rb");
   if (!file) return nullptr;
-  DrawObject* block = legacy_insert_drawing_block(file);
+  DrawObject* block = legacy_insert_drawing_block(file, *target.head, *target.tail);
   std::fclose(file);
   return block;
 }
@@ -426,9 +427,13 @@ int sdb_read_type_head(int index) {
 
 SpeakerDbSource sdb_open_source() { return SpeakerDbSource{&g_sdb_index, g_sdb_version}; }
 
-// Loads the named type of the database with its shape into `slot` of
-// `types`; the count of the type table is left to the caller.
-int sdb_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, int slot, const char* type_name) {
+SpeakerTypeTarget sdb_project_target() { return SpeakerTypeTarget{&g_speaker_types, &g_obj_head, &g_obj_tail}; }
+
+// Loads the named type of the database into `slot` of the target's type
+// table and its shape into the target's object list; the count of the type
+// table is left to the caller.
+int sdb_load_type(const SpeakerDbSource& db, const SpeakerTypeTarget& target, int slot, const char* type_name) {
+  SpeakerTypeTable& types = *target.types;
   const SpeakerDbIndex& index = *db.index;
   if (!index.path[0] || slot < 0 || slot >= MAX_SPEAKER_TYPES) return 0;
   SpeakerRecord* record = spk_record_alloc();
@@ -450,21 +455,22 @@ int sdb_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, int slot, 
   DrawObject* symbol = nullptr;
   if (db.version == SDB_VERSION_140) {
     if (record->shape_ref != 0)
-      symbol = embedded_symbol(file, size, index.shape_offsets[entry], uint32_t(record->shape_ref));
+      symbol = embedded_symbol(file, size, index.shape_offsets[entry], uint32_t(record->shape_ref), target);
     std::fclose(file);
   } else {
     std::fclose(file);
-    symbol = side_file_symbol(index.path, index.names[entry]);
+    symbol = side_file_symbol(index.path, index.names[entry], target);
   }
   record->symbol = symbol ? symbol : g_default_speaker_symbol;
   return 1;
 }
 
-// Finds the type among the loaded ones of `types` (same case) or loads it
-// from the database into the next slot, and stores its index in the placed
-// loudspeaker.
-int sdb_find_or_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, PlacedSpeaker* ps,
+// Finds the type among the loaded ones of the target (same case) or loads
+// it from the database into the next slot, and stores its index in the
+// placed loudspeaker.
+int sdb_find_or_load_type(const SpeakerDbSource& db, const SpeakerTypeTarget& target, PlacedSpeaker* ps,
                           const char* type_name) {
+  SpeakerTypeTable& types = *target.types;
   int index = -1;
   for (int i = 0; i < types.count && index < 0; ++i) {
     const SpeakerRecord* r = types.records[i];
@@ -475,7 +481,7 @@ int sdb_find_or_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, Pl
       message(MSG_TYPES_FULL);
       return 0;
     }
-    if (!sdb_load_type(db, types, types.count, type_name)) {
+    if (!sdb_load_type(db, target, types.count, type_name)) {
       message(MSG_NOT_AVAILABLE);
       return 0;
     }

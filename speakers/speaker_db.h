@@ -7,6 +7,7 @@
 
 #include "speakers/speaker_record.h"
 
+struct DrawObject;
 struct PlacedSpeaker;
 struct SpeakerTypeTable;
 
@@ -49,8 +50,17 @@ struct SpeakerDbSource {
 };
 // The open database of the program.
 SpeakerDbSource sdb_open_source();
-int sdb_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, int slot, const char* type_name);
-int sdb_find_or_load_type(const SpeakerDbSource& db, SpeakerTypeTable& types, PlacedSpeaker* ps,
+// Where a type load puts what it reads: the record into a slot of the type
+// table, its shape block at the front of the object list.
+struct SpeakerTypeTarget {
+  SpeakerTypeTable* types;
+  DrawObject** head;
+  DrawObject** tail;
+};
+// The project's type table and the drawing.
+SpeakerTypeTarget sdb_project_target();
+int sdb_load_type(const SpeakerDbSource& db, const SpeakerTypeTarget& target, int slot, const char* type_name);
+int sdb_find_or_load_type(const SpeakerDbSource& db, const SpeakerTypeTarget& target, PlacedSpeaker* ps,
                           const char* type_name);
 int sdb_read_type_head(int index);
 

@@ -387,7 +387,7 @@ TEST(SpeakerAim, CentralAimingTurnsTowardTheClick) {
         // A horn, whose -3 dB ring lies well inside the screen.
         std::string db = std::string(std::getenv("ORV_GENERATED")) + "\\BEISPIEL.OSB";
         ASSERT_EQ(sdb_open_path(db.c_str()), 1);
-        ASSERT_EQ(sdb_find_or_load_type(sdb_open_source(), g_speaker_types, named("LS1"), "HORN6040"), 1);
+        ASSERT_EQ(sdb_find_or_load_type(sdb_open_source(), sdb_project_target(), named("LS1"), "HORN6040"), 1);
         before = *named("LS1");
         select_inside(0.2f, 0.2f, 3, 3);
         key(VK_RETURN);

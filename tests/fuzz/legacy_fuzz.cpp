@@ -28,7 +28,7 @@ void check_shape(const uint8_t* data, size_t size) {
   if (size == 0) return;
   FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!file) return;
-  DrawObject* block = legacy_insert_drawing_block(file);
+  DrawObject* block = legacy_insert_drawing_block(file, g_obj_head, g_obj_tail);
   std::fclose(file);
   if (block) check_indexes(block);
   obj_free_all();

@@ -55,7 +55,7 @@ void check_design_database(const uint8_t* data, size_t size) {
       char name[sizeof g_sdb_index.names[0] + 1] = {};
       std::memcpy(name, g_sdb_index.names[i], sizeof g_sdb_index.names[0]);
       sdb_read_type_head(i);
-      sdb_load_type(sdb_open_source(), g_speaker_types, i, name);
+      sdb_load_type(sdb_open_source(), sdb_project_target(), i, name);
     }
   }
   spk_free_type_table();

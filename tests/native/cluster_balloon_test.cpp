@@ -287,7 +287,7 @@ TEST_F(Cluster, SavedDatabaseReadsBackAsOneClusterType) {
   EXPECT_EQ(g_sdb_version, SDB_VERSION_140);
   ASSERT_EQ(g_sdb_index.count, 1);
   EXPECT_EQ(std::string(g_sdb_index.names[0]), "CLUSTER");
-  ASSERT_EQ(sdb_load_type(sdb_open_source(), g_speaker_types, 1, "CLUSTER"), 1);
+  ASSERT_EQ(sdb_load_type(sdb_open_source(), sdb_project_target(), 1, "CLUSTER"), 1);
   const SpeakerRecord* loaded = g_speaker_types.records[1];
   g_speaker_types.count = 2;
   EXPECT_EQ(std::memcmp(loaded->balloon, record_.balloon, sizeof record_.balloon), 0);

@@ -478,7 +478,7 @@ TEST_F(EaseExchange, LoudspeakerExportWritesEveryLoudspeakerInBothVersions) {
   open_sample_database();
   PlacedSpeaker ps;
   spk_placed_defaults(ps);
-  ASSERT_EQ(sdb_find_or_load_type(sdb_open_source(), g_speaker_types, &ps, "BOX2W"), 1);
+  ASSERT_EQ(sdb_find_or_load_type(sdb_open_source(), sdb_project_target(), &ps, "BOX2W"), 1);
   ps.position[0] = 1.5f, ps.position[1] = -2.25f, ps.position[2] = 4.0f;
   ps.horizontal_angle = float(150.0 * PI / 180);
   ps.vertical_angle = float(-10.0 * PI / 180);

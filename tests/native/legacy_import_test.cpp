@@ -274,7 +274,7 @@ TEST_F(LegacyImport, CurrentProjectIsRefusedAsAShapeFile) {
   const std::string path = temp_path("neu.tcf");
   write_all(path, f);
   FILE* file = std::fopen(path.c_str(), "rb");
-  EXPECT_EQ(legacy_insert_drawing_block(file), nullptr);
+  EXPECT_EQ(legacy_insert_drawing_block(file, g_obj_head, g_obj_tail), nullptr);
   std::fclose(file);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Ung\xFCltige Datei, kann nicht geladen werden !");
@@ -301,7 +301,7 @@ TEST_F(LegacyImport, ShapeFileChunksJoinIntoOneBlock) {
   const std::string path = temp_path("zwei.tcf");
   write_all(path, w.buffer());
   FILE* file = std::fopen(path.c_str(), "rb");
-  DrawObject* block = legacy_insert_drawing_block(file);
+  DrawObject* block = legacy_insert_drawing_block(file, g_obj_head, g_obj_tail);
   std::fclose(file);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->node_count, 9u);

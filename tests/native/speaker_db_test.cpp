@@ -122,14 +122,17 @@ class SpeakerDbTest : public testing::Test {
   }
   void TearDown() override {
     free_types();
+    obj_list_free_all(head_, tail_);
     spk_free_type_table();
     obj_free_all();
     ui_reset_seams();
   }
-  // The loads go into the test's own type table, from the open database.
-  int load(int slot, const char* name) { return sdb_load_type(sdb_open_source(), types_, slot, name); }
+  // The loads go from the open database into the test's own type table and
+  // object list.
+  SpeakerTypeTarget target() { return SpeakerTypeTarget{&types_, &head_, &tail_}; }
+  int load(int slot, const char* name) { return sdb_load_type(sdb_open_source(), target(), slot, name); }
   int find_or_load(PlacedSpeaker* ps, const char* name) {
-    return sdb_find_or_load_type(sdb_open_source(), types_, ps, name);
+    return sdb_find_or_load_type(sdb_open_source(), target(), ps, name);
   }
   void free_types() {
     for (SpeakerRecord*& record : types_.records) {
@@ -139,6 +142,8 @@ class SpeakerDbTest : public testing::Test {
     types_.count = 0;
   }
   SpeakerTypeTable types_{};
+  DrawObject* head_ = nullptr;
+  DrawObject* tail_ = nullptr;
 };
 
 TEST_F(SpeakerDbTest, V140IndexAndLoadWithEmbeddedShape) {
@@ -163,7 +168,8 @@ TEST_F(SpeakerDbTest, V140IndexAndLoadWithEmbeddedShape) {
   EXPECT_EQ(rec->balloon_link, &rec->balloon[0][0][0]);
   DrawObject* block = rec->symbol;
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(g_obj_head, block);
+  EXPECT_EQ(head_, block);
+  EXPECT_EQ(g_obj_head, nullptr);  // the drawing is not the list handed over
   EXPECT_EQ(block->layer, 3u);
   EXPECT_EQ(block->attributes, 134u);
   EXPECT_EQ(block->kind, 16u);
@@ -281,7 +287,7 @@ TEST_F(SpeakerDbTest, ShapeNamingNodesOutsideItsChunkFallsBackToDefault) {
   ASSERT_EQ(sdb_open_path(path.c_str()), 1);
   ASSERT_EQ(load(0, "BAD"), 1);
   EXPECT_EQ(types_.records[0]->symbol, g_default_speaker_symbol);
-  EXPECT_EQ(g_obj_head, nullptr);
+  EXPECT_EQ(head_, nullptr);
 }
 
 // "TEVRAN 1.0" shape file: 32-byte id, 384 layer bytes, 18-byte chunk headers, 4-byte elements.
@@ -322,7 +328,7 @@ TEST_F(SpeakerDbTest, V130RecordsTakeTheirShapeFromTheSideFile) {
   ASSERT_NE(block, nullptr);
   ASSERT_EQ(block->node_count, 9u);
   EXPECT_EQ(block->elements[5].value, 5);
-  EXPECT_EQ(g_obj_head, block);
+  EXPECT_EQ(head_, block);
   ASSERT_EQ(load(1, "PLAIN"), 1);
   EXPECT_EQ(types_.records[1]->symbol, g_default_speaker_symbol);
 }
@@ -463,10 +469,10 @@ TEST_F(SpeakerDbTest, ShapeFileWithOldProjectLayoutTakesLayers0To2) {
   record(2, 2, {0, 1 << 2 | 1}, 0, false);
   write_file(temp_path("old.tcf"), f);
   FILE* file = std::fopen(temp_path("old.tcf").c_str(), "rb");
-  DrawObject* block = legacy_insert_drawing_block(file);
+  DrawObject* block = legacy_insert_drawing_block(file, head_, tail_);
   std::fclose(file);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(g_obj_head, block);
+  EXPECT_EQ(head_, block);
   EXPECT_EQ(block->node_count, 7u);
   EXPECT_EQ(block->nodes[3].x, 2.0f);
   ASSERT_EQ(block->element_count, 5u);
@@ -475,7 +481,7 @@ TEST_F(SpeakerDbTest, ShapeFileWithOldProjectLayoutTakesLayers0To2) {
 
   write_file(temp_path("junk.tcf"), Bytes(600, 7));
   file = std::fopen(temp_path("junk.tcf").c_str(), "rb");
-  EXPECT_EQ(legacy_insert_drawing_block(file), nullptr);
+  EXPECT_EQ(legacy_insert_drawing_block(file, head_, tail_), nullptr);
   std::fclose(file);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Ung\xFCltige Datei, kann nicht geladen werden !");
@@ -505,7 +511,7 @@ TEST_F(SpeakerDbTest, FilesLargerThanTheirFormatAllowsAreRefused) {
   std::filesystem::resize_file(huge_drawing, LEGACY_DRAWING_MAX_BYTES + 1);
   g_messages.clear();
   FILE* file = std::fopen(huge_drawing.c_str(), "rb");
-  EXPECT_EQ(legacy_insert_drawing_block(file), nullptr);
+  EXPECT_EQ(legacy_insert_drawing_block(file, head_, tail_), nullptr);
   std::fclose(file);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Die Zeichnungsdatei ist zu gro\xDF und kann nicht geladen werden");
@@ -529,7 +535,7 @@ TEST_F(SpeakerDbTest, FilesOfExactlyTheLargestSizeAreRead) {
   std::filesystem::resize_file(drawing, LEGACY_DRAWING_MAX_BYTES);
   g_messages.clear();
   FILE* file = std::fopen(drawing.c_str(), "rb");
-  EXPECT_NE(legacy_insert_drawing_block(file), nullptr);  // read: an empty block
+  EXPECT_NE(legacy_insert_drawing_block(file, head_, tail_), nullptr);  // read: an empty block
   std::fclose(file);
   for (const std::string& m : g_messages) EXPECT_EQ(m.find("zu gro\xDF"), std::string::npos) << m;
   std::filesystem::remove(drawing);
@@ -606,7 +612,7 @@ TEST_F(SpeakerDbTest, PartlyReadDatabasesSayWhatWasSkipped) {
     EXPECT_EQ(g_messages, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice}) << c.what;
     // The types it offers load; a damaged shape gives the default symbol.
     free_types();
-    obj_free_all();
+    obj_list_free_all(head_, tail_);
     ASSERT_EQ(load(0, "ALPHA"), 1) << c.what;
     if (c.notice == skipped_shapes + "1") {
       EXPECT_EQ(types_.records[0]->symbol, g_default_speaker_symbol) << c.what;
