@@ -3,9 +3,9 @@
 calculations read the model only in the builder, and names every file that
 reads another layer's global or is a Win32 file."""
 import pathlib
-import subprocess
 import sys
-import tempfile
+
+from tree_cases import check_tree_cases
 
 CHECK = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check_calculations.py"
 RANKS = ["base", "model", "calc", "one two"]
@@ -24,38 +24,9 @@ CASES = [
 ]
 
 
-def run(top):
-    return subprocess.run([sys.executable, str(CHECK), str(top), *ARGS, *RANKS], capture_output=True, text=True)
-
-
-def write(top, cases):
-    for name, text, _ in cases:
-        path = top / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-
 
 def main():
-    failures = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        clean = [c for c in CASES if c[2] == 0]
-        write(pathlib.Path(tmp) / "clean", clean)
-        result = run(pathlib.Path(tmp) / "clean")
-        if result.returncode != 0:
-            print("a tree whose calculations take their inputs was refused:\n" + result.stdout)
-            failures += 1
-        for case in CASES:
-            if case[2] == 0:
-                continue
-            top = pathlib.Path(tmp) / case[0].replace("/", "_")
-            write(top, clean + [case])
-            result = run(top)
-            reported = [line for line in result.stdout.splitlines() if line.startswith(case[0])]
-            if result.returncode != 1 or len(reported) != case[2]:
-                print(f"{case[0]}: expected {case[2]} fault(s), got:\n{result.stdout}")
-                failures += 1
-    print("check_calculations_test: " + ("failed" if failures else "passed"))
-    return 1 if failures else 0
+    return check_tree_cases(CHECK, ARGS + RANKS, CASES, "check_calculations_test")
 
 
 if __name__ == "__main__":

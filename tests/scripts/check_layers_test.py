@@ -2,9 +2,9 @@
 """The layer check against small trees: it passes a tree that keeps the
 order and names every include that breaks it."""
 import pathlib
-import subprocess
 import sys
-import tempfile
+
+from tree_cases import check_tree_cases
 
 CHECK = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check_layers.py"
 RANKS = ["base", "model", "one two"]
@@ -22,38 +22,9 @@ CASES = [
 ]
 
 
-def run(top):
-    return subprocess.run([sys.executable, str(CHECK), str(top), *RANKS], capture_output=True, text=True)
-
-
-def write(top, cases):
-    for name, text, _ in cases:
-        path = top / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-
 
 def main():
-    failures = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        clean = [c for c in CASES if c[2] == 0]
-        write(pathlib.Path(tmp) / "clean", clean)
-        result = run(pathlib.Path(tmp) / "clean")
-        if result.returncode != 0:
-            print("a tree that keeps the order was refused:\n" + result.stdout)
-            failures += 1
-        for case in CASES:
-            if case[2] == 0:
-                continue
-            top = pathlib.Path(tmp) / case[0].replace("/", "_")
-            write(top, clean + [case])
-            result = run(top)
-            reported = [line for line in result.stdout.splitlines() if line.startswith(case[0])]
-            if result.returncode != 1 or len(reported) != case[2]:
-                print(f"{case[0]}: expected {case[2]} fault(s), got:\n{result.stdout}")
-                failures += 1
-    print("check_layers_test: " + ("failed" if failures else "passed"))
-    return 1 if failures else 0
+    return check_tree_cases(CHECK, RANKS, CASES, "check_layers_test")
 
 
 if __name__ == "__main__":
