@@ -46,7 +46,7 @@ Rt60Input model_rt60_input() {
   return input;
 }
 
-// ---- Point response and coverage ----
+// --- Point response and coverage ---
 
 ResponseInput model_response_input() {
   ResponseInput input;

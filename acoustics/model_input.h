@@ -17,13 +17,13 @@
 // method and the measured times.
 Rt60Input model_rt60_input();
 
-// ---- Point response and coverage ----
+// --- Point response and coverage ---
 
 // The active table as last built, the project's materials, the flags of the
 // last coverage run and the options' summation mode.
 ResponseInput model_response_input();
-// The object list, the point response's input with the options' flags, the
-// options' grid spacing and the run settings.
+// The object list, the room's faces, the point response's input with the
+// options' flags, the options' grid spacing and the run settings.
 CoverageInput model_coverage_input();
 // The project's grid, listener areas, spacing and result flag.
 CoverageOutput model_coverage_output();

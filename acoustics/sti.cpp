@@ -15,17 +15,17 @@ constexpr double MOD_FREQ[14] = {0.63, 0.8, 1.0, 1.25, 1.6, 2.0, 2.5, 3.15, 4.0,
 
 bool band_ok(int band) { return band >= 0 && band < OCTAVE_BANDS; }
 
+// Direct and reverberant energies add.
+double band_level(double energy, int b) { return 10.0 * std::log10(energy + g_reverb_energy[b]); }
+
+}  // namespace
+
 double sti_from_mti(const double mti[OCTAVE_BANDS]) {
   double sti = 0.0;
   for (int b = 0; b < OCTAVE_BANDS; ++b) sti += STI_ALPHA[b] * mti[b];
   for (int b = 1; b < OCTAVE_BANDS; ++b) sti -= STI_BETA[b] * std::sqrt(mti[b - 1] * mti[b]);
   return sti * 100.0;
 }
-
-// Direct and reverberant energies add.
-double band_level(double energy, int b) { return 10.0 * std::log10(energy + g_reverb_energy[b]); }
-
-}  // namespace
 
 double cov_direct_level_all(const float e[OCTAVE_BANDS]) {
   double sum = 0.001;

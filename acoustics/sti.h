@@ -18,5 +18,7 @@ double sti_modulation_index(double energy, double reverb, double reverb_time, in
 double sti_band_mti(double energy, int band);
 double sti_band(float energy, int band);
 double sti_all_bands(const float energy[OCTAVE_BANDS]);
+// The STI x 100 of the seven bands' modulation transfer indices.
+double sti_from_mti(const double mti[OCTAVE_BANDS]);
 double sti_export_band(float energy, int band);
 void sti_band_values(const float energy[OCTAVE_BANDS], double mti[OCTAVE_BANDS], double level[OCTAVE_BANDS]);

@@ -115,7 +115,7 @@ int cov_export_sti(int band, const char* project_path, const char* file_name, co
 double sti_export_all_bands(const float e[OCTAVE_BANDS], const char* project_path, const char* file_name, int* status) {
   double mti[OCTAVE_BANDS], level[OCTAVE_BANDS];
   sti_band_values(e, mti, level);
-  double sti = sti_all_bands(e);
+  double sti = sti_from_mti(mti);
   std::string path = std::string(project_path ? project_path : "") + (file_name ? file_name : "");
   int result = cov_export_write(path.c_str(), mti, level, 1);
   if (status) *status = result;
