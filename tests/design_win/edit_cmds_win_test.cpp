@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_harness.h"
 #include "cad/face_geom.h"
@@ -357,13 +358,18 @@ COLORREF drawing_pixel(float x, float y) {
   return c;
 }
 
-TEST(EditCommands, SplitDrawsTheNewEdge) {
+// A wall of material 6 split in two: two halves of material 6, the new edge
+// drawn, and the drawing marked changed so that closing asks to save it.
+TEST(EditCommands, SplitKeepsTheMaterialMarksTheChangeAndDrawsTheNewEdge) {
   COLORREF before = 0, after = 0, corner = 0;
   DrawObject* result = nullptr;
+  std::vector<int> materials;
+  int modified = -1;
   int code = harness::run({
       [&] {
         plan_view();
         add(rect_face(0, 0, 4, 2, 0, 6));
+        g_modified = 0;
         view_relayout();
       },
       [&] {
@@ -382,7 +388,10 @@ TEST(EditCommands, SplitDrawsTheNewEdge) {
         EXPECT_EQ(result->kind, OBJ_KIND_BODY);
         EXPECT_EQ(result->node_count, 6u);
         EXPECT_EQ(polygons(result), 2);
-        EXPECT_EQ(result->elements[1].value, 0);  // both halves carry material 0
+        for (uint32_t i = 0; i + 1 < result->element_count; ++i)
+          if (result->elements[i].code == EL_START && result->elements[i + 1].code == EL_MATERIAL)
+            materials.push_back(result->elements[i + 1].value);
+        modified = g_modified;
         move_to(8, 8);
         input_update_cursor(0);
         after = drawing_pixel(2, 1);
@@ -397,6 +406,8 @@ TEST(EditCommands, SplitDrawsTheNewEdge) {
   EXPECT_EQ(before, RGB(255, 255, 255));
   EXPECT_EQ(after, corner);  // the cut is drawn in the object's own colour
   EXPECT_NE(after, RGB(255, 255, 255));
+  EXPECT_EQ(materials, (std::vector<int>{6, 6}));
+  EXPECT_EQ(modified, 1);
 }
 
 TEST(EditCommands, MirrorNeedsAPlaneAndALineInIt) {
