@@ -198,11 +198,18 @@ bool spked_write_database(const char* path) {
 
 std::string spked_incomplete_load_text(const SpkedReadCounts& counts) {
   std::string text = MSG_INCOMPLETE;
-  if (counts.unreadable > 0)
-    text += "\n" + records_with_verb(counts.unreadable, "kann", "können") + " nicht gelesen werden.";
-  if (counts.left_out > 0)
-    text += std::string("\n") + SPKED_MSG_TABLE_FULL + ": " +
-            records_with_verb(counts.left_out, "wurde", "wurden") + " nicht geladen.";
+  if (counts.unreadable > 0) {
+    text += '\n';
+    text += records_with_verb(counts.unreadable, "kann", "können");
+    text += " nicht gelesen werden.";
+  }
+  if (counts.left_out > 0) {
+    text += '\n';
+    text += SPKED_MSG_TABLE_FULL;
+    text += ": ";
+    text += records_with_verb(counts.left_out, "wurde", "wurden");
+    text += " nicht geladen.";
+  }
   if (counts.taken == 0) text += "\nEs wurde kein Datensatz geladen.";
   return text;
 }
