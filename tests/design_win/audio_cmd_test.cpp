@@ -457,3 +457,51 @@ TEST(AudioCommand, DamagedRecordingIsRefusedWhenChosen) {
   for (const std::string& path : {good_path, profile_path, output}) std::remove(path.c_str());
   for (const Case& c : cases) std::remove(temp(c.name).c_str());
 }
+
+// An output that may not be replaced, a read-only file or a folder of the
+// output's name, is not touched: writing the auralisation says it cannot
+// write, and nothing is moved aside or left beside it.
+TEST(AudioCommand, ReadOnlyOutputOrAFolderInItsPlaceIsNotReplaced) {
+  std::string input = temp("aural_guarded_in.wav");
+  write_recording(input, chirp(4000, 22050), 22050);
+  std::string profile_path = temp("AURAL_GUARDED.OAP"), output = temp("AURAL_GUARDED.WAV");
+  ASSERT_TRUE(profile_write_file(profile_path.c_str(), small_profile()));
+  ByteWriter old;
+  std::vector<int16_t> before = chirp(1000, 22050);
+  wav_encode(wav_mono16(22050), before.data(), before.size(), old);
+  struct Case {
+    const char* what;
+    bool folder;
+  };
+  for (const Case& c : {Case{"read-only file", false}, Case{"folder", true}}) {
+    if (c.folder) {
+      ASSERT_TRUE(CreateDirectoryA(output.c_str(), nullptr)) << c.what;
+    } else {
+      write_bytes(output, old.buffer());
+      ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    int code = harness::run({[&] {
+      ASSERT_TRUE(audio_set_input_wav(input.c_str()));
+      audio_set_profile_path(profile_path.c_str());
+      SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
+    }});
+    EXPECT_EQ(code, 0) << c.what;
+    std::vector<std::string> messages;
+    for (const harness::Box& box : harness::g_boxes) messages.push_back(box.text);
+    EXPECT_EQ(messages, std::vector<std::string>{WAV_MSG_CANNOT_WRITE}) << c.what;
+    DWORD attributes = GetFileAttributesA(output.c_str());
+    if (c.folder) {
+      EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << c.what;
+    } else {
+      EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) << c.what;
+      std::vector<uint8_t> after;
+      EXPECT_TRUE(le_read_file(output.c_str(), after, 1 << 20) && after == old.buffer()) << c.what;
+    }
+    for (const char* beside : {".tmp", ".old.tmp"}) EXPECT_FALSE(exists(output + beside)) << c.what << beside;
+    SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (c.folder) RemoveDirectoryA(output.c_str());
+    std::remove(output.c_str());
+  }
+  std::remove(input.c_str());
+  std::remove(profile_path.c_str());
+}
