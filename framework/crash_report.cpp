@@ -32,6 +32,7 @@ constexpr NamedCode EXCEPTION_NAMES[] = {
     {0xC0000374u, "STATUS_HEAP_CORRUPTION"},
     {0x80000003u, "EXCEPTION_BREAKPOINT"},
     {0x80000002u, "EXCEPTION_DATATYPE_MISALIGNMENT"},
+    {CRASH_UNCAUGHT_CXX_EXCEPTION, "uncaught C++ exception"},
 };
 
 // Appends to a line that stays terminated and within its buffer.

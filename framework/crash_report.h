@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The code a program raises for itself when a C++ exception finds no
+// handler, so that it is reported like any other crash.
+constexpr uint32_t CRASH_UNCAUGHT_CXX_EXCEPTION = 0xE0435058u;
+
 // One address of the report and what is known about it; null names are
 // unknown.
 struct CrashPlace {

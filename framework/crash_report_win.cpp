@@ -6,6 +6,8 @@
 
 #include "framework/crash_report.h"
 
+#include <exception>
+
 namespace {
 
 constexpr int ADDRESS_DIGITS = static_cast<int>(sizeof(void*) * 2);
@@ -13,7 +15,10 @@ constexpr int MOST_FRAMES = 64;
 
 // The crash being reported: one report per program, whichever thread is
 // first. Static, since a crashed program may have no heap left.
+constexpr DWORD REPORT_WAIT_MS = 60000;
+
 volatile LONG g_reporting = 0;
+DWORD g_reporter_thread = 0;
 EXCEPTION_RECORD g_record;
 CONTEXT g_context;
 DWORD g_crashed_thread = 0;
@@ -126,26 +131,53 @@ DWORD WINAPI write_report(void*) {
 }
 
 LONG WINAPI report_crash(EXCEPTION_POINTERS* pointers) {
-  // A second crash, while the first is reported, waits for the end.
   if (InterlockedExchange(&g_reporting, 1) != 0) {
+    // The report itself crashed: end with what has been written. A crash of
+    // another thread waits while the first is reported.
+    if (GetCurrentThreadId() == g_reporter_thread) {
+      write_text("(the crash report ends here: it failed itself)\n");
+      TerminateProcess(GetCurrentProcess(), g_record.ExceptionCode);
+    }
     Sleep(INFINITE);
   }
   g_record = *pointers->ExceptionRecord;
   g_context = *pointers->ContextRecord;
   g_crashed_thread = GetCurrentThreadId();
-  HANDLE reporter = CreateThread(nullptr, 0, write_report, nullptr, 0, nullptr);
+  HANDLE reporter = CreateThread(nullptr, 0, write_report, nullptr, CREATE_SUSPENDED, &g_reporter_thread);
   if (reporter) {
-    WaitForSingleObject(reporter, INFINITE);
+    ResumeThread(reporter);
+    WaitForSingleObject(reporter, REPORT_WAIT_MS);
     CloseHandle(reporter);
   } else {
+    g_reporter_thread = GetCurrentThreadId();
     write_report(nullptr);
   }
   // Ends the program with the exception's code, without a debugger.
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// A C++ exception nobody catches: named, then raised as a crash of its own
+// here, where the stack still shows where it was thrown.
+[[noreturn]] void report_uncaught_exception() {
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& exception) {
+      write_text("\nUncaught C++ exception: ");
+      write_text(exception.what());
+      write_text("\n");
+    } catch (...) {
+      write_text("\nUncaught C++ exception of a type not derived from std::exception\n");
+    }
+  }
+  RaiseException(CRASH_UNCAUGHT_CXX_EXCEPTION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  TerminateProcess(GetCurrentProcess(), CRASH_UNCAUGHT_CXX_EXCEPTION);
+  for (;;) Sleep(INFINITE);
+}
+
 }  // namespace
 
 void crash_report_install() {
   SetUnhandledExceptionFilter(report_crash);
+  std::set_terminate(report_uncaught_exception);
 }
