@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cad/cad_state.h"
+#include "cad/drawing_window_win.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "framework/command_ids.h"
@@ -22,6 +23,8 @@
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 #include "tests/design_win/app_harness.h"
+#include "tests/design_win/posted_input.h"
+#include "tests/native/cad_fixtures.h"
 #include "tests/native/run_folder.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/window_bitmap.h"
@@ -225,6 +228,56 @@ TEST_F(EaseCommands, DamagedFaceFilesSayWhatWasNotImported) {
                        "Keine Flächen in der Datei gefunden, nichts importiert",
                        "Ungültige Datei, kann nicht geladen werden !",
                    }));
+}
+
+// A loudspeaker command leaves the loudspeakers' layer current; the face
+// export that follows still offers the room faces: a window over the whole
+// drawing writes the floor and the ceiling, and neither the listener area
+// nor a face on the loudspeakers' layer.
+TEST_F(EaseCommands, FaceExportAfterALoudspeakerCommandWritesTheRoomFaces) {
+  const std::string path = folder_ + "nach_ls.xfc";
+  DeleteFileA(path.c_str());
+  int layer_before = -1;
+  int code = harness::run({
+      [&] {
+        obj_free_all();
+        for (DrawObject* o : {fixtures::rect_face(0, 0, 10, 8, 0), fixtures::rect_face(0, 0, 10, 8, 3),
+                              fixtures::rect_face(2, 2, 6, 6, 1.2f), fixtures::rect_face(4, 3, 5, 4, 2)})
+          obj_append(o);
+        g_obj_tail->layer = LAYER_SPEAKER;
+        g_obj_tail->prev->layer = LAYER_LISTENER;
+        view_set_xy();
+        g_view.scale = 20;
+        g_view.centre_x = 5;
+        g_view.centre_y = 4;
+        g_view.point_snap = 0;
+        view_relayout();
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_SPEAKER_DELETE, 0);
+      },
+      [&] { PostMessageA(win_main_window(), WM_COMMAND, CAD_ID_STOP, 0); },
+      [&] {
+        layer_before = g_view.current_layer;
+        posted_input::click(-2, 10);  // empty space: the window's first corner
+        posted_input::click(12, -2);
+        posted_input::key(VK_RETURN);
+        g_file_answers = {folder_ + "nach_ls"};
+        command(CMD_EASE_EXPORT_FACES_V3);
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(layer_before, LAYER_SPEAKER);
+  const std::string text = read_file(path);
+  size_t faces = 0;
+  for (size_t at = text.find("\"Material\""); at != std::string::npos; at = text.find("\"Material\"", at + 1)) ++faces;
+  EXPECT_EQ(faces, 2u) << text;
+  std::vector<float> heights;
+  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+    at += 2;
+    float x, y, z;
+    if (std::sscanf(text.c_str() + at, "%f,%f,%f", &x, &y, &z) == 3) heights.push_back(z);
+  }
+  EXPECT_EQ(heights, (std::vector<float>{0, 0, 0, 0, 3, 3, 3, 3})) << text;
+  for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << box.text;
 }
 
 TEST_F(EaseCommands, LoudspeakersComeInFromTheDatabaseAndGoOutAgain) {
