@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "acoustics/ray_file.h"
+#include "acoustics/ray_path.h"
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "framework/le_bytes.h"
@@ -162,6 +164,79 @@ Read materials_at(int count) {
   });
 }
 
+// A project holding one object of `layer` with `nodes` nodes (node i at
+// x = i) and `elements` elements (polyline starts and lines over the first
+// two nodes), saved by the program. A block keeps its last two nodes, the
+// axis nodes, in memory only.
+Bytes project_with_object(uint32_t layer, uint32_t kind, uint32_t nodes, uint32_t elements) {
+  new_project();
+  DrawObject* o = obj_create(0, nodes, elements);
+  o->layer = layer;
+  o->kind = kind;
+  for (uint32_t i = 0; i < nodes; ++i) o->nodes[i] = WorldPoint{float(i), 0.0f, 0.0f};
+  for (uint32_t i = 0; i < elements; ++i) o->elements[i] = ElementCode{uint16_t(i % 2 ? EL_LINE : EL_START), uint16_t(i % 2)};
+  obj_append(o);
+  const std::string path = folder() + "/OBJEKT.OPR";
+  EXPECT_EQ(proj_save_to(path.c_str()), 1);
+  new_project();
+  return read_all(path);
+}
+
+// The nodes of the one object loaded, when its last stored node came back.
+int loaded_nodes() {
+  const DrawObject* o = g_obj_head;
+  if (!o || o->next) return -2;
+  uint32_t stored = o->layer == LAYER_BLOCK ? o->node_count - 2 : o->node_count;
+  return o->nodes[stored - 1].x == float(stored - 1) ? int(o->node_count) : -2;
+}
+
+Read object_nodes_at(int count) {
+  return load_project(project_with_object(LAYER_AUX, OBJ_KIND_POLYLINE, uint32_t(count), 2), loaded_nodes);
+}
+
+// A symbol block of the most nodes stores two fewer; reading adds them back.
+Read block_nodes_at(int count) {
+  return load_project(project_with_object(LAYER_BLOCK, OBJ_KIND_BODY, uint32_t(count), 2), loaded_nodes);
+}
+
+Read object_elements_at(int count) {
+  return load_project(project_with_object(LAYER_AUX, OBJ_KIND_POLYLINE, 2, uint32_t(count)), [] {
+    const DrawObject* o = g_obj_head;
+    return o && !o->next && o->elements[o->element_count - 1].value == (o->element_count - 1) % 2
+               ? int(o->element_count)
+               : -2;
+  });
+}
+
+// ---------------------------------------------------------------- ray file
+
+// One ray path of `nodes` nodes (a reflection at each inner one) written
+// and read again.
+Read ray_path_nodes_at(int count) {
+  DrawObject* head = nullptr;
+  DrawObject* tail = nullptr;
+  DrawObject* o = rpath_create(uint32_t(count));
+  for (uint32_t i = 0; i < o->node_count; ++i) o->nodes[i] = WorldPoint{float(i), 1.0f, 1.0f};
+  rpath_set_time_ms(o, 20.0f);
+  for (int b = 0; b < OCTAVE_BANDS; ++b) rpath_set_level(o, b, 100.0f);
+  for (uint32_t i = 1; i + 1 < o->node_count; ++i) rpath_set_tag(o, i, uint16_t(i));
+  rpath_set_tag(o, o->node_count - 1, PATH_TAG_RECEIVER);
+  obj_list_append(head, tail, o);
+  ByteWriter out;
+  rayfile_encode("Grenze", 10.0, head, out);
+  obj_list_free_all(head, tail);
+  RayFileContents read;
+  g_messages.clear();
+  RayFileResult r = rayfile_decode(out.buffer().data(), out.buffer().size(), read);
+  int entries = -1;
+  if (r == RAYFILE_OK)
+    entries = read.count == 1 && read.head->nodes[read.head->node_count - 1].x == float(count - 1)
+                  ? int(read.head->node_count)
+                  : -2;
+  rayfile_free(read);
+  return Read{entries, g_messages};
+}
+
 // ---------------------------------------------------------------- map file
 
 ListenerArea g_one_area[1] = {{nullptr, 0, 0, 1, 0, 0, 400, 0, 200, 0}};
@@ -284,6 +359,10 @@ struct Limit {
 const Limit LIMITS[] = {
     {"loudspeaker types of a project", PROJECT_MAX_SPEAKER_TYPES, types_at, -1, PROJECT_REFUSED},
     {"materials of a project", PROJECT_MAX_MATERIALS, materials_at, -1, PROJECT_REFUSED},
+    {"nodes of a drawing object", int(MAX_OBJECT_NODES), object_nodes_at, -1, PROJECT_REFUSED},
+    {"nodes of a symbol block with its axis nodes", int(MAX_OBJECT_NODES), block_nodes_at, -1, PROJECT_REFUSED},
+    {"elements of a drawing object", int(MAX_OBJECT_ELEMENTS), object_elements_at, -1, PROJECT_REFUSED},
+    {"nodes of a ray path", int(RAYPATH_MAX_NODES), ray_path_nodes_at, -1, ""},
     {"points of a map", int(MAP_MAX_POINTS), map_points_at, -1, ""},
     {"picks of a map", int(MAP_MAX_PICKS), map_picks_at, -1, ""},
     // The index offers the first 512 types of a larger database and says so.
