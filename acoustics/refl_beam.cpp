@@ -16,9 +16,12 @@ double largest_coordinate(const double p[3]) {
   return std::max(std::fabs(p[0]), std::max(std::fabs(p[1]), std::fabs(p[2])));
 }
 
-// Rounding allowance of single-precision coordinates of this size, far above
-// the few units in the last place a hit or an image carries.
-double rounding_of(double coordinate) { return 2e-5 * (coordinate + 10.0); }
+// Rounding allowance of single-precision coordinates of this size: about 16
+// units in the last place, several times what a hit computed from an image
+// carries, and never below 0.2 mm. It must follow the coordinates, since the
+// search computes in them; a margin that grew faster would let a model far
+// from the origin lose its pruning.
+double rounding_of(double coordinate) { return 2e-4 + 1e-6 * coordinate; }
 
 void set_box(ReflWindow& w) {
   for (int k = 0; k < 3; ++k) {

@@ -262,36 +262,48 @@ void build_tiled_corner_room(LocalModel& model) {
   model.polygon(LAYER_ROOM, {{3, 2, 1.5f}, {3, 3.2f, 2.2f}, {4.5f, 3.2f, 2.2f}, {4.5f, 2, 1.5f}}, 1);  // its back
 }
 
+struct TestRoom {
+  const char* name;
+  void (*build)(LocalModel&);
+  WorldPoint speaker, receiver;
+};
+const TestRoom PRUNING_ROOMS[] = {
+    {"irregular", [](LocalModel& m) { build_irregular_room(m, 0); }, {4.0f, 10.0f, 3.0f}, {18.3f, 11.7f, 1.6f}},
+    {"turned box", build_turned_box, turned(3, 5, 2), turned(7.2f, 1.5f, 1.2f)},
+    {"tiled corner", build_tiled_corner_room, {7.98f, 1.3f, 1.1f}, {0.4f, 5.5f, 1.2f}},
+    // Mirror images of each other in the seam x = 4: reflections on the seams.
+    {"seams", build_tiled_corner_room, {2.0f, 3.0f, 1.0f}, {6.0f, 3.0f, 1.0f}},
+};
+
+// Every room face of the model moved by (dx, dy, 0).
+void move_faces(LocalModel& model, float dx, float dy) {
+  for (DrawObject* o = model.head; o; o = o->next)
+    for (uint32_t i = 0; i < o->node_count; ++i) o->nodes[i].x += dx, o->nodes[i].y += dy;
+}
+
 // The fast search passes over branches no path can reach; it must still
-// find every path of the plain loop, in the same order, up to order 4.
+// find every path of the plain loop, in the same order, up to order 4, with
+// the room at the origin and 10 km away along x and y, as drawings from
+// site plans lie (where single precision resolves only a millimetre).
 TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
-  struct Room {
-    const char* name;
-    void (*build)(LocalModel&);
-    WorldPoint speaker, receiver;
-  };
-  const Room rooms[] = {
-      {"irregular", [](LocalModel& m) { build_irregular_room(m, 0); }, {4.0f, 10.0f, 3.0f}, {18.3f, 11.7f, 1.6f}},
-      {"turned box", build_turned_box, turned(3, 5, 2), turned(7.2f, 1.5f, 1.2f)},
-      {"tiled corner", build_tiled_corner_room, {7.98f, 1.3f, 1.1f}, {0.4f, 5.5f, 1.2f}},
-      // Mirror images of each other in the seam x = 4: reflections on the seams.
-      {"seams", build_tiled_corner_room, {2.0f, 3.0f, 1.0f}, {6.0f, 3.0f, 1.0f}},
-  };
-  for (const Room& room : rooms) {
-    model.clear();
-    model.set_materials(0.2f);
-    room.build(model);
-    model.speaker(room.speaker.x, room.speaker.y, room.speaker.z, 1e6f);
-    run = ReflRunSettings{1, 0};
-    std::vector<uint8_t> plain = search(room.receiver, 4);
-    std::vector<Path> paths = decode(plain);
-    ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), [](const Path& p) { return p.reflections == 4; }))
-        << room.name;
-    for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}}) {
-      run = s;
-      EXPECT_EQ(search(room.receiver, 4), plain) << room.name << ", threads " << s.threads;
+  for (const TestRoom& room : PRUNING_ROOMS)
+    for (float far : {0.0f, 10000.0f}) {
+      model.clear();
+      model.set_materials(0.2f);
+      room.build(model);
+      move_faces(model, far, far);
+      model.speaker(room.speaker.x + far, room.speaker.y + far, room.speaker.z, 1e6f);
+      WorldPoint receiver{room.receiver.x + far, room.receiver.y + far, room.receiver.z};
+      run = ReflRunSettings{1, 0};
+      std::vector<uint8_t> plain = search(receiver, 4);
+      std::vector<Path> paths = decode(plain);
+      ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), [](const Path& p) { return p.reflections == 4; }))
+          << room.name << " at " << far;
+      for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}}) {
+        run = s;
+        EXPECT_EQ(search(receiver, 4), plain) << room.name << " at " << far << ", threads " << s.threads;
+      }
     }
-  }
 }
 
 TEST_F(ReflSearch, FastPathsWriteTheSameRayPathsAsThePlainLoop) {
