@@ -74,13 +74,13 @@ int clip_polygon(const double (*in)[3], int count, double (*out)[3], int capacit
 
 }  // namespace
 
-void refl_face_window(const FaceEntry& f, ReflWindow* w) {
+void refl_face_window(const FaceEntry& f, double reach, ReflWindow* w) {
   const double n[3] = {f.nx, f.ny, f.nz};
   const double box[6] = {f.x_min, f.x_max, f.y_min, f.y_max, f.z_min, f.z_max};
   int a = int(f.dominant_axis), p = (a + 1) % 3, q = (a + 2) % 3;
   double size = std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]), std::fabs(box[3]),
                           std::fabs(box[4]), std::fabs(box[5])});
-  double widen = rounding_of(size);
+  double widen = rounding_of(size) + reach;
   const double ps[2] = {box[2 * p] - widen, box[2 * p + 1] + widen};
   const double qs[2] = {box[2 * q] - widen, box[2 * q + 1] + widen};
   const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

@@ -306,6 +306,78 @@ TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
     }
 }
 
+// A box 20 x 15 x 8 m with its walls whole, or in tiles of about 2 m (a
+// grid whose seams fall between single-precision values), the tiles of the
+// floor and the wall y = 0 cut again into triangles along a diagonal.
+void build_box_walls(LocalModel& model, bool tiled) {
+  const float X = 20, Y = 15, Z = 8;
+  auto rect = [&](int nu, int nv, bool triangles, auto corner) {
+    if (!tiled) nu = nv = 1, triangles = false;
+    for (int i = 0; i < nu; ++i)
+      for (int j = 0; j < nv; ++j) {
+        WorldPoint a = corner(float(i) / nu, float(j) / nv), b = corner(float(i + 1) / nu, float(j) / nv),
+                   c = corner(float(i + 1) / nu, float(j + 1) / nv), d = corner(float(i) / nu, float(j + 1) / nv);
+        if (!triangles) {
+          model.polygon(LAYER_ROOM, {a, b, c, d}, 1);
+        } else {
+          model.polygon(LAYER_ROOM, {a, b, c}, 1);
+          model.polygon(LAYER_ROOM, {a, c, d}, 1);
+        }
+      }
+  };
+  // Each corner function runs over its face with the normal into the room.
+  rect(10, 7, true, [&](float u, float v) { return WorldPoint{X * u, Y * v, 0}; });
+  rect(7, 10, false, [&](float u, float v) { return WorldPoint{X * v, Y * u, Z}; });
+  rect(5, 10, true, [&](float u, float v) { return WorldPoint{X * v, 0, Z * u}; });
+  rect(10, 5, false, [&](float u, float v) { return WorldPoint{X * u, Y, Z * v}; });
+  rect(9, 3, false, [&](float u, float v) { return WorldPoint{0, Y * u, Z * v}; });
+  rect(3, 9, false, [&](float u, float v) { return WorldPoint{X, Y * v, Z * u}; });
+}
+
+// Where tiles of one plane meet, a reflection point on the seam belongs to
+// exactly one of them: the tiled box finds the paths of the whole box, each
+// once, at the same points (the whole box's 63, 129 and 231 paths up to
+// orders 3, 4 and 5 from this loudspeaker to this receiver).
+TEST_F(ReflSearch, TiledWallsReflectAsTheWholeWalls) {
+  const WorldPoint speaker{5.3f, 4.1f, 2.7f}, receiver{14.2f, 9.6f, 1.2f};
+  const struct {
+    int order;
+    size_t paths;
+  } cases[] = {{3, 63}, {4, 129}, {5, 231}};
+  for (const auto& c : cases) {
+    std::vector<Path> found[2];
+    for (int tiled = 0; tiled < 2; ++tiled) {
+      model.clear();
+      model.set_materials(0.2f);
+      build_box_walls(model, tiled != 0);
+      model.speaker(speaker.x, speaker.y, speaker.z, 1e6f);
+      run = ReflRunSettings{4, 1};
+      std::vector<uint8_t> bytes = search(receiver, c.order);
+      if (c.order == 3) {
+        run = ReflRunSettings{1, 0};
+        EXPECT_EQ(search(receiver, c.order), bytes) << "the plain loop, tiled " << tiled;
+      }
+      found[tiled] = decode(bytes);
+    }
+    const std::vector<Path>&whole = found[0], &tiles = found[1];
+    EXPECT_EQ(whole.size(), c.paths) << "order " << c.order;
+    EXPECT_EQ(tiles.size(), whole.size()) << "order " << c.order;
+    for (const Path& p : whole) {
+      auto same = [&](const Path& q) {
+        if (q.reflections != p.reflections) return false;
+        for (size_t j = 0; j < p.entries.size(); ++j)
+          if (std::fabs(p.entries[j].x - q.entries[j].x) > 1e-4f || std::fabs(p.entries[j].y - q.entries[j].y) > 1e-4f ||
+              std::fabs(p.entries[j].z - q.entries[j].z) > 1e-4f)
+            return false;
+        return true;
+      };
+      EXPECT_EQ(std::count_if(tiles.begin(), tiles.end(), same), 1)
+          << "order " << c.order << ", path of order " << p.reflections << " first at " << p.entries[1].x << ", "
+          << p.entries[1].y << ", " << p.entries[1].z;
+    }
+  }
+}
+
 TEST_F(ReflSearch, FastPathsWriteTheSameRayPathsAsThePlainLoop) {
   build_irregular_room(model, 2);
   WorldPoint r{12.5f, 8.2f, 1.4f};
