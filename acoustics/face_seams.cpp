@@ -47,10 +47,20 @@ using EdgeKey = std::pair<Corner, Corner>;
 
 Corner corner_of(const WorldPoint& w) { return Corner{w.x, w.y, w.z}; }
 
-EdgeKey edge_key(const WorldPoint& a, const WorldPoint& b) {
+// Whichever way a face runs along the edge; `reversed` tells which.
+EdgeKey edge_key(const WorldPoint& a, const WorldPoint& b, bool* reversed) {
   Corner ca = corner_of(a), cb = corner_of(b);
-  return cb < ca ? EdgeKey{cb, ca} : EdgeKey{ca, cb};
+  *reversed = cb < ca;
+  return *reversed ? EdgeKey{cb, ca} : EdgeKey{ca, cb};
 }
+
+struct EdgeUse {
+  int face, edge;  // the edge from node `edge` of the face's polygon
+  bool reversed;
+};
+
+// An edge more faces share than this is no seam (nor worth pairing them).
+constexpr size_t MOST_FACES_ON_A_SEAM = 4;
 
 float coordinate(const WorldPoint& w, int axis) { return axis == 0 ? w.x : axis == 1 ? w.y : w.z; }
 void set_coordinate(WorldPoint& w, int axis, float v) { (axis == 0 ? w.x : axis == 1 ? w.y : w.z) = v; }
@@ -134,25 +144,32 @@ void face_seams_build() {
   g_seams.clear();
   g_face_seams.assign(n, FaceSeams{});
   std::vector<std::vector<WorldPoint>> loops(n);
-  std::map<EdgeKey, std::vector<std::pair<int, int>>> edges;  // (face, edge from node k)
+  std::map<EdgeKey, std::vector<EdgeUse>> edges;
   for (size_t i = 0; i < n; ++i) {
     face_polygon_nodes(g_face_table[i], &loops[i]);
     const std::vector<WorldPoint>& loop = loops[i];
-    for (size_t k = 0; k < loop.size(); ++k)
-      edges[edge_key(loop[k], loop[(k + 1) % loop.size()])].emplace_back(int(i), int(k));
+    for (size_t k = 0; k < loop.size(); ++k) {
+      bool reversed;
+      EdgeKey key = edge_key(loop[k], loop[(k + 1) % loop.size()], &reversed);
+      edges[key].push_back(EdgeUse{int(i), int(k), reversed});
+    }
   }
   std::vector<std::vector<char>> seam(n);
   for (size_t i = 0; i < n; ++i) seam[i].assign(loops[i].size(), 0);
   std::vector<int> parent(n);
   std::iota(parent.begin(), parent.end(), 0);
   bool any = false;
+  // Two faces of one plane facing the same way run along their common edge
+  // in opposite directions.
   for (const auto& entry : edges) {
-    const auto& refs = entry.second;
-    for (size_t a = 0; a < refs.size(); ++a)
-      for (size_t b = a + 1; b < refs.size(); ++b) {
-        int fa = refs[a].first, fb = refs[b].first;
-        if (fa == fb || !one_plane(g_face_table[fa], g_face_table[fb])) continue;
-        seam[size_t(fa)][size_t(refs[a].second)] = seam[size_t(fb)][size_t(refs[b].second)] = 1;
+    const std::vector<EdgeUse>& uses = entry.second;
+    if (uses.size() > MOST_FACES_ON_A_SEAM) continue;
+    for (size_t a = 0; a < uses.size(); ++a)
+      for (size_t b = a + 1; b < uses.size(); ++b) {
+        int fa = uses[a].face, fb = uses[b].face;
+        if (fa == fb || uses[a].reversed == uses[b].reversed || !one_plane(g_face_table[fa], g_face_table[fb]))
+          continue;
+        seam[size_t(fa)][size_t(uses[a].edge)] = seam[size_t(fb)][size_t(uses[b].edge)] = 1;
         parent[size_t(root_of(parent, fa))] = root_of(parent, fb);
         any = true;
       }
