@@ -27,7 +27,6 @@ ReflRunSettings g_refl_run_settings = {0, 1};
 
 namespace {
 
-constexpr double SPLIT_LIMIT = 8e9;
 constexpr uint32_t VISITS_PER_PROGRESS = 60000;
 constexpr double PI_OF_THE_TABLES = 3.141592654;
 constexpr int PROGRESS_WAIT_MS = 50;
@@ -677,6 +676,64 @@ void prepare_run(RunShared& run, const ReflInput& input, const ReflSearchSetup& 
   }
 }
 
+// The images the search expands from x, an image at level m - 1 whose beam
+// is set, down to level `deepest`, x itself counted: the search of order
+// deepest + 1 enumerates the faces once for each. Stops past `cap`.
+void count_expanded(ImageSearch& s, const WorldPoint& x, int m, int deepest, double cap, double* images) {
+  *images += 1.0;
+  if (m > deepest || *images > cap) return;
+  const RunShared& run = *s.run;
+  Candidate* list = s.candidates.data() + size_t(m) * size_t(run.lanes.padded);
+  int n = enumerate(run.lanes, x, run.receiver, true, list);
+  for (int c = 0; c < n && *images <= cap; ++c) {
+    int face = list[c].face;
+    if (!reachable(s, m, face)) continue;
+    if (m == deepest) {
+      *images += 1.0;
+      continue;
+    }
+    set_beam(s, m, face, list[c].image);
+    count_expanded(s, list[c].image, m + 1, deepest, cap, images);
+  }
+}
+
+// The images below the first-level ones, counted as the search's tasks are
+// run: on the workers, each first-level image with its tree. Once the total
+// passes `cap` no further tree is counted, so the total passes it exactly
+// when the whole count would.
+double count_below_first_level(RunShared& run, const std::vector<std::pair<int, int>>& firsts, int deepest,
+                               double cap, double counted) {
+  std::atomic<size_t> next{0};
+  std::atomic<double> total{counted};
+  auto job = [&](int) {
+    ImageSearch s;
+    s.run = &run;
+    s.candidates.resize(size_t(deepest + 1) * size_t(run.lanes.padded));
+    s.beams.resize(size_t(deepest + 1));
+    s.reached.resize(size_t(deepest + 1));
+    for (;;) {
+      size_t t = next.fetch_add(1);
+      if (t >= firsts.size() || total.load() > cap) return;
+      int face = firsts[t].second;
+      WorldPoint image{};
+      mirror(g_face_table[face], source_of(run, firsts[t].first), &image);
+      s.reached[1] = run.windows[size_t(face)];
+      set_beam(s, 1, face, image);
+      double images = -1.0;  // the first-level image is counted already
+      count_expanded(s, image, 2, deepest, cap, &images);
+      double old = total.load();
+      while (!total.compare_exchange_weak(old, old + images)) {
+      }
+    }
+  };
+  WorkerTeam workers;
+  int wanted = worker_count(run.threads, firsts.size());
+  int started = wanted > 1 ? workers.start(wanted, job) : 0;
+  if (started < wanted) job(started);
+  workers.join();
+  return total.load();
+}
+
 }  // namespace
 
 int refl_point_order(int faces, int speakers) {
@@ -687,7 +744,29 @@ int refl_point_order(int faces, int speakers) {
   return q >= 3.0 ? 3 : int(q);
 }
 
-void refl_split_orders(int faces, int order, int* image_order, int* ray_min_order) {
+double refl_image_source_cost(const ReflInput& input, int order, double cap) {
+  if (g_face_count <= 0 || input.speaker_count <= 0 || order <= 0) return 0.0;
+  RunShared run;
+  ReflSearchSetup setup{WorldPoint{}, std::min(order, REFL_MAX_ORDER), 0, 0, 0};
+  ReflInput with_beams = input;
+  with_beams.run.use_tree = 1;
+  prepare_run(run, with_beams, setup);
+  double faces = double(g_face_count);
+  // The loudspeakers, then their first-level images, in the order of the tasks.
+  double images = double(run.speaker_count);
+  std::vector<std::pair<int, int>> firsts;
+  for (int a = 0; a < run.speaker_count; ++a)
+    for (int i = 0; i < g_face_count; ++i) {
+      WorldPoint image;
+      if (mirror(g_face_table[i], source_of(run, a), &image)) firsts.emplace_back(a, i);
+    }
+  if (setup.image_order >= 2) images += double(firsts.size());
+  if (setup.image_order >= 3 && images * faces <= cap)
+    images = count_below_first_level(run, firsts, setup.image_order - 1, cap / faces, images);
+  return images * faces;
+}
+
+void refl_split_orders(const ReflInput& input, int order, int* image_order, int* ray_min_order) {
   *image_order = order;
   *ray_min_order = 0;
   if (order <= 1) {
@@ -695,7 +774,7 @@ void refl_split_orders(int faces, int order, int* image_order, int* ray_min_orde
     return;
   }
   for (int k = 3; k <= order; ++k)
-    if (std::pow(double(faces - 1), double(k)) > SPLIT_LIMIT) {
+    if (refl_image_source_cost(input, k, REFL_IMAGE_COST_LIMIT) > REFL_IMAGE_COST_LIMIT) {
       *image_order = k - 1;
       *ray_min_order = k;
       return;

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
   std::printf("hall: %d faces\n", g_face_count);
   const WorldPoint receiver{40, 15, 1.2f};
   int image_order, rays_from;
-  refl_split_orders(g_face_count, 10, &image_order, &rays_from);
+  refl_split_orders(model_refl_input(), 10, &image_order, &rays_from);
   std::printf("order 10 at %d faces: image sources up to order %d, rays from order %d\n", g_face_count, image_order,
               rays_from);
   const ImageCase hall_cases[] = {{3, 0.05, true}, {4, 0.3, plain4}, {5, 0.0, false}};

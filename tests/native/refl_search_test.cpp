@@ -169,21 +169,73 @@ TEST_F(ReflSearch, PathsFoundByNeighbouringRaysAreKeptApart) {
   EXPECT_GT(repeated, 0);
 }
 
+void build_box_walls(LocalModel& model, bool tiled);
+
 TEST_F(ReflSearch, OrderRules) {
   struct {
     int faces, speakers, order;
   } point[] = {{1, 1, 3}, {2, 1, 3}, {28, 1, 3}, {29, 1, 2}, {148, 1, 2}, {149, 1, 1}, {22027, 1, 1}, {7, 4, 3}, {300, 3, 1}};
   for (auto& c : point) EXPECT_EQ(refl_point_order(c.faces, c.speakers), c.order) << c.faces << " x " << c.speakers;
+}
+
+// The cost of the image sources, counted by hand: the search enumerates
+// the faces once for every loudspeaker and every image of an order below
+// the search's that a path can still leave. Between two facing walls each
+// order has two images; in a box six first-order images and thirty of the
+// second (every wall is seen through every other).
+TEST_F(ReflSearch, ImageSourceCostCountsTheImagesTheSearchExpands) {
+  model.floor(LAYER_ROOM, 0, 10, 0, 10, 0, 1);
+  model.polygon(LAYER_ROOM, {{0, 0, 5}, {0, 10, 5}, {10, 10, 5}, {10, 0, 5}}, 1);  // the ceiling, facing down
+  model.speaker(4, 3, 2, 1e6f);
+  ReflInput input = model.refl_input(ReflRunSettings{4, 1});
+  const double walls[] = {0, 2 * 1, 2 * 3, 2 * 5, 2 * 7, 2 * 21};  // orders 0 .. 4, and 11
+  for (int order = 1; order <= 4; ++order)
+    EXPECT_EQ(refl_image_source_cost(input, order, 1e12), walls[order]) << "walls, order " << order;
+  EXPECT_EQ(refl_image_source_cost(input, 11, 1e12), walls[5]);
+  model.clear();
+  model.set_materials(0.2f);
+  model.box(0, 0, 0, 9, 7, 4);
+  model.speaker(3, 2, 1.5f, 1e6f);
+  model.speaker(6, 5, 2.5f, 1e6f);
+  input = model.refl_input(ReflRunSettings{1, 0});
+  EXPECT_EQ(refl_image_source_cost(input, 1, 1e12), 6 * 2);
+  EXPECT_EQ(refl_image_source_cost(input, 2, 1e12), 6 * 2 * (1 + 6));
+  EXPECT_EQ(refl_image_source_cost(input, 3, 1e12), 6 * 2 * (1 + 6 + 30));
+  // Counting stops past the cap, still above it.
+  double capped = refl_image_source_cost(input, 3, 100);
+  EXPECT_GT(capped, 100);
+  EXPECT_LE(capped, 6 * 2 * (1 + 6 + 30));
+}
+
+// The ray command's order goes to image sources up to the order whose
+// search would cost more than the limit, and to rays from there on: a
+// request whose last order is the first over the limit, and one just below.
+TEST_F(ReflSearch, OrderSplitHandsTheFirstOrderOverTheCostLimitToRays) {
+  build_box_walls(model, true);
+  for (int i = 0; i < 4; ++i) model.speaker(3.0f + 4.1f * i, 2.0f + 3.3f * i, 1.2f + 1.1f * i, 1e6f);
+  ReflInput input = model.refl_input(ReflRunSettings{0, 1});
+  int first_over = 0;
+  for (int k = 3; k <= 10 && !first_over; ++k)
+    if (refl_image_source_cost(input, k, REFL_IMAGE_COST_LIMIT) > REFL_IMAGE_COST_LIMIT) first_over = k;
+  ASSERT_GE(first_over, 4) << "the limit lets orders of image sources through";
+  EXPECT_LE(refl_image_source_cost(input, first_over - 1, 1e12), REFL_IMAGE_COST_LIMIT);
   struct {
-    int faces, order, image, rays_from;
-  } split[] = {{100, 1, 1, 0}, {100, 2, 2, 0}, {100, 3, 3, 0}, {100, 10, 4, 5}, {300, 10, 4, 5},
-               {300, 4, 4, 0}, {3000, 40, 2, 3}, {6, 40, 14, 15}};
+    int order, image, rays_from;
+  } split[] = {{first_over, first_over - 1, first_over}, {first_over - 1, first_over - 1, 0},
+               {40, first_over - 1, first_over}, {2, 2, 0}, {1, 1, 0}};
   for (auto& c : split) {
     int image, rays_from;
-    refl_split_orders(c.faces, c.order, &image, &rays_from);
-    EXPECT_EQ(image, c.image) << c.faces << " faces, order " << c.order;
-    EXPECT_EQ(rays_from, c.rays_from) << c.faces << " faces, order " << c.order;
+    refl_split_orders(input, c.order, &image, &rays_from);
+    EXPECT_EQ(image, c.image) << "order " << c.order;
+    EXPECT_EQ(rays_from, c.rays_from) << "order " << c.order;
   }
+  // Without loudspeakers nothing costs anything: all image sources.
+  ReflInput none = input;
+  none.speaker_count = 0;
+  int image, rays_from;
+  refl_split_orders(none, 12, &image, &rays_from);
+  EXPECT_EQ(image, 12);
+  EXPECT_EQ(rays_from, 0);
 }
 
 TEST_F(ReflSearch, RayTablesGiveTheDirectionsOfTheSearch) {
