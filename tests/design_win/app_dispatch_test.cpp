@@ -18,6 +18,8 @@
 #include "design/app_window_win.h"
 #include "framework/child_windows_win.h"
 #include "framework/command_ids.h"
+#include "speakers/speaker_db.h"
+#include "speakers/speaker_record.h"
 #include "tests/design_win/posted_input.h"
 #include "tests/native/run_folder.h"
 
@@ -367,4 +369,47 @@ TEST(AppDispatch, RefusedInsertLeavesTheLayersAlone) {
   EXPECT_TRUE(aux_shown);
   EXPECT_EQ(current_after_insert, int(LAYER_AUX));
   std::remove(refused.c_str());
+}
+
+// "Datenbank wählen" with a speaker database of which not one record can be
+// read: refused with the program's message, and the database open before
+// stays with all its types.
+TEST(AppDispatch, ChosenSpeakerDatabaseWithoutOneReadableRecordKeepsTheOpenOne) {
+  const char* generated = std::getenv("ORV_GENERATED");
+  ASSERT_NE(generated, nullptr);
+  char sample[MAX_PATH];
+  GetFullPathNameA((std::string(generated) + "/BEISPIEL.OSB").c_str(), MAX_PATH, sample, nullptr);
+  const std::string damaged = run_folder::fresh("damaged_db").string() + "\\DEFEKT.OSB";
+  std::string bytes(SDB_HEADER_SIZE, '\0');  // a version-130 database of four damaged records
+  std::memcpy(bytes.data(), SDB_ID_V130, std::strlen(SDB_ID_V130));
+  bytes += std::string(4 * size_t(SPK_RECORD_SIZE), '\x55');
+  FILE* file = std::fopen(damaged.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  int types_before = 0, types_after = 0;
+  std::string open_after;
+  std::vector<harness::Box> boxes;
+  int code = harness::run({
+      [&] {
+        ASSERT_EQ(sdb_open_path(sample), 1);
+        types_before = g_sdb_index.count;
+        harness::g_boxes.clear();
+        harness::answer_file_dialog(damaged);
+        PostMessageA(main_window(), WM_COMMAND, CMD_SPEAKER_DB_CHOOSE, 0);
+      },
+      harness::when([] { return !harness::g_boxes.empty(); },
+                    [&] {
+                      boxes = harness::g_boxes;
+                      types_after = g_sdb_index.count;
+                      open_after = g_sdb_index.path;
+                    }),
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Die Lautsprecherdatenbank ist beschädigt oder unvollständig und kann nicht geladen werden");
+  EXPECT_GT(types_before, 0);
+  EXPECT_EQ(types_after, types_before);
+  EXPECT_STREQ(open_after.c_str(), sample);
+  std::remove(damaged.c_str());
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/cad_state.h"
@@ -188,7 +189,45 @@ TEST_F(EaseCommands, FacesGoOutAndComeBackInBothVersions) {
   EXPECT_EQ(std::count(v2.begin(), v2.end(), '\n'), 40);  // four faces of ten lines
   EXPECT_EQ(v2.find("\n\n"), std::string::npos);
   EXPECT_EQ(GetFileAttributesA((folder_ + "leer.imp").c_str()), INVALID_FILE_ATTRIBUTES);
-  for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << box.text;
+  // Only the first import left a polygon out (the file's two-point one), and said so.
+  ASSERT_EQ(harness::g_boxes.size(), 1u);
+  EXPECT_EQ(harness::g_boxes[0].text, "Nicht importierte Flächen: 1 von 5\nmit weniger als 3 Punkten: 1");
+}
+
+// Damaged face files chosen in the running program: the sound faces come
+// in, and the user is told what did not.
+TEST_F(EaseCommands, DamagedFaceFilesSayWhatWasNotImported) {
+  const std::string v3_head = "\"Filetype\",\"Faces\"\r\n\"Format\",3,0\r\n\"LengthUnit\",\"m\"\r\n";
+  const std::string square = "0,0,0\r\n4,0,0\r\n4,3,0\r\n0,3,0\r\n";
+  write_file(folder_ + "kaputt.xfc", v3_head + "\"Material\",\"A\"\r\n" + square + "\"End\"\r\n\"Material\",\"B\"\r\n" +
+                                         "0,0,1e309\r\n" + square + "\"End\"\r\n\"Material\",\"C\"\r\n" + square);
+  write_file(folder_ + "nan.exp", square + "0\r\nnan,1,1\r\n" + square + "0\r\n");
+  write_file(folder_ + "leer.exp", "");
+  write_file(folder_ + "binaer.exp", std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n0,0,0\n", 24));
+  std::vector<int> faces;
+  int code = harness::run({
+      [&] {
+        for (const auto& [name, version] : {std::pair{"kaputt.xfc", CMD_EASE_IMPORT_FACES_V3},
+                                            {"nan.exp", CMD_EASE_IMPORT_FACES_V2},
+                                            {"leer.exp", CMD_EASE_IMPORT_FACES_V2},
+                                            {"binaer.exp", CMD_EASE_IMPORT_FACES_V2}}) {
+          g_file_answers = {folder_ + name};
+          command(version);
+          faces.push_back(count_on_layer(LAYER_ROOM));
+        }
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(faces, (std::vector<int>{1, 2, 2, 2}));
+  std::vector<std::string> texts;
+  for (const harness::Box& box : harness::g_boxes) texts.push_back(box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Nicht importierte Flächen: 2 von 3\nmit einer Koordinate, die keine endliche Zahl ist: 1\n"
+                       "am Dateiende abgeschnitten: 1",
+                       "Nicht importierte Flächen: 1 von 2\nmit einer Koordinate, die keine endliche Zahl ist: 1",
+                       "Keine Flächen in der Datei gefunden, nichts importiert",
+                       "Ungültige Datei, kann nicht geladen werden !",
+                   }));
 }
 
 // A loudspeaker command leaves the loudspeakers' layer current; the face
