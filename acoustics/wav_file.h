@@ -18,6 +18,10 @@ struct WavFormat {
 };
 
 constexpr uint32_t WAV_FMT_MIN_BYTES = 16;
+// The rates a recording may have, from the telephone's to the studio's: the
+// engine resamples them to its real-time rate and the sound card plays them.
+constexpr uint32_t WAV_MIN_RATE = 8000;
+constexpr uint32_t WAV_MAX_RATE = 192000;
 enum : int { WAV_OK = 0, WAV_CANNOT_READ, WAV_NOT_MONO16 };
 constexpr const char* WAV_MSG_CANNOT_READ = "Cannot read input WAVE file";
 constexpr const char* WAV_MSG_NOT_MONO16 = "Input file must be a 16-bit mono PCM WAVE file";
@@ -26,9 +30,17 @@ constexpr const char* WAV_MSG_UNKNOWN = "Unknown error";
 
 bool wav_is_mono16(const WavFormat& f);
 WavFormat wav_mono16(uint32_t rate);
+// Bytes per sample frame: every channel's sample in whole bytes.
+uint32_t wav_frame_bytes(uint16_t channels, uint16_t bits);
 // WAV_OK with the samples of a 16-bit mono PCM file; a data chunk longer
-// than the file gives what the file holds.
+// than the file gives what the file holds. Chunks other than "fmt " and
+// "data" are stepped over (odd sizes with their pad byte). A format whose
+// fields disagree, a rate outside WAV_MIN_RATE..WAV_MAX_RATE or a file
+// without a sample is WAV_CANNOT_READ; a sound one of another kind
+// WAV_NOT_MONO16.
 int wav_decode(const uint8_t* data, size_t size, WavFormat& format, std::vector<int16_t>& samples);
+// A 16-byte "fmt " chunk of the format's tag, channels, rate and bits, its
+// block align and byte rate worked out from them, and the samples as 16-bit.
 void wav_encode(const WavFormat& format, const int16_t* samples, size_t count, ByteWriter& out);
 
 // The largest WAVE file read: about 50 minutes at 44.1 kHz, so that input,

@@ -24,6 +24,7 @@ const char* const MSG_TOO_BIG_EXTRUDE = "Objekt zu groß für Extrusion";
 const char* const MSG_TOO_BIG_LATHE = "Objekt zu groß oder zu viele Segmente";
 const char* const MSG_TOO_BIG = "Objekt zu groß, Operation abgebrochen";
 const char* const MSG_NOT_IN_3D = "Schnittpunkt nicht ermittelbar in 3D-Ansicht";
+const char* const MSG_NO_AXIS_IN_3D = "Rotationsachse nicht ermittelbar in 3D-Ansicht";
 const char* const MSG_NO_CUT = "Keine Schnittpunkte gefunden, Operation abgebrochen";
 const char* const MSG_ONE_CUT = "Nur 1 Schnittpunkt gefunden, Operation abgebrochen";
 const char* const MSG_LAST_CLOSED_POLYGON = "Fläche kann nicht gelöscht werden, Operation abgebrochen";
@@ -89,8 +90,8 @@ void cad_cmd_extrude() {
   abandon();
 }
 
-// The axis runs through the base point along the view direction; the angle
-// counts as a full turn only when typed as "360".
+// The axis runs through the base point along the view direction, so a 3D
+// view gives none; the angle counts as a full turn only when typed as "360".
 void cad_cmd_lathe() {
   cad_set_prefix("ROTIEREN >");
   if (edit_host().select_objects() == 0) return cad_end_command();
@@ -108,7 +109,10 @@ void cad_cmd_lathe() {
   if (!cad_ask_number("Anzahl der Segmente :", text, ENTRY_CHARS, 1, DLG_ANY_NUMBER, &segments)) return abandon();
   segments = std::floor(static_cast<float>(segments));
   spec.segments = segments > 65535 ? 65535 : static_cast<int>(segments);  // far beyond what fits
-  if (!in_plane_view()) return abandon();
+  if (!in_plane_view()) {
+    message(MSG_NO_AXIS_IN_3D);
+    return abandon();
+  }
   build_from_selection(MSG_TOO_BIG_LATHE, [&](DrawObject* source, BuildStatus* status) {
     return cad_lathe_object(source, spec, status);
   });

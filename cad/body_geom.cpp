@@ -477,9 +477,11 @@ BuildStatus cad_split_polygon(DrawObject* o, int start_element, int view_kind, c
 
   std::vector<ElementCode> out;
   uint32_t first = o->elements[start].value;
+  // Both halves keep the material of the polygon they come from.
+  uint16_t material = obj_has_polygon_material(o, start) ? o->elements[start + 1].value : 0;
   // The part that keeps the polygon's start, and the part between the cuts.
   out.push_back(element(EL_START, first));
-  out.push_back(element(EL_MATERIAL, 0));
+  out.push_back(element(EL_MATERIAL, material));
   for (size_t i = 0; i < cut_edge[0]; ++i) out.push_back(element(EL_LINE, edges[i].to));
   out.push_back(element(EL_LINE, cut_node[0]));
   out.push_back(element(EL_LINE, cut_node[1]));
@@ -490,7 +492,7 @@ BuildStatus cad_split_polygon(DrawObject* o, int start_element, int view_kind, c
       out.push_back(element(EL_LINE, edges[i].to));
   }
   out.push_back(element(EL_START, cut_node[0]));
-  out.push_back(element(EL_MATERIAL, 0));
+  out.push_back(element(EL_MATERIAL, material));
   for (size_t i = cut_edge[0]; i < cut_edge[1]; ++i) out.push_back(element(EL_LINE, edges[i].to));
   out.push_back(element(EL_CLOSE, cut_node[1]));
   // Neighbouring polygons get the cut points on the cut edges, so a body

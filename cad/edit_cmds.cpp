@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t BACKGROUND_COLOUR = 30;
 constexpr int ANGLE_CHARS = 40;  // 39 characters and the terminator
 const char* const MSG_NO_MEMORY_FOR_COPY = "FEHLER : Zu wenig Speicher";
 
@@ -37,14 +36,15 @@ bool ask_centre(WorldPoint* centre) {
 }
 
 // Draws every selected object again after its nodes were changed in place:
-// erased where it was, deselected, changed, drawn where it is.
+// erased where it was (the lines it shared with others drawn again),
+// deselected, changed, drawn where it is.
 template <typename Change>
 void redraw_changed_selection(Change change) {
+  cad_erase_selected();
   cad_show_cursor(0);
   for (DrawObject* o = g_obj_head; o; o = o->next) {
     if (!selected(o)) continue;
     o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
-    cad_erase_object(o);
     change(o);
     cad_draw_object(o);
   }
@@ -128,15 +128,6 @@ void cad_redraw_all() {
 
 void cad_draw_object(DrawObject* object) { render_objects(object, object, 0); }
 
-void cad_erase_object(DrawObject* object) {
-  uint32_t colour = object->colour, attributes = object->attributes;
-  object->colour = BACKGROUND_COLOUR;
-  object->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
-  render_objects(object, object, 0);
-  object->colour = colour;
-  object->attributes = attributes;
-}
-
 void cad_start_preview(int mode) {
   cad_show_cursor(0);
   cad_set_drag_transform(mode);
@@ -169,18 +160,20 @@ void cad_cmd_delete() {
   cad_end_command();
 }
 
-// The selection follows the cursor from the base point; STOP moves it back.
+bool cad_drag_selection() {
+  input_ask_base_point();
+  if (g_abort_flag) return false;
+  cad_erase_selected();
+  if (!drag_selection_stopped()) return true;
+  cad_translate_selected(double(g_base_point.x) - g_last_point.x, double(g_base_point.y) - g_last_point.y,
+                         double(g_base_point.z) - g_last_point.z);
+  return false;
+}
+
 void cad_cmd_move() {
   cad_set_prefix("SCHIEBEN > ");
   if (edit_host().select_objects() == 0) return cad_end_command();
-  input_ask_base_point();
-  if (g_abort_flag) return abandon();
-  cad_erase_selected();
-  if (drag_selection_stopped())
-    cad_translate_selected(double(g_base_point.x) - g_last_point.x, double(g_base_point.y) - g_last_point.y,
-                           double(g_base_point.z) - g_last_point.z);
-  else
-    g_modified = 1;
+  if (cad_drag_selection()) g_modified = 1;
   abandon();
 }
 

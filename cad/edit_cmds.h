@@ -23,9 +23,12 @@ bool cad_in_plane_view();
 void cad_set_prefix(const char* prefix);
 void cad_redraw_all();
 void cad_draw_object(DrawObject* object);
-void cad_erase_object(DrawObject* object);
 void cad_start_preview(int mode);
 void cad_stop_preview();
+// The selection follows the cursor from a base point to the point given,
+// drawn over the rest of the drawing; STOP at the second point puts it back.
+// True when it was moved.
+bool cad_drag_selection();
 // One-line entry of a number within low..high (decimal comma taken), asked
 // again after "Ungültige Eingabe !" until it is one; false after Cancel.
 bool cad_ask_number(const char* caption, char* text, int max_length, double low, double high, double* value);

@@ -13,6 +13,22 @@ constexpr uint32_t BACKGROUND_COLOUR = 30;
 
 void redraw(DrawObject* object) { render_objects(object, object, 0); }
 
+void draw_in_background(DrawObject* object) {
+  uint32_t colour = object->colour, attributes = object->attributes;
+  object->colour = BACKGROUND_COLOUR;
+  object->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
+  redraw(object);
+  object->colour = colour;
+  object->attributes = attributes;
+}
+
+// Lines the erased objects shared with others were wiped with them: every
+// shown object but those erased is drawn again.
+void redraw_all_but(uint32_t erased_attribute, const DrawObject* erased) {
+  for (DrawObject* o = g_obj_head; o; o = o->next)
+    if (o != erased && !(o->attributes & (erased_attribute | OBJ_ATTR_HIDDEN_MASK))) redraw(o);
+}
+
 }  // namespace
 
 // Every command ends with nothing selected, no pending flag and an empty prompt.
@@ -73,19 +89,18 @@ void cad_duplicate_selected() {
 // Draws the selection once in the background colour, unselected.
 void cad_erase_selected() {
   cad_show_cursor(0);
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
-    if (!(o->attributes & OBJ_ATTR_SELECTED)) continue;
-    uint32_t colour = o->colour;
-    o->attributes &= ~OBJ_ATTR_SELECTED;
-    o->colour = BACKGROUND_COLOUR;
-    redraw(o);
-    o->colour = colour;
-    o->attributes |= OBJ_ATTR_SELECTED;
-  }
-  // Lines the erased objects shared with others were wiped with them.
   for (DrawObject* o = g_obj_head; o; o = o->next)
-    if (!(o->attributes & (OBJ_ATTR_SELECTED | OBJ_ATTR_HIDDEN_MASK))) redraw(o);
+    if (o->attributes & OBJ_ATTR_SELECTED) draw_in_background(o);
+  redraw_all_but(OBJ_ATTR_SELECTED, nullptr);
   cad_show_cursor(1);
+}
+
+void cad_erase_object(DrawObject* object) {
+  bool shown = g_cursor_on_screen;
+  cad_show_cursor(0);
+  draw_in_background(object);
+  redraw_all_but(0, object);
+  if (shown) cad_show_cursor(1);
 }
 
 void cad_delete_selected() {

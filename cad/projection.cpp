@@ -87,12 +87,21 @@ void project_nodes(const WorldPoint* nodes, uint32_t count) {
   }
 }
 
+constexpr double HORIZON_STEP = 0.0872664626;  // 5 degrees
+
 // One polygon walk of the eye view: from the code 0 at start to the next
 // code 2, cut at the eye plane. Returns the number of points written.
+// Where the polygon goes behind the eye and comes back, its outline follows
+// the rim of the fisheye picture (the eye plane) from the one cut to the
+// other: a straight chord between them would cut a wedge out of the picture.
 struct ClipWalk {
   int count = 0;
   bool with_depth = false;
   bool overflow = false;  // more points than the buffer holds: the polygon is refused
+  bool behind = false;    // left the eye's side at exit_cut and not yet back
+  WorldPoint exit_cut{};
+  bool began_behind = false;  // the first point written is where it came in
+  WorldPoint first_entry{};
   void add(const WorldPoint& e) {
     if (count >= MAX_POLYGON_POINTS) {
       overflow = true;
@@ -104,6 +113,35 @@ struct ClipWalk {
       if (d > g_polygon_depth_max) g_polygon_depth_max = d;
       if (d < g_polygon_depth_min) g_polygon_depth_min = d;
     }
+  }
+  // The rim between two cuts, the short way round: the way the straight cut
+  // line between them turns as seen from the eye.
+  void add_rim(const WorldPoint& from, const WorldPoint& to) {
+    double start = std::atan2(double(from.y), double(from.x));
+    double turn = std::atan2(double(from.x) * to.y - double(from.y) * to.x, double(from.x) * to.x + double(from.y) * to.y);
+    int steps = static_cast<int>(std::fabs(turn) / HORIZON_STEP);
+    for (int k = 1; k <= steps; ++k) {
+      double a = start + turn * k / (steps + 1);
+      add(WorldPoint{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0.0f});
+    }
+  }
+  void leave(const WorldPoint& cut) {
+    add(cut);
+    exit_cut = cut;
+    behind = true;
+  }
+  void enter(const WorldPoint& cut) {
+    if (behind) {
+      add_rim(exit_cut, cut);
+    } else if (count == 0) {
+      began_behind = true;
+      first_entry = cut;
+    }
+    behind = false;
+    add(cut);
+  }
+  void close() {
+    if (behind && began_behind) add_rim(exit_cut, first_entry);
   }
 };
 
@@ -133,19 +171,24 @@ int clip_walk(const DrawObject* object, int start_element, ClipWalk& walk, EyeOf
       WorldPoint b = eye_of(el[i].value);
       bool a_in = render_in_front(a), b_in = render_in_front(b);
       if (!a_in && b_in) {
-        walk.add(render_clip_near(a, b));
+        walk.enter(render_clip_near(a, b));
         walk.add(b);
       } else if (a_in && b_in) {
         walk.add(b);
       } else if (a_in && !b_in) {
-        walk.add(render_clip_near(a, b));
+        walk.leave(render_clip_near(a, b));
       }
       a = b;
     }
     if (code == EL_CLOSE) break;
   }
-  if (closed_by_walk_end && render_in_front(a) != render_in_front(first))
-    walk.add(render_clip_near(a, first));
+  if (closed_by_walk_end && render_in_front(a) != render_in_front(first)) {
+    if (render_in_front(a))
+      walk.leave(render_clip_near(a, first));
+    else
+      walk.enter(render_clip_near(a, first));
+  }
+  walk.close();
   return walk.overflow ? 0 : walk.count;
 }
 

@@ -214,6 +214,38 @@ void view_get_margins(int* left, int* top, int* right, int* bottom) {
   *bottom = VIEW_MARGIN_BOTTOM;
 }
 
+// The eye point and angles at the top left, the aiming rings and band while
+// a loudspeaker is aimed, and the cross at the centre of the view.
+static void draw_eye_readouts() {
+  RenderTarget& t = render_target();
+  char line[64];
+  t.set_back_colour(30);
+  const float values[3] = {g_view.eye_point.x, g_view.eye_point.y, g_view.eye_point.z};
+  const char* formats[3] = {"X: %3.3f", "Y: %3.3f", "Z: %3.3f"};
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(line, sizeof line, formats[i], values[i]);
+    t.text_out(0, 16 * i, line);
+  }
+  std::snprintf(line, sizeof line, "Hor. %3.0f°", -(g_view.eye_azimuth + HALF_PI) * 180.0 / PI_F);
+  t.text_out(0, 48, line);
+  std::snprintf(line, sizeof line, "Ver. %3.0f°", (g_view.eye_elevation + HALF_PI) * 180.0 / PI_F);
+  t.text_out(0, 64, line);
+  if (g_render_refs.aim_footprint) {
+    render_speaker_rings();
+    std::snprintf(line, sizeof line, "%4.0f Hz", static_cast<double>(g_render_refs.aim_band_hz));
+    t.text_out(0, 82, line);
+  }
+  t.set_back_colour(5);
+  int saved_pen = t.pen();
+  t.set_pen(23);
+  int cx = static_cast<int>(g_view.screen_centre_x), cy = static_cast<int>(g_view.screen_centre_y);
+  t.move_to(cx - 5, cy);
+  t.line_to(cx + 6, cy);
+  t.move_to(cx, cy - 5);
+  t.line_to(cx, cy + 6);
+  t.set_pen(saved_pen);
+}
+
 void view_relayout() {
   g_view.busy = 1;
   int w = 0, h = 0;
@@ -246,6 +278,8 @@ void view_relayout() {
   int32_t hidden = g_view.hidden_mode;
   const DrawObject* first = g_render_refs.temporary_head ? g_render_refs.temporary_head : g_obj_head;
   render_objects(first, g_obj_tail, 1);
+  // While a loudspeaker is aimed, every picture of the view carries its readouts.
+  if (g_view.kind == VIEW_EYE && g_render_refs.aim_footprint) draw_eye_readouts();
   g_view.hidden_mode = hidden;
   if (g_view.cursor_shape == SHAPE_WINDOW) g_view.cursor_shape = SHAPE_PICK_BOX;
   keep_crosshair_on_point();
@@ -464,26 +498,6 @@ void view_rotate_3d_key(int key) {
   view_zoom_all();
 }
 
-static void draw_eye_readouts() {
-  RenderTarget& t = render_target();
-  char line[64];
-  t.set_back_colour(30);
-  const float values[3] = {g_view.eye_point.x, g_view.eye_point.y, g_view.eye_point.z};
-  const char* formats[3] = {"X: %3.3f", "Y: %3.3f", "Z: %3.3f"};
-  for (int i = 0; i < 3; ++i) {
-    std::snprintf(line, sizeof line, formats[i], values[i]);
-    t.text_out(0, 16 * i, line);
-  }
-  std::snprintf(line, sizeof line, "Hor. %3.0f°", -(g_view.eye_azimuth + HALF_PI) * 180.0 / PI_F);
-  t.text_out(0, 48, line);
-  std::snprintf(line, sizeof line, "Ver. %3.0f°", (g_view.eye_elevation + HALF_PI) * 180.0 / PI_F);
-  t.text_out(0, 64, line);
-  if (g_render_refs.aim_footprint) {
-    render_speaker_rings();
-    std::snprintf(line, sizeof line, "%4.0f Hz", static_cast<double>(g_render_refs.aim_band_hz));
-    t.text_out(0, 82, line);
-  }
-}
 
 // Arrow keys and scroll bars in the eye view: codes around 360 turn the eye.
 void view_rotate_eye(int code) {
@@ -502,18 +516,10 @@ void view_rotate_eye(int code) {
   view_update_rotation();
   g_host.update_cursor(0);
   view_relayout();
-  g_host.update_cursor(0);
-  draw_eye_readouts();
-  RenderTarget& t = render_target();
-  t.set_back_colour(5);
-  int saved_pen = t.pen();
-  t.set_pen(23);
-  int cx = static_cast<int>(g_view.screen_centre_x), cy = static_cast<int>(g_view.screen_centre_y);
-  t.move_to(cx - 5, cy);
-  t.line_to(cx + 6, cy);
-  t.move_to(cx, cy - 5);
-  t.line_to(cx, cy + 6);
-  t.set_pen(saved_pen);
+  if (!g_render_refs.aim_footprint) {  // while aiming the relayout drew them
+    g_host.update_cursor(0);
+    draw_eye_readouts();
+  }
   g_host.update_cursor(1);
 }
 

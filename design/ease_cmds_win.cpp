@@ -10,7 +10,9 @@
 #include "cad/input_win.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
+#include "cad/view_cmds_win.h"
 #include "design/speaker_dialog.h"
+#include "framework/command_ids.h"
 #include "framework/file_ext.h"
 #include "framework/filesel_win.h"
 #include "framework/ui_seam.h"
@@ -63,8 +65,10 @@ void import_faces(int version, const char* filter) {
   input_clear_flags();
 }
 
-// The user selects the faces; only the 3.x export gives the name its extension.
+// The user selects the faces, on the room layer whatever the command before
+// left current; only the 3.x export gives the name its extension.
 void export_faces(int version, const char* filter) {
+  cad_select_command_layer(CMD_ROOM_FIRST, true);
   set_prefix("EASE-Flächen exportieren >");
   input_select_objects();
   char path[PATH_CHARS];

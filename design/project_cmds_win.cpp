@@ -2,19 +2,14 @@
 // import room geometry, with their file dialogs.
 #include "design/project_cmds_win.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "cad/cad_session.h"
 #include "cad/cad_state.h"
-#include "cad/drag_preview.h"
+#include "cad/edit_cmds.h"
 #include "cad/input.h"
-#include "cad/input_wait_win.h"
-#include "cad/input_win.h"
 #include "cad/obj_store.h"
-#include "cad/panel_win.h"
 #include "cad/undo.h"
 #include "cad/view.h"
 #include "cad/view_cmds_win.h"
@@ -49,49 +44,6 @@ const char* file_title_of(const char* path) {
   return title;
 }
 
-// Base point and displacement of the placing step, the way every moving
-// command asks for them: a zero displacement counts as STOP.
-int ask_base_point() {
-  int32_t preview = g_view.drag_preview;
-  g_view.drag_preview = 0;
-  view_show_prompt("Basispunkt :");
-  input_wait_event();
-  if (g_abort_flag) return 0;
-  g_base_point = g_last_point;
-  g_view.drag_preview = preview;
-  return 1;
-}
-
-int ask_displacement(float* d) {
-  view_show_prompt("Versatzpunkt :");
-  input_wait_event();
-  if (g_abort_flag) return 0;
-  d[0] = g_last_point.x - g_base_point.x;
-  d[1] = g_last_point.y - g_base_point.y;
-  d[2] = g_last_point.z - g_base_point.z;
-  if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
-    g_abort_flag = 1;
-    return 0;
-  }
-  return 1;
-}
-
-void move_selected(float dx, float dy, float dz) {
-  for (DrawObject* o = g_obj_head; o; o = o->next) {
-    if (!(o->attributes & OBJ_ATTR_SELECTED)) continue;
-    for (uint32_t i = 0; i < o->node_count; ++i) {
-      o->nodes[i].x += dx;
-      o->nodes[i].y += dy;
-      o->nodes[i].z += dz;
-    }
-  }
-}
-
-void redraw_drawing() {
-  view_clear_drawing_window();
-  if (HWND main = win_main_window()) InvalidateRect(main, nullptr, FALSE);
-}
-
 // Inserts the room or auxiliary objects of a chosen project onto `layer`
 // and lets the user place them. The command's layer becomes the current
 // one only when something was inserted: a refused file changes nothing.
@@ -109,26 +61,11 @@ void place_merged_objects(int layer, int command) {
   }
   cad_select_command_layer(command, true);
   cad_apply_layer_visibility();
-  redraw_drawing();
-  if (!ask_base_point()) {
-    input_deselect_all();
-  } else {
-    cad_set_drag_transform(0);
-    g_view.drag_preview = 1;
-    float d[3];
-    int placed = ask_displacement(d);
-    g_view.drag_preview = 0;
-    if (!placed) {
-      // The preview moved the objects with the cursor: take them back.
-      move_selected(g_base_point.x - g_last_point.x, g_base_point.y - g_last_point.y,
-                    g_base_point.z - g_last_point.z);
-    }
-    input_deselect_all();
-  }
-  input_clear_flags();
-  view_clear_prompt_line();
+  cad_redraw_all();  // the insert selected, over the open drawing
+  cad_drag_selection();
   g_modified = 1;
-  redraw_drawing();
+  cad_deselect_and_end();
+  cad_redraw_all();
 }
 
 }  // namespace

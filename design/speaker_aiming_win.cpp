@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "cad/render.h"
 #include "cad/view.h"
 #include "design/speaker_cmds.h"
-#include "framework/gfx_win.h"
 #include "framework/win_frame_win.h"
 #include "materials/octave_bands.h"
 #include "project/calc_options.h"
@@ -26,11 +26,9 @@
 
 namespace {
 
-constexpr uint32_t BACKGROUND_COLOUR = 30;
 constexpr int FIRST_BAND_BUTTON = CAD_ID_FIRST_BUTTON;
 constexpr int BAND_BUTTON_SIZE = 32;
 constexpr int AIM_BAND = 3;  // 1 kHz when all bands are shown
-constexpr int READOUT_LINE = 16;
 constexpr uint32_t FOOTPRINT_COLOUR = 26;
 constexpr uint32_t NOT_DRAWN = 0xE0;
 
@@ -77,31 +75,15 @@ void destroy_band_buttons() {
 
 int current_band() { return g_calc_options.band > 6 ? AIM_BAND : g_calc_options.band; }
 
-void draw_aim_readout(const SpeakerRecord* type, DrawObject* footprint, float rotation) {
-  gfx_set_back_colour(BACKGROUND_COLOUR);
-  char line[64];
-  const float eye[3] = {g_view.eye_point.x, g_view.eye_point.y, g_view.eye_point.z};
-  const char* formats[3] = {"X: %3.3f", "Y: %3.3f", "Z: %3.3f"};
-  for (int i = 0; i < 3; ++i) {
-    std::snprintf(line, sizeof line, formats[i], eye[i]);
-    gfx_text_out(0, READOUT_LINE * i, line);
-  }
-  std::snprintf(line, sizeof line, "Hor. %3.0f°", -(g_view.eye_azimuth + SPK_HALF_PI_F) * 180.0 / SPK_PI);
-  gfx_text_out(0, READOUT_LINE * 3, line);
-  std::snprintf(line, sizeof line, "Ver. %3.0f°", (g_view.eye_elevation + SPK_HALF_PI_F) * 180.0 / SPK_PI);
-  gfx_text_out(0, READOUT_LINE * 4, line);
-  std::snprintf(line, sizeof line, "%4.0f Hz", double(OCTAVE_BAND_HZ[current_band()]));
-  gfx_text_out(0, READOUT_LINE * 5, line);
-  gfx_set_back_colour(5);
-  gfx_set_pen(23);
-  int cx = int(g_view.screen_centre_x), cy = int(g_view.screen_centre_y);
-  gfx_draw_line(cx - 5, cy, cx + 6, cy);
-  gfx_draw_line(cx, cy - 5, cx, cy + 6);
-  if (type && footprint) {
+// The rings of the band shown, from the loudspeaker's balloon (without a
+// type, a point under the centre cross); the view's redraw draws them with
+// the readouts.
+void update_footprint(const SpeakerRecord* type, DrawObject* footprint, float rotation) {
+  g_render_refs.aim_band_hz = OCTAVE_BAND_HZ[current_band()];
+  if (type)
     spk_footprint_nodes(*type, current_band(), -rotation, footprint->nodes);
-    g_render_refs.aim_band_hz = OCTAVE_BAND_HZ[current_band()];
-    render_speaker_rings();
-  }
+  else
+    std::fill(footprint->nodes, footprint->nodes + footprint->node_count, WorldPoint{0, 0, 0});
 }
 
 // A band button ends the wait with the focus on it: that band is shown.
@@ -145,8 +127,8 @@ void aim_one(DrawObject* object, DrawObject* footprint) {
     input_update_cursor(0);
     view_set_angles();
     view_update_rotation();
+    update_footprint(type, footprint, ps.rotation_angle);
     view_relayout();
-    draw_aim_readout(type, footprint, ps.rotation_angle);
     input_update_cursor(1);
     input_wait_event();
     after_wait();

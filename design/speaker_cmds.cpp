@@ -216,7 +216,6 @@ namespace {
 
 constexpr uint32_t COLOUR_ON = 12;
 constexpr uint32_t COLOUR_OFF = 0;
-constexpr uint32_t BACKGROUND_COLOUR = 30;
 constexpr size_t FREE_MEMORY_FIGURE = 1048576;  // what the framework reports as free
 constexpr int DELAY_CHARS = 10;
 constexpr int ANGLE_CHARS = 39;
@@ -231,13 +230,6 @@ void redraw(DrawObject* object) {
   cad_show_cursor(0);
   render_objects(object, object, 0);
   cad_show_cursor(1);
-}
-
-void erase(DrawObject* object) {
-  uint32_t colour = object->colour;
-  object->colour = BACKGROUND_COLOUR;
-  redraw(object);
-  object->colour = colour;
 }
 
 // Deselects one loudspeaker of the walk and draws it unselected.
@@ -380,7 +372,7 @@ bool edit_one(DrawObject* object) {
     ps.type_index = kept_index;
   object->attributes &= ~OBJ_ATTR_SELECTED;
   spk_update_band_power(ps);
-  erase(object);
+  cad_erase_object(object);
   spk_build_object(&ps, object, 1);
   return true;
 }
@@ -411,9 +403,9 @@ void move_array(const char* prefix, Move move_one) {
     cad_deselect_all();
     return cad_end_command();
   }
+  cad_erase_selected();
   for (DrawObject* o : speakers) {
     o->attributes &= ~uint32_t(OBJ_ATTR_SELECTED);
-    erase(o);
     move_one(o, *spk_placed_of(o), angle, base);
   }
   g_modified = 1;

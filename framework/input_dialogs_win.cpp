@@ -74,6 +74,8 @@ void show_number(HWND dialog, int id, const char* format, double value) {
 INT_PTR CALLBACK line_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     SetWindowTextA(dialog, g_line.caption);
+    // The field takes no more than the buffer keeps (a limit of 0 would be none).
+    if (g_line.max_length > 1) SendDlgItemMessageA(dialog, IDC_LINE_TEXT, EM_LIMITTEXT, WPARAM(g_line.max_length - 1), 0);
     SetDlgItemTextA(dialog, IDC_LINE_TEXT, g_line.buffer);
     return TRUE;
   }

@@ -1,5 +1,7 @@
 #include "framework/le_bytes.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -145,6 +147,18 @@ int write_whole_file(const char* path, const uint8_t* data, size_t size) {
   return ok ? LE_SAVED : LE_SAVE_WRITE_FAILED;
 }
 
+// LE_SAVED when the name is free or holds a file that may be replaced. A
+// rename replaces a file whatever its protection, and root may write into
+// any file, so the protection is read from the permission bits, where
+// Windows shows its read-only attribute.
+int target_refusal(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return LE_SAVED;
+  if (!S_ISREG(st.st_mode)) return LE_SAVE_NOT_A_FILE;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return LE_SAVE_WRITE_PROTECTED;
+  return LE_SAVED;
+}
+
 bool file_exists(const char* path) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
@@ -177,6 +191,8 @@ bool replace_by_moving_aside(const std::string& temp, const char* path) {
 
 int le_write_file_safely(const char* path, const uint8_t* data, size_t size, const char* backup_path,
                          size_t max_copy_bytes) {
+  int refusal = target_refusal(path);
+  if (refusal != LE_SAVED) return refusal;
   std::string temp = std::string(path) + ".tmp";
   int written = write_whole_file(temp.c_str(), data, size);
   if (written != LE_SAVED) {

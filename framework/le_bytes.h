@@ -58,7 +58,17 @@ bool le_read_file(const char* path, std::vector<uint8_t>& out, size_t max_bytes)
 
 // Saves data under path without ever losing the old file: the data goes to
 // path + ".tmp" first, the old file (when backup_path is given) is copied to
-// the backup, and only then the new file takes the name.
-enum LeSaveResult : int { LE_SAVED = 0, LE_SAVE_CANNOT_CREATE, LE_SAVE_WRITE_FAILED, LE_SAVE_CANNOT_REPLACE };
+// the backup, and only then the new file takes the name. A write-protected
+// file under the name (read-only attribute, no write permission bit) and
+// anything there that is not a file, a folder above all, are refused before
+// anything is written. Whatever fails, no temporary file is left behind.
+enum LeSaveResult : int {
+  LE_SAVED = 0,
+  LE_SAVE_CANNOT_CREATE,
+  LE_SAVE_WRITE_FAILED,
+  LE_SAVE_CANNOT_REPLACE,
+  LE_SAVE_WRITE_PROTECTED,
+  LE_SAVE_NOT_A_FILE,
+};
 int le_write_file_safely(const char* path, const uint8_t* data, size_t size, const char* backup_path,
                          size_t max_copy_bytes);

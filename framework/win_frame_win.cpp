@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/crash_report_win.h"
 #include "framework/gfx_win.h"
 #include "framework/print_win.h"
 #include "framework/progress_win.h"
@@ -60,6 +61,7 @@ void remember_start_directory() {
 // the program's menu. Returns 0 when the window cannot be made, so that the
 // program can end instead of running on a null window.
 int win_init(HINSTANCE instance, const char* resource_name, WNDPROC app_proc) {
+  crash_report_install();
   g_instance = instance;
   gfx_init_palette();
   gfx_take_stock_objects();

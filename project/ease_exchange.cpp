@@ -1,11 +1,13 @@
 #include "project/ease_exchange.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "cad/cad_state.h"
 #include "cad/face_geom.h"
@@ -25,9 +27,11 @@ const char EASE_MSG_NOT_AVAILABLE[] = "Lautsprecher nicht verfügbar";
 namespace {
 
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+constexpr char DOS_END_OF_FILE = '\x1a';
 constexpr double MAX_LEVEL_DB = 300.0;  // keeps 10^(dB/10) inside a float
 const char* const MSG_CANNOT_READ = "Kann Datei nicht finden";
-const char* const MSG_TOO_LARGE = "Ungültige Datei, kann nicht geladen werden !";
+const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
+const char* const MSG_NO_FACES = "Keine Flächen in der Datei gefunden, nichts importiert";
 const char* const MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden, Operation abgebrochen";
 
 void show(const char* text) { ui_message_box(text, nullptr, UI_MB_OK); }
@@ -48,14 +52,19 @@ bool same_ignoring_case(const char* a, const char* b, size_t n) {
 }
 
 // Up to `max` numbers separated by commas (blanks allowed around them);
-// the count read before the first that is missing or beyond a float.
-int parse_numbers(const char* p, double* out, int max) {
+// the count read before the first that is missing or beyond a float (NaN,
+// infinite or too large), which sets *beyond_float.
+int parse_numbers(const char* p, double* out, int max, bool* beyond_float = nullptr) {
   int n = 0;
   while (n < max) {
     while (*p == ' ' || *p == '\t') ++p;
     char* end = nullptr;
     double v = std::strtod(p, &end);
-    if (end == p || !(std::fabs(v) <= FLT_MAX)) break;
+    if (end == p) break;
+    if (!(std::fabs(v) <= FLT_MAX)) {
+      if (beyond_float) *beyond_float = true;
+      break;
+    }
     out[n++] = v;
     p = end;
     while (*p == ' ' || *p == '\t') ++p;
@@ -65,11 +74,15 @@ int parse_numbers(const char* p, double* out, int max) {
   return n;
 }
 
-bool parse_point(const std::string& line, WorldPoint& point) {
+enum class PointLine { POINT, NO_POINT, NOT_FINITE };
+
+PointLine parse_point(const std::string& line, WorldPoint& point) {
   double v[3];
-  if (parse_numbers(line.c_str(), v, 3) != 3) return false;
+  bool beyond_float = false;
+  if (parse_numbers(line.c_str(), v, 3, &beyond_float) != 3)
+    return beyond_float ? PointLine::NOT_FINITE : PointLine::NO_POINT;
   point = WorldPoint{float(v[0]), float(v[1]), float(v[2])};
-  return true;
+  return PointLine::POINT;
 }
 
 // The text from the line's second character (behind the opening quote)
@@ -104,39 +117,65 @@ DrawObject* make_face(const std::vector<WorldPoint>& points) {
   return face;
 }
 
-// Ends the face being read: fewer than 3 points make no face.
-bool close_face(std::vector<WorldPoint>& points, EaseFaceList& out) {
-  if (points.empty()) return true;
-  if (points.size() < 3) {
-    ++out.dropped;
-    points.clear();
+// The face being read: its points, and whether one of them was spoilt by a
+// coordinate no float holds.
+struct OpenFace {
+  std::vector<WorldPoint> points;
+  bool spoilt = false;
+  bool started = false;  // 3.x: a "Material" line opened it
+
+  bool is_open() const { return started || !points.empty() || spoilt; }
+  void clear() { *this = OpenFace{}; }
+};
+
+// Ends the face being read: fewer than 3 points or a spoilt point make no
+// face, and are counted for the user.
+bool close_face(OpenFace& face, EaseFaceList& out) {
+  const bool spoilt = face.spoilt, short_face = face.points.size() < 3, was_open = face.is_open();
+  std::vector<WorldPoint> points = std::move(face.points);
+  face.clear();
+  if (!was_open) return true;
+  if (spoilt) {
+    ++out.not_finite;
     return true;
   }
-  DrawObject* face = make_face(points);
-  points.clear();
-  if (!face) return false;
-  obj_list_insert_before(out.head, out.tail, face, out.head);
+  if (short_face) {
+    ++out.dropped;
+    return true;
+  }
+  DrawObject* made = make_face(points);
+  if (!made) return false;
+  obj_list_insert_before(out.head, out.tail, made, out.head);
   ++out.count;
   return true;
+}
+
+// A face the file ends in, never closed: the file was cut within it.
+void drop_cut_face(OpenFace& face, EaseFaceList& out) {
+  if (face.is_open()) ++out.cut;
+  face.clear();
 }
 
 // 2.x: one point per line; the tenth point or a "0" line ends a face; a
 // line that is no point repeats the point before.
 EaseFaceStatus parse_faces_v2(const std::vector<std::string>& lines, EaseFaceList& out) {
-  std::vector<WorldPoint> points;
+  OpenFace face;
   WorldPoint previous{0, 0, 0};
   for (const std::string& line : lines) {
     if (is_blank(line)) continue;
     if (trimmed(line) == "0") {
-      if (!close_face(points, out)) return EASE_FACES_NO_MEMORY;
+      if (!close_face(face, out)) return EASE_FACES_NO_MEMORY;
       continue;
     }
     WorldPoint p = previous;
-    if (parse_point(line, p)) previous = p;
-    points.push_back(p);
-    if (points.size() == EASE_V2_FACE_POINTS && !close_face(points, out)) return EASE_FACES_NO_MEMORY;
+    PointLine read = parse_point(line, p);
+    if (read == PointLine::POINT) previous = p;
+    if (read == PointLine::NOT_FINITE) face.spoilt = true;
+    face.points.push_back(p);
+    if (face.points.size() == EASE_V2_FACE_POINTS && !close_face(face, out)) return EASE_FACES_NO_MEMORY;
   }
-  return close_face(points, out) ? EASE_FACES_OK : EASE_FACES_NO_MEMORY;
+  drop_cut_face(face, out);
+  return EASE_FACES_OK;
 }
 
 // 3.x: after the "LengthUnit" header, a "Material" line starts a face, each
@@ -145,28 +184,29 @@ EaseFaceStatus parse_faces_v3(const std::vector<std::string>& lines, EaseFaceLis
   size_t i = 0;
   while (i < lines.size() && !keyword_at_second(lines[i], "LengthUnit", true)) ++i;
   if (i == lines.size()) return EASE_FACES_NO_HEADER;
-  std::vector<WorldPoint> points;
-  bool in_face = false;
+  OpenFace face;
   for (++i; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (is_comment(line)) continue;
     if (keyword_at_second(line, "Material", false)) {
-      if (!close_face(points, out)) return EASE_FACES_NO_MEMORY;
-      in_face = true;
+      if (!close_face(face, out)) return EASE_FACES_NO_MEMORY;
+      face.started = true;
       continue;
     }
-    if (!in_face) continue;
+    if (!face.started) continue;
     if (keyword_at_second(line, "End", false)) {
-      if (!close_face(points, out)) return EASE_FACES_NO_MEMORY;
-      in_face = false;
+      if (!close_face(face, out)) return EASE_FACES_NO_MEMORY;
       continue;
     }
     WorldPoint p;
-    if (!parse_point(line, p)) continue;
-    if (points.size() == EASE_V3_FACE_POINTS) return EASE_FACES_TOO_MANY_POINTS;
-    points.push_back(p);
+    PointLine read = parse_point(line, p);
+    if (read == PointLine::NOT_FINITE) face.spoilt = true;
+    if (read != PointLine::POINT) continue;
+    if (face.points.size() == EASE_V3_FACE_POINTS) return EASE_FACES_TOO_MANY_POINTS;
+    face.points.push_back(p);
   }
-  return close_face(points, out) ? EASE_FACES_OK : EASE_FACES_NO_MEMORY;
+  drop_cut_face(face, out);
+  return EASE_FACES_OK;
 }
 
 // ------------------------------------------------------------ face export
@@ -436,6 +476,39 @@ std::vector<std::string> ease_split_lines(const char* text, size_t size) {
   return lines;
 }
 
+bool ease_is_text(const char* text, size_t size) {
+  size_t end = std::string_view(text, size).find(DOS_END_OF_FILE);
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (i >= end ? c != DOS_END_OF_FILE && c != '\r' && c != '\n'
+                 : c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f')
+      return false;
+  }
+  return true;
+}
+
+std::string ease_faces_left_out_text(const EaseFaceList& faces) {
+  const int left_out = faces.dropped + faces.not_finite + faces.cut;
+  if (left_out == 0) return faces.count == 0 ? MSG_NO_FACES : std::string();
+  char line[160];
+  std::snprintf(line, sizeof line, "Nicht importierte Flächen: %d von %d", left_out, left_out + faces.count);
+  std::string text = line;
+  const struct {
+    int count;
+    const char* why;
+  } reasons[] = {
+      {faces.dropped, "mit weniger als 3 Punkten"},
+      {faces.not_finite, "mit einer Koordinate, die keine endliche Zahl ist"},
+      {faces.cut, "am Dateiende abgeschnitten"},
+  };
+  for (const auto& reason : reasons) {
+    if (reason.count == 0) continue;
+    std::snprintf(line, sizeof line, "\n%s: %d", reason.why, reason.count);
+    text += line;
+  }
+  return text;
+}
+
 EaseFaceStatus ease_parse_faces(const char* text, size_t size, int version, EaseFaceList& out) {
   std::vector<std::string> lines = ease_split_lines(text, size);
   return version == EASE_V3 ? parse_faces_v3(lines, out) : parse_faces_v2(lines, out);
@@ -487,10 +560,13 @@ void ease_speakers_text(const DrawObject* head, int version, std::string& out) {
     if (const PlacedSpeaker* ps = spk_placed_of(const_cast<DrawObject*>(o))) put_speaker(out, *ps, version, ++number);
 }
 
-// Read as text ("rt"): a file larger than any exchange file is refused.
+// Read as text: CR is dropped with the lines; a DOS end-of-file mark ends
+// the text, as the C runtime's text mode would on Windows only. A file
+// larger than any exchange file, or one with control characters (a binary
+// file), is refused.
 bool ease_read_text_file(const char* path, std::string& out) {
   out.clear();
-  FILE* file = std::fopen(path, "rt");
+  FILE* file = std::fopen(path, "rb");
   if (!file) {
     show(MSG_CANNOT_READ);
     return false;
@@ -507,11 +583,13 @@ bool ease_read_text_file(const char* path, std::string& out) {
   }
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (too_large || failed) {
-    show(too_large ? MSG_TOO_LARGE : MSG_CANNOT_READ);
+  const bool not_text = !too_large && !failed && !ease_is_text(out.data(), out.size());
+  if (too_large || failed || not_text) {
+    show(failed ? MSG_CANNOT_READ : MSG_INVALID);
     out.clear();
     return false;
   }
+  out.resize(std::min(out.size(), out.find(DOS_END_OF_FILE)));
   return true;
 }
 
@@ -534,6 +612,10 @@ int ease_import_faces_file(const char* path, int version) {
   if (status == EASE_FACES_NO_HEADER) show(EASE_MSG_NO_HEADER);
   if (status == EASE_FACES_TOO_MANY_POINTS) show(EASE_MSG_TOO_MANY_POINTS);
   if (status == EASE_FACES_NO_MEMORY) show(MSG_NO_MEMORY);
+  if (status == EASE_FACES_OK) {
+    std::string left_out = ease_faces_left_out_text(faces);
+    if (!left_out.empty()) show(left_out.c_str());
+  }
   int count = faces.count;
   obj_prepend_list(faces.head, faces.tail);
   faces = EaseFaceList{};

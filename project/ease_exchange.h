@@ -40,11 +40,20 @@ struct EaseFaceList {
   DrawObject* head = nullptr;
   DrawObject* tail = nullptr;
   int count = 0;
-  int dropped = 0;  // polygons of fewer than 3 points
+  int dropped = 0;     // polygons of fewer than 3 points
+  int not_finite = 0;  // faces with a coordinate no float holds (NaN, infinite, too large)
+  int cut = 0;         // a face the file ends in before it is closed
 };
 
 EaseFaceStatus ease_parse_faces(const char* text, size_t size, int version, EaseFaceList& out);
 void ease_free_faces(EaseFaceList& faces);
+// What an import did not take, for the user: empty when it took every face
+// of a file that had any.
+std::string ease_faces_left_out_text(const EaseFaceList& faces);
+
+// Text as an exchange file holds it: no control characters but tab, line
+// ends and form feed, and nothing but line ends after a DOS end-of-file mark.
+bool ease_is_text(const char* text, size_t size);
 
 enum EaseExportStatus : int { EASE_EXPORT_OK, EASE_EXPORT_TOO_MANY_POINTS };
 

@@ -301,7 +301,7 @@ int mapfile_save_to(const char* path, const char* description) {
   mapfile_encode(map, description, out);
   const std::vector<uint8_t>& b = out.buffer();
   int result = le_write_file_safely(path, b.data(), b.size(), nullptr, 0);
-  if (result == LE_SAVE_CANNOT_CREATE)
+  if (result == LE_SAVE_CANNOT_CREATE || result == LE_SAVE_WRITE_PROTECTED || result == LE_SAVE_NOT_A_FILE)
     ui_message_box("Datei kann nicht auf Laufwerk geschrieben werden", nullptr, UI_MB_OK);
   else if (result != LE_SAVED)
     ui_message_box("Daten konnten nicht gesichert werden", "Speicherkapazität erschöpft !", UI_MB_OK);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,7 @@ constexpr int PATH_CHARS = 2 * FILESEL_BUFFER;
 constexpr int BUFFERS = 3;
 constexpr uint32_t PROGRESS_MS = 100;
 constexpr uint32_t FIRST_FILL_LIMIT_MS = 350;
+constexpr const char* MSG_NO_MEMORY = "Insufficient memory";
 constexpr size_t PROFILE_MAX_BYTES = PROFILE_HEADER_BYTES + (PROFILE_MAX_IMPULSES + 1000) * PROFILE_RECORD_BYTES;
 
 struct AudioCommandState {
@@ -89,7 +91,7 @@ int read_impulses(AudioEngine& e, bool realtime) {
 
 bool prepare_engine(AudioEngine& e, double fs, bool realtime) {
   if (!audio_alloc(e)) {
-    show("Insufficient memory");
+    show(MSG_NO_MEMORY);
     return false;
   }
   e.fs = fs;
@@ -173,7 +175,7 @@ void cmd_process() {
   if (status == -1)
     show(WAV_MSG_CANNOT_WRITE);
   else if (status == -2)
-    show("Insufficient memory");
+    show(MSG_NO_MEMORY);
   else if (status != WAV_OK)
     show(wav_message(status));
   else if (!cancelled)
@@ -297,6 +299,17 @@ void play_stream(AudioEngine& e, AudioStream& stream, WaveOut& w) {
     }
 }
 
+// A long recording at a low rate grows many times over when brought to
+// the real-time rate: false when it does not fit.
+bool resample_input(AudioStream& stream, const std::vector<int16_t>& input, uint32_t rate, double fs) {
+  try {
+    stream.input = audio_resample(input, rate, fs);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 void cmd_realtime() {
   if (g_audio.busy) return;
   g_audio.report = AudioPlaybackReport{};
@@ -317,13 +330,14 @@ void cmd_realtime() {
     AudioStream stream;
     std::vector<int16_t> input;
     int status = wav_read_file(g_audio.input, format, input);
-    if (status == WAV_OK) {
-      stream.input = audio_resample(input, format.rate, e.fs);
-      play_stream(e, stream, w);
-    }
+    bool resampled = status == WAV_OK && resample_input(stream, input, format.rate, e.fs);
+    if (resampled) play_stream(e, stream, w);
     wave_close(w);
     progress_close();
-    if (status != WAV_OK) show(wav_message(status));
+    if (status != WAV_OK)
+      show(wav_message(status));
+    else if (!resampled)
+      show(MSG_NO_MEMORY);
   }
   g_audio.fs = remembered;
   audio_free(e);

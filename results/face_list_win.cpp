@@ -6,6 +6,7 @@
 #include "acoustics/face_table.h"
 #include "acoustics/model_input.h"
 #include "cad/edit_cmds.h"
+#include "cad/edit_steps.h"
 #include "cad/face_pick.h"
 #include "cad/input.h"
 #include "cad/input_win.h"

@@ -14,7 +14,6 @@
 
 namespace {
 
-const char* const MSG_INCOMPLETE = "Datenbank kann nicht vollständig geladen werden";
 const char* const MSG_NOT_SAVED = "Konnte Daten nicht speichern !";
 const char* const MSG_NO_PERMISSION = "Keine Berechtigung, diesen Datensatz zu ändern";
 const char* const CAPTION_DENIED = "ZUGRIFF VERWEIGERT";
@@ -36,12 +35,13 @@ void remember_path(const char* path) {
 enum LoadResult { LOAD_NOTHING, LOAD_AS_IN_FILE, LOAD_NOT_IN_FILE };
 
 // Open and Append share the reading; an older file is converted in place
-// first. When some of its records could not be read, the file stays as it
-// was and the readable ones are taken over as a change not yet saved.
+// first. When records could not be read or did not fit, the file stays as
+// it was and what was taken over is a change not yet saved.
 LoadResult load_database(bool replace, const char* conversion_notice) {
   char path[SPKED_PATH_CHARS];
   if (!spked_confirm_discard() || !choose_database(path, sizeof path)) return LOAD_NOTHING;
-  int result = spked_read_database(path, replace);
+  SpkedReadCounts counts{};
+  int result = spked_read_database(path, replace, &counts);
   bool kept_old_file = false;
   if (result == SPKED_READ_OLD_VERSION) {
     message(conversion_notice, CAPTION_OLD_FORMAT);
@@ -49,7 +49,7 @@ LoadResult load_database(bool replace, const char* conversion_notice) {
     int conversion = spked_convert_v130_database(path, converted);
     if (conversion == SPKED_CONVERT_NONE) return LOAD_NOTHING;
     kept_old_file = conversion == SPKED_CONVERT_KEPT;
-    result = spked_read_database_bytes(converted.data(), converted.size(), replace);
+    result = spked_read_database_bytes(converted.data(), converted.size(), replace, &counts);
   }
   switch (result) {
     case SPKED_READ_CANNOT_OPEN:
@@ -58,10 +58,11 @@ LoadResult load_database(bool replace, const char* conversion_notice) {
       message("Invalid file");
       return LOAD_NOTHING;
     case SPKED_READ_DAMAGED:
-      message(MSG_INCOMPLETE);
+      message(spked_incomplete_load_text(counts).c_str());
       return LOAD_NOTHING;
-    case SPKED_READ_TABLE_FULL:
-      message(MSG_INCOMPLETE);
+    case SPKED_READ_INCOMPLETE:
+      message(spked_incomplete_load_text(counts).c_str());
+      kept_old_file = true;
       break;
   }
   remember_path(path);

@@ -9,6 +9,7 @@
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
 #include "speaker_editor/drawing_file.h"
+#include "speaker_editor/import_common.h"
 #include "speaker_editor/record_table.h"
 #include "speakers/speaker_codec.h"
 #include "speakers/speaker_db.h"
@@ -16,6 +17,7 @@
 namespace {
 
 const char* const MSG_CANNOT_WRITE = "Datei kann nicht geschrieben werden";
+const char* const MSG_INCOMPLETE = "Datenbank kann nicht vollständig geladen werden";
 
 void message(const char* text) { ui_message_box(text, nullptr, UI_MB_OK); }
 
@@ -27,7 +29,20 @@ struct Staged {
     for (SpeakerRecord* r : records) spk_record_free(r);
     for (RecordDrawing* d : drawings) spked_free_drawing(d);
   }
+  void drop_last() {
+    spk_record_free(records.back());
+    spked_free_drawing(drawings.back());
+    records.pop_back();
+    drawings.pop_back();
+  }
 };
+
+// "1 Datensatz kann", "3 Datensätze können" and the like.
+std::string records_with_verb(int n, const char* verb_one, const char* verb_many) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%d %s %s", n, n == 1 ? "Datensatz" : "Datensätze", n == 1 ? verb_one : verb_many);
+  return text;
+}
 
 void put_header(ByteWriter& w, int count) {
   uint8_t header[SDB_HEADER_SIZE] = {};
@@ -106,28 +121,38 @@ RecordDrawing* read_embedded_drawing(const uint8_t* data, size_t size, bool& dam
   return nullptr;
 }
 
+// One record at pos with the drawing behind it; pos moves past both.
+// False, with nothing staged, when the record or its drawing cannot be read.
+bool stage_record(const uint8_t* data, size_t size, size_t& pos, Staged& staged) {
+  if (size - pos < size_t(SPK_RECORD_SIZE)) return false;
+  uint8_t image[SPK_RECORD_SIZE];
+  std::memcpy(image, data + pos, sizeof image);
+  SpeakerRecord* record = spk_record_alloc();
+  if (!record) return false;
+  staged.records.push_back(record);
+  staged.drawings.push_back(nullptr);
+  size_t behind = pos + SPK_RECORD_SIZE;
+  uint32_t shape = sdb_decode_record_from(*record, image) ? uint32_t(record->shape_ref) : UINT32_MAX;
+  bool damaged = shape > size - behind;
+  if (!damaged) staged.drawings.back() = read_embedded_drawing(data + behind, shape, damaged);
+  if (damaged) {
+    staged.drop_last();
+    return false;
+  }
+  pos = behind + shape;
+  return true;
+}
+
+// The records in file order up to the first that cannot be read: where
+// the next one begins is not known behind it. The number of records the
+// file counts; -1 when that is no count.
 int stage_v140(const uint8_t* data, size_t size, Staged& staged) {
   int16_t count = int16_t(le_get_u16(data + 30));
-  if (count < 0) return SPKED_READ_DAMAGED;
+  if (count < 0) return -1;
   size_t pos = SDB_HEADER_SIZE;
-  uint8_t image[SPK_RECORD_SIZE];
-  for (int i = 0; i < count; ++i) {
-    if (size - pos < size_t(SPK_RECORD_SIZE)) return SPKED_READ_DAMAGED;
-    std::memcpy(image, data + pos, sizeof image);
-    pos += SPK_RECORD_SIZE;
-    SpeakerRecord* record = spk_record_alloc();
-    if (!record) return SPKED_READ_DAMAGED;
-    staged.records.push_back(record);
-    staged.drawings.push_back(nullptr);
-    if (!sdb_decode_record_from(*record, image)) return SPKED_READ_DAMAGED;
-    uint32_t shape = uint32_t(record->shape_ref);
-    if (shape > size - pos) return SPKED_READ_DAMAGED;
-    bool damaged = false;
-    staged.drawings.back() = read_embedded_drawing(data + pos, shape, damaged);
-    if (damaged) return SPKED_READ_DAMAGED;
-    pos += shape;
-  }
-  return SPKED_READ_OK;
+  int staged_count = 0;
+  while (staged_count < count && stage_record(data, size, pos, staged)) ++staged_count;
+  return count;
 }
 
 // path's "_old.OSB" backup: the extension is replaced.
@@ -138,11 +163,9 @@ std::string backup_name(const char* path) {
 
 // One word for all the records a conversion could not read.
 void tell_unreadable(int unreadable, int readable) {
-  char text[200];
-  std::snprintf(text, sizeof text, "%d %s nicht gelesen werden.\nDie Datei bleibt unverändert%s", unreadable,
-                unreadable == 1 ? "Datensatz kann" : "Datensätze können",
-                readable ? "; die lesbaren Datensätze werden geöffnet." : ".");
-  message(text);
+  std::string text = records_with_verb(unreadable, "kann", "können") + " nicht gelesen werden.\nDie Datei bleibt unverändert" +
+                     (readable ? "; die lesbaren Datensätze werden geöffnet." : ".");
+  message(text.c_str());
 }
 
 std::string folder_of(const char* path) {
@@ -173,28 +196,60 @@ bool spked_write_database(const char* path) {
          LE_SAVED;
 }
 
-int spked_read_database_bytes(const uint8_t* data, size_t size, bool replace) {
+std::string spked_incomplete_load_text(const SpkedReadCounts& counts) {
+  std::string text = MSG_INCOMPLETE;
+  if (counts.unreadable > 0) {
+    text += '\n';
+    text += records_with_verb(counts.unreadable, "kann", "können");
+    text += " nicht gelesen werden.";
+  }
+  if (counts.left_out > 0) {
+    text += '\n';
+    text += SPKED_MSG_TABLE_FULL;
+    text += ": ";
+    text += records_with_verb(counts.left_out, "wurde", "wurden");
+    text += " nicht geladen.";
+  }
+  if (counts.taken == 0) text += "\nEs wurde kein Datensatz geladen.";
+  return text;
+}
+
+int spked_read_database_bytes(const uint8_t* data, size_t size, bool replace, SpkedReadCounts* counts) {
+  SpkedReadCounts seen{0, 0, 0};
+  if (counts) *counts = seen;
   int version = version_of(data, size);
   if (version == SDB_VERSION_130) return SPKED_READ_OLD_VERSION;
   if (version != SDB_VERSION_140) return SPKED_READ_INVALID;
   Staged staged;
-  int result = stage_v140(data, size, staged);
-  if (result != SPKED_READ_OK) return result;
-  if (replace) spked_clear_table();
-  for (size_t i = 0; i < staged.records.size(); ++i) {
-    if (!spked_insert_record(*staged.records[i], staged.drawings[i])) return SPKED_READ_TABLE_FULL;
-    staged.drawings[i] = nullptr;  // the table owns it now
+  int counted = stage_v140(data, size, staged);
+  int readable = int(staged.records.size());
+  seen.unreadable = counted > readable ? counted - readable : 0;
+  if (readable == 0 && counted != 0) {
+    if (counts) *counts = seen;
+    return SPKED_READ_DAMAGED;
   }
-  return SPKED_READ_OK;
+  if (replace) spked_clear_table();
+  for (int i = 0; i < readable; ++i) {
+    if (!spked_insert_record(*staged.records[i], staged.drawings[i])) {
+      int rest = readable - i;
+      (g_spked_table.count >= MAX_SPEAKER_TYPES ? seen.left_out : seen.unreadable) += rest;  // else memory ran out
+      break;
+    }
+    staged.drawings[i] = nullptr;  // the table owns it now
+    ++seen.taken;
+  }
+  if (counts) *counts = seen;
+  return seen.unreadable || seen.left_out ? SPKED_READ_INCOMPLETE : SPKED_READ_OK;
 }
 
-int spked_read_database(const char* path, bool replace) {
+int spked_read_database(const char* path, bool replace, SpkedReadCounts* counts) {
+  if (counts) *counts = SpkedReadCounts{0, 0, 0};
   std::vector<uint8_t> data;
   FILE* probe = std::fopen(path, "rb");
   if (!probe) return SPKED_READ_CANNOT_OPEN;
   std::fclose(probe);
   if (!le_read_file(path, data, size_t(SDB_MAX_FILE_BYTES))) return SPKED_READ_DAMAGED;
-  return spked_read_database_bytes(data.data(), data.size(), replace);
+  return spked_read_database_bytes(data.data(), data.size(), replace, counts);
 }
 
 int spked_convert_v130_database(const char* path, std::vector<uint8_t>& converted) {

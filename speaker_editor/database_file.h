@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum SpkedReadResult : int {
@@ -12,9 +13,21 @@ enum SpkedReadResult : int {
   SPKED_READ_CANNOT_OPEN,  // ends silently
   SPKED_READ_INVALID,      // not a speaker database
   SPKED_READ_OLD_VERSION,  // convert first
-  SPKED_READ_DAMAGED,      // nothing taken over
-  SPKED_READ_TABLE_FULL,   // the records that fitted were taken over
+  SPKED_READ_DAMAGED,      // no record could be read: nothing taken over
+  SPKED_READ_INCOMPLETE,   // the records read before the first unreadable one, or
+                           // those within the 500-record limit, were taken over
 };
+
+// What a reading took over and what it left behind.
+struct SpkedReadCounts {
+  int taken;       // records that entered the table
+  int unreadable;  // records the file counts that could not be read
+  int left_out;    // readable records beyond the 500-record limit
+};
+
+// The message of a database that was not loaded in full: how many records
+// could not be read and how many the 500-record limit left out.
+std::string spked_incomplete_load_text(const SpkedReadCounts& counts);
 
 // The file bytes of the whole table; the stored drawing sizes of the table
 // records are brought up to date on the way.
@@ -23,11 +36,13 @@ std::vector<uint8_t> spked_database_bytes();
 // file as path's "_old.OSB" backup; true when the new file is complete.
 bool spked_write_database(const char* path);
 
-// Reads a database file into the table, all or none (apart from the
-// 500-record limit): `replace` empties the table first, else the records
-// are appended. A file that is refused leaves the table as it was.
-int spked_read_database(const char* path, bool replace);
-int spked_read_database_bytes(const uint8_t* data, size_t size, bool replace);
+// Reads a database file into the table: `replace` empties the table first,
+// else the records are appended. The records are read in order up to the
+// first that cannot be read (those after it cannot be found any more) and
+// up to the 500-record limit; `counts` tells what was taken and what not.
+// A file of which nothing can be read leaves the table as it was.
+int spked_read_database(const char* path, bool replace, SpkedReadCounts* counts = nullptr);
+int spked_read_database_bytes(const uint8_t* data, size_t size, bool replace, SpkedReadCounts* counts = nullptr);
 
 enum SpkedConvertResult : int {
   SPKED_CONVERT_REPLACED = 0,  // the file holds the current version, the old one is path's "_old.OSB"

@@ -22,7 +22,6 @@ constexpr size_t SPK_BLOCK = 492;
 constexpr size_t LOB_FIRST_BAND = 5394;
 constexpr size_t LOB_BLOCK = 5364;
 constexpr size_t LOB_BLOCK_HEAD = 36;
-const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
 
 void warn_efficiency(int band) {
   std::string text = std::string("Check balloon and SPL at ") + OCTAVE_BAND_NAMES[band];
@@ -92,6 +91,11 @@ int spked_import_lsp_bytes(const uint8_t* data, size_t size) {
     return 0;
   }
   size_t n = size / SPKED_LSP_RECORD_BYTES;
+  if (n == 0) {
+    ui_message_box(spked_short_file_text("Die EASE2.xx-Datenbank", size, SPKED_LSP_RECORD_BYTES).c_str(), nullptr,
+                   UI_MB_OK);
+    return 0;
+  }
   if (g_spked_table.count + n > size_t(MAX_SPEAKER_TYPES))
     ui_message_box("Nicht genügend Speicherlatz für alle Datensätze", nullptr, UI_MB_OK);
   int appended = 0;
@@ -105,8 +109,13 @@ int spked_import_lsp_bytes(const uint8_t* data, size_t size) {
 
 bool spked_spk_to_record(const uint8_t* spk, size_t spk_size, const uint8_t* lob, size_t lob_size,
                          SpeakerRecord& record) {
-  if (spk_size < SPKED_SPK_FILE_BYTES || lob_size < SPKED_LOB_FILE_BYTES) {
-    ui_message_box(MSG_INVALID, nullptr, UI_MB_OK);
+  std::string refusal;
+  if (spk_size < SPKED_SPK_FILE_BYTES)
+    refusal = spked_short_file_text("Die EASE3.xx-Lautsprecherdatei", spk_size, SPKED_SPK_FILE_BYTES);
+  else if (lob_size < SPKED_LOB_FILE_BYTES)
+    refusal = spked_short_file_text("Die Balloondatei (LOB)", lob_size, SPKED_LOB_FILE_BYTES);
+  if (!refusal.empty()) {
+    ui_message_box(refusal.c_str(), nullptr, UI_MB_OK);
     return false;
   }
   record = SpeakerRecord{};

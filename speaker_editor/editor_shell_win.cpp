@@ -57,7 +57,8 @@ bool create_drawing_window() {
 void ask_session_password() {
   for (;;) {
     g_spked_session_password[0] = '\0';
-    dlg_input_line("Sitzungs-Paßwort(max.20 Stellen):", g_spked_session_password, SPKED_PASSWORD_CHARS, 0);
+    dlg_input_line("Sitzungs-Paßwort(max.20 Stellen):", g_spked_session_password, int(sizeof g_spked_session_password),
+                   0);
     if (g_spked_session_password[0]) return;
     if (ui_message_box(MSG_NO_PASSWORD, "WARNUNG", UI_MB_OKCANCEL) != UI_IDOK) return;
   }

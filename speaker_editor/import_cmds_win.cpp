@@ -29,11 +29,27 @@ bool table_has_room() {
   return false;
 }
 
+void message(const std::string& text) { ui_message_box(text.c_str(), nullptr, UI_MB_OK); }
+
+// The whole file; a file that cannot be opened or is larger than any
+// import takes is refused with a word naming it.
+bool read_import_file(const std::string& path, std::vector<uint8_t>& data) {
+  if (le_read_file(path.c_str(), data, MAX_IMPORT_BYTES)) return true;
+  FILE* probe = std::fopen(path.c_str(), "rb");
+  if (!probe) {
+    message(std::string(SPKED_MSG_NOT_FOUND) + "\n" + path);
+    return false;
+  }
+  std::fclose(probe);
+  message(std::string(SPKED_MSG_INVALID_FILE) + "\n" + path);
+  return false;
+}
+
 bool choose_and_read(const char* filter, const char* initial, std::vector<uint8_t>& data, std::string* path = nullptr) {
   if (!filedlg_open(filter, initial)) return false;
   std::string chosen = std::string(filedlg_directory()) + filedlg_file_title();
   if (path) *path = chosen;
-  return le_read_file(chosen.c_str(), data, MAX_IMPORT_BYTES);
+  return read_import_file(chosen, data);
 }
 
 using TextReader = bool (*)(const uint8_t*, size_t, SpeakerRecord&);
@@ -80,7 +96,10 @@ void search_parameter_file(HWND dialog) {
   std::vector<uint8_t> data;
   std::string path;
   if (!choose_and_read("*.SPK|*.spk|", nullptr, data, &path)) return;
-  if (data.size() < SPKED_ACOUSTACADD_PARAMETER_BYTES) return;  // too short: nothing is read
+  if (data.size() < SPKED_ACOUSTACADD_PARAMETER_BYTES) {  // nothing is read, the fields stay
+    message(spked_short_file_text("Die AcoustaCadd-Parameterdatei", data.size(), SPKED_ACOUSTACADD_PARAMETER_BYTES));
+    return;
+  }
   SpeakerRecord& r = g_spked_current;
   std::string title = filedlg_file_title();
   std::string type = title.size() > 4 ? title.substr(0, title.size() - 4) : std::string();
@@ -111,7 +130,11 @@ bool accept_acoustacadd(HWND dialog) {
     ui_message_box("You selected a driver without horn. Please add horn", nullptr, UI_MB_OK);
     return false;
   }
-  if (r.kind != 1) return false;  // no parameter file chosen yet
+  if (r.kind != 1) {
+    message(g_parameter_path.empty() ? "Keine Parameterdatei gewählt. Bitte mit \"Suchen\" wählen."
+                                     : "Die Parameterdatei beschreibt keinen Lautsprecher.");
+    return false;
+  }
   read_field(dialog, IDC_ACOUSTACADD_TYPE, r.type_name, sizeof r.type_name);
   read_field(dialog, IDC_ACOUSTACADD_MANUFACTURER, r.manufacturer, sizeof r.manufacturer);
   read_field(dialog, IDC_ACOUSTACADD_COMMENT, r.description, sizeof r.description);
@@ -192,7 +215,7 @@ void spked_import_spk_speaker() {
   std::string path;
   if (!choose_and_read("*.SPK|*.spk|", "*.spk", spk, &path)) return;
   std::string lob_path = path.size() >= 3 ? path.substr(0, path.size() - 3) + "LOB" : path;
-  if (!le_read_file(lob_path.c_str(), lob, MAX_IMPORT_BYTES)) return;  // no balloon: no record
+  if (!read_import_file(lob_path, lob)) return;  // no balloon: no record
   static SpeakerRecord record;
   if (!spked_spk_to_record(spk.data(), spk.size(), lob.data(), lob.size(), record)) return;
   g_spked_current = record;

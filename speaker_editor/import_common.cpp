@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -9,9 +10,20 @@
 #include "speaker_editor/balloon_data.h"
 
 const char* const SPKED_MSG_TABLE_FULL = "Datenbank kann max. 500 LS enthalten";
+const char* const SPKED_MSG_INVALID_FILE = "Ungültige Datei, kann nicht geladen werden !";
+const char* const SPKED_MSG_NOT_FOUND = "Kann Datei nicht finden";
 
 namespace {
 constexpr int16_t EFFICIENCY_LIMIT = 500;  // 50 % in tenths of a per cent
+}
+
+std::string spked_short_file_text(const char* what, size_t size, size_t needed) {
+  char reason[160];
+  if (size == 0)
+    std::snprintf(reason, sizeof reason, "%s ist leer.", what);
+  else
+    std::snprintf(reason, sizeof reason, "%s ist zu kurz (%zu statt mindestens %zu Bytes).", what, size, needed);
+  return std::string(SPKED_MSG_INVALID_FILE) + "\n" + reason;
 }
 
 void spked_store_directivity(SpeakerRecord& record) {

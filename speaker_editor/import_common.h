@@ -9,7 +9,13 @@
 
 #include "speakers/speaker_record.h"
 
-extern const char* const SPKED_MSG_TABLE_FULL;  // "Datenbank kann max. 500 LS enthalten"
+extern const char* const SPKED_MSG_TABLE_FULL;    // "Datenbank kann max. 500 LS enthalten"
+extern const char* const SPKED_MSG_INVALID_FILE;  // "Ungültige Datei, kann nicht geladen werden !"
+extern const char* const SPKED_MSG_NOT_FOUND;     // "Kann Datei nicht finden"
+
+// Why an import file is refused that is shorter than what it must hold:
+// `what` names the file ("Die EASE2.xx-Datenbank").
+std::string spked_short_file_text(const char* what, size_t size, size_t needed);
 
 // Q x 10 of every band from the record's balloon.
 void spked_store_directivity(SpeakerRecord& record);

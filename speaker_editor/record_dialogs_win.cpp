@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/command_ids.h"
 #include "framework/print_win.h"
@@ -11,6 +12,7 @@
 #include "framework/units_win.h"
 #include "framework/win_frame_win.h"
 #include "speaker_editor/balloon_data.h"
+#include "speaker_editor/characteristics_form.h"
 #include "speaker_editor/editor_shell_win.h"
 #include "speaker_editor/record_table.h"
 #include "speakers/speaker_codec.h"
@@ -18,7 +20,8 @@
 namespace {
 
 HWND g_selector = nullptr;
-SpeakerHead g_head_copy;  // the characteristics dialog edits this copy
+SpeakerHead g_head_copy;           // the characteristics dialog edits this copy
+CharacteristicsTexts g_shown_texts;  // its number fields as shown at opening
 
 // ---- selector ----
 
@@ -120,24 +123,26 @@ void set_text(HWND dialog, int id, const char* format, double value) {
   SetDlgItemTextA(dialog, id, text);
 }
 
-void copy_first_to_row(HWND dialog, int first_id) {
-  char text[32];
-  GetDlgItemTextA(dialog, first_id, text, sizeof text);
-  for (int i = 1; i < OCTAVE_BANDS; ++i) SetDlgItemTextA(dialog, first_id + i, text);
-}
-
-bool read_float(HWND dialog, int id, float& out) {
-  char text[32];
+std::string item_text(HWND dialog, int id) {
+  char text[64];
   GetDlgItemTextA(dialog, id, text, sizeof text);
-  return std::sscanf(text, "%f", &out) == 1;
+  return text;
 }
 
-void show_efficiencies(HWND dialog, const char* format, bool from_edits) {
+void copy_first_to_row(HWND dialog, int first_id) {
+  std::string text = item_text(dialog, first_id);
+  for (int i = 1; i < OCTAVE_BANDS; ++i) SetDlgItemTextA(dialog, first_id + i, text.c_str());
+}
+
+// "Wirkungsgrad %": the efficiencies of the sensitivities now typed (an
+// untouched field counts with its stored value, not its rounded text).
+void show_typed_efficiencies(HWND dialog) {
   for (int i = 0; i < OCTAVE_BANDS; ++i) {
     float sensitivity = g_head_copy.sensitivity[i];
-    if (from_edits) read_float(dialog, IDC_SPEAKER_SENSITIVITY_125 + i, sensitivity);
-    double q = spked_q_from_field(g_head_copy.q_factor[i]);
-    set_text(dialog, IDC_SPEAKER_EFFICIENCY_125 + i, format, spked_efficiency(sensitivity, q) * 100.0);
+    std::string typed = item_text(dialog, IDC_SPEAKER_SENSITIVITY_125 + i);
+    if (typed != g_shown_texts.sensitivity[i]) std::sscanf(typed.c_str(), "%f", &sensitivity);
+    std::string text = spked_efficiency_text(sensitivity, g_head_copy.q_factor[i], "%3.1f");
+    SetDlgItemTextA(dialog, IDC_SPEAKER_EFFICIENCY_125 + i, text.c_str());
   }
 }
 
@@ -150,15 +155,14 @@ void fill_characteristics(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_SPEAKER_TYPE, h.type_name);
   SetDlgItemTextA(dialog, IDC_SPEAKER_COMMENT, h.description);
   for (int i = 0; i < 6; ++i) CheckDlgButton(dialog, IDC_SPEAKER_CROSSOVER_125 + i, (h.crossover_mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+  g_shown_texts = spked_characteristics_texts(h);
   for (int i = 0; i < OCTAVE_BANDS; ++i) {
-    set_text(dialog, IDC_SPEAKER_POWER_125 + i, "%4.1f", h.rated_power[i]);
-    set_text(dialog, IDC_SPEAKER_SENSITIVITY_125 + i, "%3.1f", h.sensitivity[i]);
-    char text[16];
-    std::snprintf(text, sizeof text, "%3d", h.impedance[i]);
-    SetDlgItemTextA(dialog, IDC_SPEAKER_IMPEDANCE_125 + i, text);
+    SetDlgItemTextA(dialog, IDC_SPEAKER_POWER_125 + i, g_shown_texts.power[i].c_str());
+    SetDlgItemTextA(dialog, IDC_SPEAKER_SENSITIVITY_125 + i, g_shown_texts.sensitivity[i].c_str());
+    SetDlgItemTextA(dialog, IDC_SPEAKER_IMPEDANCE_125 + i, g_shown_texts.impedance[i].c_str());
+    SetDlgItemTextA(dialog, IDC_SPEAKER_EFFICIENCY_125 + i, g_shown_texts.efficiency[i].c_str());
     set_text(dialog, IDC_SPEAKER_Q_125 + i, "%2.1f", h.q_factor[i] / 10.0);
   }
-  show_efficiencies(dialog, "%2.1f", false);
 }
 
 void read_text(HWND dialog, int id, char* out, int limit) {
@@ -169,26 +173,32 @@ void read_text(HWND dialog, int id, char* out, int limit) {
   std::memcpy(out, text, std::strlen(text));
 }
 
-// Only a single loudspeaker's record is changed here.
+CharacteristicsTexts typed_texts(HWND dialog) {
+  CharacteristicsTexts t;
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
+    t.power[i] = item_text(dialog, IDC_SPEAKER_POWER_125 + i);
+    t.sensitivity[i] = item_text(dialog, IDC_SPEAKER_SENSITIVITY_125 + i);
+    t.impedance[i] = item_text(dialog, IDC_SPEAKER_IMPEDANCE_125 + i);
+    t.efficiency[i] = item_text(dialog, IDC_SPEAKER_EFFICIENCY_125 + i);
+  }
+  return t;
+}
+
+// Only a single loudspeaker's record is changed here; for another kind OK
+// says why and the dialog stays open.
 bool accept_characteristics(HWND dialog) {
   SpeakerHead& h = g_head_copy;
-  if (h.kind != 1) return false;
+  if (const char* refusal = spked_uneditable_kind_text(h.kind)) {
+    ui_message_box(refusal, nullptr, UI_MB_OK);
+    return false;
+  }
   read_text(dialog, IDC_SPEAKER_TYPE, h.type_name, 8);
   read_text(dialog, IDC_SPEAKER_MANUFACTURER, h.manufacturer, 20);
   read_text(dialog, IDC_SPEAKER_COMMENT, h.description, 40);
   h.crossover_mask = 0;
   for (int i = 0; i < 6; ++i)
     if (IsDlgButtonChecked(dialog, IDC_SPEAKER_CROSSOVER_125 + i) == BST_CHECKED) h.crossover_mask |= uint16_t(1u << i);
-  for (int i = 0; i < OCTAVE_BANDS; ++i) {
-    read_float(dialog, IDC_SPEAKER_SENSITIVITY_125 + i, h.sensitivity[i]);
-    read_float(dialog, IDC_SPEAKER_POWER_125 + i, h.rated_power[i]);
-    char text[32];
-    GetDlgItemTextA(dialog, IDC_SPEAKER_IMPEDANCE_125 + i, text, sizeof text);
-    int impedance;
-    if (std::sscanf(text, "%d", &impedance) == 1) h.impedance[i] = int16_t(impedance);
-    GetDlgItemTextA(dialog, IDC_SPEAKER_EFFICIENCY_125 + i, text, sizeof text);
-    h.efficiency[i] = spked_percent_text_field(text, h.efficiency[i]);
-  }
+  spked_take_characteristics(g_shown_texts, typed_texts(dialog), h);
   return true;
 }
 
@@ -202,7 +212,7 @@ INT_PTR CALLBACK characteristics_proc(HWND dialog, UINT message, WPARAM wparam, 
         case IDC_SPEAKER_POWER_ROW: copy_first_to_row(dialog, IDC_SPEAKER_POWER_125); return TRUE;
         case IDC_SPEAKER_SENSITIVITY_ROW: copy_first_to_row(dialog, IDC_SPEAKER_SENSITIVITY_125); return TRUE;
         case IDC_SPEAKER_IMPEDANCE_ROW: copy_first_to_row(dialog, IDC_SPEAKER_IMPEDANCE_125); return TRUE;
-        case IDC_SPEAKER_EFFICIENCY_ROW: show_efficiencies(dialog, "%3.1f", true); return TRUE;
+        case IDC_SPEAKER_EFFICIENCY_ROW: show_typed_efficiencies(dialog); return TRUE;
         case IDC_SPEAKER_OK:
         case IDOK:
           if (accept_characteristics(dialog)) EndDialog(dialog, 1);

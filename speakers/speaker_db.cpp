@@ -386,7 +386,10 @@ int sdb_open_path(const char* chosen) {
     else
       scan_fixed_records(data, version, scan);
   }
-  if (!intact) {
+  // Records there were, and not one of them readable: no database to offer
+  // types from, so the one open stays.
+  const bool left_something_out = scan.skipped || scan.cut_tail || scan.extra;
+  if (!intact || (scan.index.count == 0 && left_something_out)) {
     message(MSG_DAMAGED_FILE);
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/le_bytes.h"
+#include "framework/ui_seam.h"
 
 ViewerHistory g_viewer_history = {};
 
@@ -68,9 +69,9 @@ int viewer_write_history_file(const char* path, const char* project, int32_t uni
   for (int i = 0; i < VIEWER_HISTORY_ENTRIES; ++i)
     std::memcpy(image + i * VIEWER_HISTORY_ENTRY_BYTES, h.entries[i], VIEWER_HISTORY_ENTRY_BYTES);
   le_put_u32(image + VIEWER_HISTORY_UNIT_OFFSET, uint32_t(unit_flag));
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return 0;
-  bool ok = std::fwrite(image, 1, sizeof image, file) == sizeof image;
-  ok = std::fclose(file) == 0 && ok;
-  return ok ? 1 : 0;
+  if (le_write_file_safely(path, image, sizeof image, nullptr, 0) == LE_SAVED) return 1;
+  char text[1024];  // a path of any length the system allows, and the text
+  std::snprintf(text, sizeof text, VIEWER_MSG_HISTORY_NOT_SAVED, path);
+  ui_message_box(text, nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);
+  return 0;
 }

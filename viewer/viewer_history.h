@@ -27,8 +27,10 @@ void viewer_history_path(char* out, size_t size, const char* start_directory);
 // reads as metres.
 int viewer_read_history_file(const char* path);
 // Puts the project first unless it is the new project's name, already
-// listed, or too long to keep; then writes the image with the unit flag.
-// 1 when written, 0 when the file cannot be created.
+// listed, or too long to keep; then writes the image with the unit flag,
+// beside the old file first so that a failed write keeps it. 1 when
+// written; 0 when not, and the user is told (the path in place of %s).
+constexpr const char* VIEWER_MSG_HISTORY_NOT_SAVED = "Kann Datei nicht speichern -Schreibschutz?\n%s";
 int viewer_write_history_file(const char* path, const char* project, int32_t unit_flag);
 // The list part of the write: 1 when the project was put first.
 int viewer_history_add(const char* project);

@@ -25,6 +25,8 @@ std::vector<ViewerMenuItem> viewer_menu_state(const ViewerMenuFacts& f) {
   bool listeners = f.listener_objects > 0;
   if (listeners) enable(CMD_CALC_MAP_LOAD, true);
   if (listeners && f.speaker_objects > 0 && f.level_map_loaded) enable(CMD_CALC_MAP_SHOW, true);
+  // Without a stored map the item would do nothing.
+  if (!f.level_map_loaded) enable(CMD_CALC_MAP_SHOW, false);
 
   enable(CMD_SPEAKER_LIST, f.speaker_objects > 0);
 

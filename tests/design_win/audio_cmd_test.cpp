@@ -1,8 +1,9 @@
 // The auralisation commands in the running design program: a generated
 // recording processed offline into the output file (the native core's
 // samples to within 1 LSB), a full disk that keeps the old output, the
-// guard against writing over the input, and the real-time playback on the
-// null sound device that scripts/setup configures.
+// guard against writing over the input, damaged recordings refused when
+// chosen, and the real-time playback on the null sound device that
+// scripts/setup configures.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,60 @@ TEST(AudioCommand, OfflineProcessingGivesTheCoreSamples) {
   std::remove(input.c_str());
   std::remove(profile_path.c_str());
   std::remove(temp("aural_profile.WAV").c_str());
+}
+
+// The output header is the canonical 44 bytes of a 16-bit mono file at the
+// recording's rate, whatever layout the recording had: here an 18-byte
+// format chunk and a list chunk of odd size before its samples.
+TEST(AudioCommand, OutputHeaderIsCanonicalWhateverTheRecordingsLayout) {
+  const std::vector<int16_t> x = chirp(1000, 22050.0);
+  ByteWriter in;
+  in.bytes("RIFF", 4);
+  in.u32(uint32_t(4 + 8 + 18 + 8 + 6 + 8 + 2 * x.size()));
+  in.bytes("WAVE", 4);
+  in.bytes("fmt ", 4);
+  in.u32(18);
+  for (uint16_t v : {1, 1}) in.u16(v);
+  in.u32(22050);
+  in.u32(44100);
+  for (uint16_t v : {2, 16, 0}) in.u16(v);
+  in.bytes("LIST", 4);
+  in.u32(5);
+  in.bytes("INFO\0\0", 6);  // five bytes and the pad byte
+  in.bytes("data", 4);
+  in.u32(uint32_t(2 * x.size()));
+  for (int16_t v : x) in.i16(v);
+  std::string input = temp("layout_in.wav");
+  write_bytes(input, in.buffer());
+  std::string profile_path = temp("layout_profile.oap");
+  ASSERT_TRUE(profile_write_file(profile_path.c_str(), small_profile()));
+  std::string output = temp("layout_profile.WAV");
+  std::remove(output.c_str());
+  int code = harness::run({[&] {
+    ASSERT_TRUE(audio_set_input_wav(input.c_str()));
+    audio_set_profile_path(profile_path.c_str());
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
+    PlaySoundA(nullptr, nullptr, 0);
+  }});
+  EXPECT_EQ(code, 0);
+  for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << "box: " << box.text;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(le_read_file(output.c_str(), bytes, 1 << 24));
+  ASSERT_EQ(bytes.size(), 44u + 2000u);
+  const uint8_t canonical[44] = {
+      'R', 'I', 'F', 'F', 0xF4, 0x07, 0x00, 0x00,  // 36 + 2000 bytes follow
+      'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      0x10, 0x00, 0x00, 0x00,                      // 16-byte format
+      0x01, 0x00, 0x01, 0x00,                      // PCM, one channel
+      0x22, 0x56, 0x00, 0x00,                      // 22050 Hz
+      0x44, 0xAC, 0x00, 0x00,                      // 44100 bytes a second
+      0x02, 0x00, 0x10, 0x00,                      // 2 bytes a frame, 16 bits
+      'd', 'a', 't', 'a', 0xD0, 0x07, 0x00, 0x00,  // 2000 bytes of samples
+  };
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44), std::vector<uint8_t>(canonical, canonical + 44));
+  std::remove(input.c_str());
+  std::remove(profile_path.c_str());
+  std::remove(output.c_str());
 }
 
 // Each look at the clock is 150 ms later; the first progress shown is
@@ -377,4 +433,129 @@ TEST(AudioCommand, AuralisationItemsSayWhatTheyDo) {
   std::remove(input.c_str());
   std::remove(profile_path.c_str());
   std::remove(output.c_str());
+}
+
+namespace {
+
+// A good recording with some of its header's bytes overwritten, or cut.
+std::vector<uint8_t> damaged(const std::vector<uint8_t>& good, size_t offset, std::vector<uint8_t> bytes) {
+  std::vector<uint8_t> file = good;
+  if (bytes.empty()) file.resize(offset);
+  for (size_t i = 0; i < bytes.size(); ++i) file[offset + i] = bytes[i];
+  return file;
+}
+
+}  // namespace
+
+// A damaged recording chosen in the file dialog is refused there with the
+// message for an unreadable input: the recording chosen before stays the
+// input, and playing and writing the auralisation go on with it.
+TEST(AudioCommand, DamagedRecordingIsRefusedWhenChosen) {
+  std::string good_path = temp("aural_good.wav");
+  std::vector<int16_t> x = chirp(4000, 22050);
+  ByteWriter good;
+  wav_encode(wav_mono16(22050), x.data(), x.size(), good);
+  write_bytes(good_path, good.buffer());
+  std::string profile_path = temp("AURAL_DAMAGED.OAP"), output = temp("AURAL_DAMAGED.WAV");
+  ASSERT_TRUE(profile_write_file(profile_path.c_str(), small_profile()));
+  std::remove(output.c_str());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
+  const std::vector<Case> cases = {
+      {"block_align_0.wav", damaged(good.buffer(), 32, {0, 0})},
+      {"rate_4294967295.wav", damaged(good.buffer(), 24, {0xFF, 0xFF, 0xFF, 0xFF})},
+      {"no_channels.wav", damaged(good.buffer(), 22, {0, 0})},
+      {"header_only.wav", damaged(good.buffer(), 44, {})},
+  };
+  std::vector<std::function<void()>> steps = {[&] {
+    harness::answer_file_dialog(good_path);
+    PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_INPUT, 0);
+  }};
+  std::vector<std::string> input_after;
+  for (const Case& c : cases) {
+    write_bytes(temp(c.name), c.file);
+    steps.push_back([path = temp(c.name)] {
+      harness::answer_file_dialog(path);
+      PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_INPUT, 0);
+    });
+    steps.push_back([&] { input_after.push_back(audio_input_path()); });
+  }
+  std::string played, written_played;
+  steps.push_back([&] {
+    audio_set_profile_path(profile_path.c_str());
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PLAY_INPUT, 0);
+    played = audio_last_played_file();
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
+    written_played = audio_last_played_file();
+    PlaySoundA(nullptr, nullptr, 0);
+  });
+  int code = harness::run(steps);
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> messages;
+  for (const harness::Box& box : harness::g_boxes) messages.push_back(box.text);
+  EXPECT_EQ(messages, std::vector<std::string>(cases.size(), WAV_MSG_CANNOT_READ));
+  ASSERT_EQ(input_after.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_TRUE(lstrcmpiA(input_after[i].c_str(), good_path.c_str()) == 0) << cases[i].name << ": " << input_after[i];
+  EXPECT_TRUE(lstrcmpiA(played.c_str(), good_path.c_str()) == 0) << played;
+  EXPECT_TRUE(lstrcmpiA(written_played.c_str(), output.c_str()) == 0) << written_played;
+  // The written header: 16-bit mono at the recording's rate.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(le_read_file(output.c_str(), bytes, 1 << 20));
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(le_get_u32(bytes.data() + 24), 22050u);
+  EXPECT_EQ(le_get_u32(bytes.data() + 28), 44100u);
+  EXPECT_EQ(le_get_u16(bytes.data() + 32), 2u);
+  for (const std::string& path : {good_path, profile_path, output}) std::remove(path.c_str());
+  for (const Case& c : cases) std::remove(temp(c.name).c_str());
+}
+
+// An output that may not be replaced, a read-only file or a folder of the
+// output's name, is not touched: writing the auralisation says it cannot
+// write, and nothing is moved aside or left beside it.
+TEST(AudioCommand, ReadOnlyOutputOrAFolderInItsPlaceIsNotReplaced) {
+  std::string input = temp("aural_guarded_in.wav");
+  write_recording(input, chirp(4000, 22050), 22050);
+  std::string profile_path = temp("AURAL_GUARDED.OAP"), output = temp("AURAL_GUARDED.WAV");
+  ASSERT_TRUE(profile_write_file(profile_path.c_str(), small_profile()));
+  ByteWriter old;
+  std::vector<int16_t> before = chirp(1000, 22050);
+  wav_encode(wav_mono16(22050), before.data(), before.size(), old);
+  struct Case {
+    const char* what;
+    bool folder;
+  };
+  for (const Case& c : {Case{"read-only file", false}, Case{"folder", true}}) {
+    if (c.folder) {
+      ASSERT_TRUE(CreateDirectoryA(output.c_str(), nullptr)) << c.what;
+    } else {
+      write_bytes(output, old.buffer());
+      ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    int code = harness::run({[&] {
+      ASSERT_TRUE(audio_set_input_wav(input.c_str()));
+      audio_set_profile_path(profile_path.c_str());
+      SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
+    }});
+    EXPECT_EQ(code, 0) << c.what;
+    std::vector<std::string> messages;
+    for (const harness::Box& box : harness::g_boxes) messages.push_back(box.text);
+    EXPECT_EQ(messages, std::vector<std::string>{WAV_MSG_CANNOT_WRITE}) << c.what;
+    DWORD attributes = GetFileAttributesA(output.c_str());
+    if (c.folder) {
+      EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << c.what;
+    } else {
+      EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) << c.what;
+      std::vector<uint8_t> after;
+      EXPECT_TRUE(le_read_file(output.c_str(), after, 1 << 20) && after == old.buffer()) << c.what;
+    }
+    for (const char* beside : {".tmp", ".old.tmp"}) EXPECT_FALSE(exists(output + beside)) << c.what << beside;
+    SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (c.folder) RemoveDirectoryA(output.c_str());
+    std::remove(output.c_str());
+  }
+  std::remove(input.c_str());
+  std::remove(profile_path.c_str());
 }

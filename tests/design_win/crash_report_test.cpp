@@ -1,7 +1,8 @@
-// A program that crashes in the test session (or under scripts/run) must
-// leave a trace: Wine's crash report, with its backtrace, on the program's
-// error stream, which the test output and the run's log keep; and it must
-// end at once instead of waiting in a crash dialog nobody sees.
+// A program without a crash report of its own (as this test program) that
+// crashes in the test session must leave a trace too: Wine's crash report,
+// with its backtrace, on the program's error stream, which the test output
+// keeps; and it must end at once instead of waiting in a crash dialog nobody
+// sees. The suite's programs write their own report (crash_log_test.py).
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -10,9 +10,11 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/cad_state.h"
+#include "cad/drawing_window_win.h"
 #include "cad/obj_store.h"
 #include "cad/view.h"
 #include "framework/command_ids.h"
@@ -21,6 +23,8 @@
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 #include "tests/design_win/app_harness.h"
+#include "tests/design_win/posted_input.h"
+#include "tests/native/cad_fixtures.h"
 #include "tests/native/run_folder.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/window_bitmap.h"
@@ -185,6 +189,94 @@ TEST_F(EaseCommands, FacesGoOutAndComeBackInBothVersions) {
   EXPECT_EQ(std::count(v2.begin(), v2.end(), '\n'), 40);  // four faces of ten lines
   EXPECT_EQ(v2.find("\n\n"), std::string::npos);
   EXPECT_EQ(GetFileAttributesA((folder_ + "leer.imp").c_str()), INVALID_FILE_ATTRIBUTES);
+  // Only the first import left a polygon out (the file's two-point one), and said so.
+  ASSERT_EQ(harness::g_boxes.size(), 1u);
+  EXPECT_EQ(harness::g_boxes[0].text, "Nicht importierte Flächen: 1 von 5\nmit weniger als 3 Punkten: 1");
+}
+
+// Damaged face files chosen in the running program: the sound faces come
+// in, and the user is told what did not.
+TEST_F(EaseCommands, DamagedFaceFilesSayWhatWasNotImported) {
+  const std::string v3_head = "\"Filetype\",\"Faces\"\r\n\"Format\",3,0\r\n\"LengthUnit\",\"m\"\r\n";
+  const std::string square = "0,0,0\r\n4,0,0\r\n4,3,0\r\n0,3,0\r\n";
+  write_file(folder_ + "kaputt.xfc", v3_head + "\"Material\",\"A\"\r\n" + square + "\"End\"\r\n\"Material\",\"B\"\r\n" +
+                                         "0,0,1e309\r\n" + square + "\"End\"\r\n\"Material\",\"C\"\r\n" + square);
+  write_file(folder_ + "nan.exp", square + "0\r\nnan,1,1\r\n" + square + "0\r\n");
+  write_file(folder_ + "leer.exp", "");
+  write_file(folder_ + "binaer.exp", std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n0,0,0\n", 24));
+  std::vector<int> faces;
+  int code = harness::run({
+      [&] {
+        for (const auto& [name, version] : {std::pair{"kaputt.xfc", CMD_EASE_IMPORT_FACES_V3},
+                                            {"nan.exp", CMD_EASE_IMPORT_FACES_V2},
+                                            {"leer.exp", CMD_EASE_IMPORT_FACES_V2},
+                                            {"binaer.exp", CMD_EASE_IMPORT_FACES_V2}}) {
+          g_file_answers = {folder_ + name};
+          command(version);
+          faces.push_back(count_on_layer(LAYER_ROOM));
+        }
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(faces, (std::vector<int>{1, 2, 2, 2}));
+  std::vector<std::string> texts;
+  for (const harness::Box& box : harness::g_boxes) texts.push_back(box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Nicht importierte Flächen: 2 von 3\nmit einer Koordinate, die keine endliche Zahl ist: 1\n"
+                       "am Dateiende abgeschnitten: 1",
+                       "Nicht importierte Flächen: 1 von 2\nmit einer Koordinate, die keine endliche Zahl ist: 1",
+                       "Keine Flächen in der Datei gefunden, nichts importiert",
+                       "Ungültige Datei, kann nicht geladen werden !",
+                   }));
+}
+
+// A loudspeaker command leaves the loudspeakers' layer current; the face
+// export that follows still offers the room faces: a window over the whole
+// drawing writes the floor and the ceiling, and neither the listener area
+// nor a face on the loudspeakers' layer.
+TEST_F(EaseCommands, FaceExportAfterALoudspeakerCommandWritesTheRoomFaces) {
+  const std::string path = folder_ + "nach_ls.xfc";
+  DeleteFileA(path.c_str());
+  int layer_before = -1;
+  int code = harness::run({
+      [&] {
+        obj_free_all();
+        for (DrawObject* o : {fixtures::rect_face(0, 0, 10, 8, 0), fixtures::rect_face(0, 0, 10, 8, 3),
+                              fixtures::rect_face(2, 2, 6, 6, 1.2f), fixtures::rect_face(4, 3, 5, 4, 2)})
+          obj_append(o);
+        g_obj_tail->layer = LAYER_SPEAKER;
+        g_obj_tail->prev->layer = LAYER_LISTENER;
+        view_set_xy();
+        g_view.scale = 20;
+        g_view.centre_x = 5;
+        g_view.centre_y = 4;
+        g_view.point_snap = 0;
+        view_relayout();
+        PostMessageA(win_main_window(), WM_COMMAND, CMD_SPEAKER_DELETE, 0);
+      },
+      [&] { PostMessageA(win_main_window(), WM_COMMAND, CAD_ID_STOP, 0); },
+      [&] {
+        layer_before = g_view.current_layer;
+        posted_input::click(-2, 10);  // empty space: the window's first corner
+        posted_input::click(12, -2);
+        posted_input::key(VK_RETURN);
+        g_file_answers = {folder_ + "nach_ls"};
+        command(CMD_EASE_EXPORT_FACES_V3);
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(layer_before, LAYER_SPEAKER);
+  const std::string text = read_file(path);
+  size_t faces = 0;
+  for (size_t at = text.find("\"Material\""); at != std::string::npos; at = text.find("\"Material\"", at + 1)) ++faces;
+  EXPECT_EQ(faces, 2u) << text;
+  std::vector<float> heights;
+  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+    at += 2;
+    float x, y, z;
+    if (std::sscanf(text.c_str() + at, "%f,%f,%f", &x, &y, &z) == 3) heights.push_back(z);
+  }
+  EXPECT_EQ(heights, (std::vector<float>{0, 0, 0, 0, 3, 3, 3, 3})) << text;
   for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << box.text;
 }
 

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_harness.h"
 #include "cad/face_geom.h"
@@ -19,6 +22,7 @@
 #include "project/project_file.h"
 #include "tests/design_win/posted_input.h"
 #include "tests/native/cad_fixtures.h"
+#include "tests/native/run_folder.h"
 #include "tests/win_harness/own_dialog.h"
 #include "tests/win_harness/window_bitmap.h"
 
@@ -148,6 +152,110 @@ TEST(EditCommands, MoveFollowsThePointerAndStopPutsItBack) {
   EXPECT_TRUE(moved_preview_gone);
 }
 
+// Two faces side by side sharing the edge x = 4, and a listener area over
+// the right one: scaling or rotating the right face leaves the left face's
+// shared edge and the area's outline on the screen.
+TEST(EditCommands, ScaleAndRotateKeepTheLinesOthersShare) {
+  struct Case {
+    int command;
+    const char* caption;
+    std::vector<std::pair<int, const char*>> typed;
+    WorldPoint moved_to;  // a point on the changed face's new outline
+    bool shared_drawn = false, area_drawn = false, changed_drawn = false;
+  } cases[] = {
+      {CMD_GEOM_SCALE, "Faktoren X,Y,Z :", {{IDC_POINT_X, "0.5"}, {IDC_POINT_Y, "0.5"}, {IDC_POINT_Z, "1"}}, {6, 0.75f, 0}},
+      {CMD_GEOM_ROTATE, "Drehwinkel (Grad) : ", {{IDC_LINE_TEXT, "90"}}, {5, -2, 0}},
+  };
+  std::vector<std::function<void()>> steps;
+  for (Case& c : cases) {
+    steps.push_back([&] {
+      plan_view();
+      g_layers[LAYER_LISTENER].visible = 1;
+      add(rect_face(0, 0, 4, 3));
+      add(rect_face(4, 0, 8, 3));
+      DrawObject* area = add(rect_face(4, 0, 8, 3, 1.2f));
+      area->layer = LAYER_LISTENER;
+      view_relayout();
+      command(c.command);
+      click(8, 1.5f);  // the right face's right edge
+      key(VK_RETURN);
+      click(8, 0);  // the centre
+    });
+    steps.push_back(harness::when([&] { return own_dialog::find(c.caption) != nullptr; },
+                                  [&] { answer(c.caption, c.typed); }));
+    steps.push_back(harness::when([] { return g_running_command == 0; }, [] { move_to(-5, -5); }));
+    steps.push_back([&] {
+      WindowPixels shot = drawing_shot(c.command == CMD_GEOM_SCALE ? "edit_scale_shared" : "edit_rotate_shared");
+      c.shared_drawn = drawn_at(shot, {4, 1.5f, 0});
+      c.area_drawn = drawn_at(shot, {8, 2.5f, 0}) && drawn_at(shot, {6, 3, 0});
+      c.changed_drawn = drawn_at(shot, c.moved_to);
+    });
+  }
+  int code = harness::run(steps);
+  EXPECT_EQ(code, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_TRUE(c.shared_drawn);
+    EXPECT_TRUE(c.area_drawn);
+    EXPECT_TRUE(c.changed_drawn);
+  }
+}
+
+// An inserted project is placed over the open drawing: the drawing stays on
+// the screen while the base point is picked and while the insert follows the
+// pointer, and both are drawn once it is placed.
+TEST(EditCommands, InsertIsPlacedOverTheOpenDrawing) {
+  const std::string path = run_folder::file("EINFUEGEN.OPR");
+  struct Seen {
+    bool drawing = false, insert = false;
+  } at_base, dragging, placed;
+  bool insert_left_old_place = false;
+  auto prompt_is = [](const char* tail) { return std::strstr(view_prompt_text(), tail) != nullptr; };
+  // The insert follows the pointer as the cursor's preview: the shot keeps
+  // the cursor.
+  auto look = [](const char* name, WorldPoint insert_edge) {
+    WindowPixels shot = capture_window(win_drawing_window());
+    if (const char* dir = std::getenv("ORV_GENERATED")) save_window_bitmap(shot, std::string(dir) + "/" + name + ".bmp");
+    return Seen{drawn_at(shot, {2, 3, 0}) && drawn_at(shot, {0, 1.5f, 0}), drawn_at(shot, insert_edge)};
+  };
+  int code = harness::run({
+      [&] {
+        plan_view();
+        add(rect_face(10, 0, 14, 3));
+        ASSERT_EQ(proj_save_to(path.c_str()), 1);
+        obj_free_all();
+        add(rect_face(0, 0, 4, 3));
+        view_relayout();
+        harness::answer_file_dialog(path);
+        command(CMD_DRAW_INSERT_FILE);
+      },
+      harness::when([&] { return prompt_is("Basispunkt :"); },
+                    [&] {
+                      at_base = look("insert_base_point", {12, 3, 0});
+                      click(10, 0);
+                    }),
+      harness::when([&] { return prompt_is("Versatzpunkt :"); }, [] { move_to(12, -5); }),
+      [&] {
+        dragging = look("insert_dragging", {16, -3.5f, 0});
+        click(15, 0);
+      },
+      harness::when([] { return g_running_command == 0; }, [] { move_to(-5, -5); }),
+      [&] {
+        placed = look("insert_placed", {17, 3, 0});
+        insert_left_old_place = !drawn_at(drawing_shot("insert_placed"), {12, 3, 0});
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(at_base.drawing);
+  EXPECT_TRUE(at_base.insert);
+  EXPECT_TRUE(dragging.drawing);
+  EXPECT_TRUE(dragging.insert);
+  EXPECT_TRUE(placed.drawing);
+  EXPECT_TRUE(placed.insert);
+  EXPECT_TRUE(insert_left_old_place);
+  std::remove(path.c_str());
+}
+
 TEST(EditCommands, ExtrudeByATypedDisplacementAndUndoIt) {
   std::vector<uint8_t> start, undone;
   DrawObject* body = nullptr;
@@ -250,13 +358,18 @@ COLORREF drawing_pixel(float x, float y) {
   return c;
 }
 
-TEST(EditCommands, SplitDrawsTheNewEdge) {
+// A wall of material 6 split in two: two halves of material 6, the new edge
+// drawn, and the drawing marked changed so that closing asks to save it.
+TEST(EditCommands, SplitKeepsTheMaterialMarksTheChangeAndDrawsTheNewEdge) {
   COLORREF before = 0, after = 0, corner = 0;
   DrawObject* result = nullptr;
+  std::vector<int> materials;
+  int modified = -1;
   int code = harness::run({
       [&] {
         plan_view();
         add(rect_face(0, 0, 4, 2, 0, 6));
+        g_modified = 0;
         view_relayout();
       },
       [&] {
@@ -275,7 +388,10 @@ TEST(EditCommands, SplitDrawsTheNewEdge) {
         EXPECT_EQ(result->kind, OBJ_KIND_BODY);
         EXPECT_EQ(result->node_count, 6u);
         EXPECT_EQ(polygons(result), 2);
-        EXPECT_EQ(result->elements[1].value, 0);  // both halves carry material 0
+        for (uint32_t i = 0; i + 1 < result->element_count; ++i)
+          if (result->elements[i].code == EL_START && result->elements[i + 1].code == EL_MATERIAL)
+            materials.push_back(result->elements[i + 1].value);
+        modified = g_modified;
         move_to(8, 8);
         input_update_cursor(0);
         after = drawing_pixel(2, 1);
@@ -290,6 +406,8 @@ TEST(EditCommands, SplitDrawsTheNewEdge) {
   EXPECT_EQ(before, RGB(255, 255, 255));
   EXPECT_EQ(after, corner);  // the cut is drawn in the object's own colour
   EXPECT_NE(after, RGB(255, 255, 255));
+  EXPECT_EQ(materials, (std::vector<int>{6, 6}));
+  EXPECT_EQ(modified, 1);
 }
 
 TEST(EditCommands, MirrorNeedsAPlaneAndALineInIt) {

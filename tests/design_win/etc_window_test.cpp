@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "acoustics/echogram.h"
 #include "acoustics/ray_path.h"
 #include "acoustics/wav_file.h"
 #include "app_harness.h"
@@ -189,4 +190,98 @@ TEST(EchogramWindow, StepsThroughThePathsInBothWindows) {
   ASSERT_FALSE(refl_steps::g_boxes.empty());
   EXPECT_EQ(refl_steps::g_boxes.back(), "Reflexionsberechnung in Datei speichern ?");
   std::remove(recording.c_str());
+}
+
+namespace {
+
+// Early and late levels (dB) and decay time (s) handed to the echogram for
+// one band, and the figures line the window must show for that band.
+struct FigureCase {
+  int band;
+  float early, reverberant, decay;
+  const char* direct_reverberant;
+  const char* rt60;
+  const char* alcons;
+};
+const FigureCase FIGURE_CASES[] = {
+    {3, 60.0f, 70.0f, 2.0f, "Ld-Lr : -10.0 dB", "RT 60 : 2.0 s", "Alcons : 12.8 %"},
+    {5, 65.0f, 60.0f, 0.9f, "Ld-Lr : 5.0 dB", "RT 60 : 0.9 s", "Alcons : 0.2 %"},
+    {7, 50.0f, 75.0f, 1.4f, "Ld-Lr : -25.0 dB", "RT 60 : 1.4 s", "Alcons : 100.0 %"},  // at most 100
+    {0, 0.5f, 3.0f, 3.3f, "Ld-Lr : -2.5 dB", "RT 60 : 3.3 s", "Alcons : 3.8 %"},
+};
+constexpr size_t FIGURE_CASE_COUNT = sizeof FIGURE_CASES / sizeof FIGURE_CASES[0];
+
+struct ShownFigures {
+  int band;
+  std::string direct_reverberant, rt60, alcons;
+};
+std::vector<ShownFigures> g_figures;
+
+// Every band gets levels and a decay time of its own; the bands of the
+// cases get theirs.
+void hand_the_echogram_its_figures() {
+  EchogramBuffer& e = *etc_buffer();
+  for (int b = 0; b < 8; ++b) {
+    e.early[b] = 40.0f + float(b);
+    e.reverberant[b] = 20.0f;
+    e.decay_time[b] = 5.5f;
+  }
+  for (const FigureCase& c : FIGURE_CASES) {
+    e.early[c.band] = c.early;
+    e.reverberant[c.band] = c.reverberant;
+    e.decay_time[c.band] = c.decay;
+  }
+}
+
+void choose_band(int band) { SendMessageA(win_main_window(), WM_COMMAND, ETC_ID_BAND_FIRST + band, 0); }
+
+// Band i chosen and drawn: its figures as the window keeps them, then the
+// next band, or "<-" after the last.
+dialog_script::Step read_figures_of_case(size_t i) {
+  return when([i] { return in_echogram() && etc_band() == FIGURE_CASES[i].band; },
+              [i] {
+                const EtcFigureTexts& f = etc_figure_texts();
+                g_figures.push_back({etc_band(), f.direct_reverberant, f.rt60, f.alcons});
+                if (i + 1 < FIGURE_CASE_COUNT)
+                  choose_band(FIGURE_CASES[i + 1].band);
+                else
+                  PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_LEAVE, 0);
+              });
+}
+
+}  // namespace
+
+// The figures line above the echogram shows Ld-Lr, RT 60 and Alcons of the
+// band chosen, worked from that band's early and late levels and decay time
+// (Alcons = 0.6406 T 10^(Lr/10) / 10^(Le/10), at most 100), for single
+// bands and for all bands, as the window itself keeps the texts it drew.
+TEST(EchogramWindow, FiguresLineShowsTheChosenBandsLdLrRt60AndAlcons) {
+  g_figures.clear();
+  int code = harness::run({[&] {
+    std::string path = std::string(win_start_directory()) + "\\BEISPIEL.OPR";
+    ASSERT_EQ(proj_load(path.c_str()), 1) << path;
+    view_set_xy();
+    view_zoom_all();
+    std::vector<dialog_script::Step> steps = {
+        when(in_browser, [] { PostMessageA(win_main_window(), WM_COMMAND, ETC_ID_MODE, 0); }),
+        // A band of no case first, so that each case's band is a change.
+        when(in_echogram, [] {
+          hand_the_echogram_its_figures();
+          choose_band(1);
+        }),
+        when([] { return in_echogram() && etc_band() == 1; }, [] { choose_band(FIGURE_CASES[0].band); }),
+    };
+    for (size_t i = 0; i < FIGURE_CASE_COUNT; ++i) steps.push_back(read_figures_of_case(i));
+    refl_steps::run_command(std::move(steps));
+  }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(g_figures.size(), FIGURE_CASE_COUNT);
+  for (size_t i = 0; i < FIGURE_CASE_COUNT; ++i) {
+    const FigureCase& c = FIGURE_CASES[i];
+    SCOPED_TRACE(testing::Message() << "band " << c.band);
+    EXPECT_EQ(g_figures[i].band, c.band);
+    EXPECT_EQ(g_figures[i].direct_reverberant, c.direct_reverberant);
+    EXPECT_EQ(g_figures[i].rt60, c.rt60);
+    EXPECT_EQ(g_figures[i].alcons, c.alcons);
+  }
 }

@@ -77,6 +77,16 @@ TEST_F(InputDialogs, LineTakesTheCaptionAndCutsToTheBuffer) {
   EXPECT_EQ(g_read[0], "zzz");  // the edit showed what was set
 }
 
+// Typed characters stop where the buffer ends: the field shows what is kept.
+TEST_F(InputDialogs, LineTakesNoMoreTypedCharactersThanTheBufferKeeps) {
+  char buffer[6] = "";
+  script({{"Name", {}, IDC_LINE_TEXT, "abcdefghij", 0, 0}, {"Name", {}, 0, "", IDC_LINE_TEXT, IDC_INPUT_OK}});
+  EXPECT_EQ(dlg_input_line("Name", buffer, sizeof buffer, 0), 1);
+  ASSERT_EQ(g_read.size(), 1u);
+  EXPECT_EQ(g_read[0], "abcde");
+  EXPECT_STREQ(buffer, "abcde");
+}
+
 TEST_F(InputDialogs, LineFixesATypedDecimalComma) {
   char buffer[22] = "";
   script({{"Zahl", {}, IDC_LINE_TEXT, "1,5", 0, 0}, {"Zahl", {}, 0, "", IDC_LINE_TEXT, IDC_INPUT_OK}});

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +125,43 @@ TEST_F(ProjectCommands, SaveAsAppendsTheExtensionAndSecondSaveKeepsABackup) {
   EXPECT_GT(read_all(path).size(), first.size());
   EXPECT_EQ(g_finish_flag, 0);
   EXPECT_EQ(g_abort_flag, 0);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do
+    if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) names.push_back(found.cFileName);
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A project file with the read-only attribute is not replaced: the save
+// says so, the file keeps its bytes and its attribute, no backup is taken
+// and nothing is left beside it; the project stays unsaved.
+TEST_F(ProjectCommands, SaveOverAReadOnlyProjectSaysSoAndLeavesItAsItWas) {
+  script_next_dialog("SAAL.OPR", IDOK);
+  proj_cmd_save_as();
+  const std::string path = folder_ + "SAAL.OPR";
+  std::vector<uint8_t> first = read_all(path);
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::vector<std::string> before = names_in(folder_);
+
+  add_face(3.0f);
+  g_modified = 1;
+  script_next_dialog("SAAL.OPR", IDOK);
+  proj_cmd_save_as();
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Kann Datei nicht speichern -Schreibschutz?"});
+  EXPECT_EQ(read_all(path), first);
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(names_in(folder_), before);
+  EXPECT_EQ(g_modified, 1);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(ProjectCommands, OpenLoadsTheChosenFileAndCancelKeepsTheModifiedFlag) {

@@ -30,6 +30,7 @@
 #include "tests/native/run_folder.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/pdf_printer.h"
+#include "tests/win_harness/window_bitmap.h"
 
 namespace {
 
@@ -458,6 +459,64 @@ TEST(SpeakerAim, CentralAimingBandButtonAndStop) {
   EXPECT_FLOAT_EQ(ls3.horizontal_angle, before.horizontal_angle);
   EXPECT_FLOAT_EQ(ls3.vertical_angle, before.vertical_angle);
   expect_view_restored(after);
+}
+
+// F8 during the central aiming redraws the eye view in the other mode with
+// everything the aiming shows: the readouts at the top left, the centre
+// cross and the rings. In the
+// hidden mode the floor under the loudspeaker, which runs on behind the eye,
+// fills the bottom edge of the view without a gap.
+TEST(SpeakerAim, CentralAimingKeepsItsPictureThroughF8) {
+  int hidden = -1, ring_pixels = 0, ring_points = 0, cross_pixels = 0, readout_pixels = 0, bottom_white = -1;
+  int code = harness::run({
+      [&] {
+        open_sample();
+        g_view.hidden_mode = 0;
+        std::string db = std::string(std::getenv("ORV_GENERATED")) + "\\BEISPIEL.OSB";
+        ASSERT_EQ(sdb_open_path(db.c_str()), 1);
+        ASSERT_EQ(sdb_find_or_load_type(sdb_open_source(), sdb_project_target(), named("LS1"), "HORN6040"), 1);
+        select_inside(0.2f, 0.2f, 3, 3);
+        key(VK_RETURN);
+        dialog_script::Playing polls(dialog_script::polls({
+            [&] {
+              if (g_view.kind != VIEW_EYE || !g_render_refs.aim_footprint) return false;
+              key(VK_F8);
+              return true;
+            },
+            [&] {
+              if (g_view.hidden_mode != 1) return false;
+              hidden = g_view.hidden_mode;
+              input_update_cursor(0);
+              WindowPixels p = capture_window(win_drawing_window());
+              input_update_cursor(1);
+              if (const char* dir = std::getenv("ORV_GENERATED"))
+                save_window_bitmap(p, std::string(dir) + "/aim_central_f8.bmp");
+              ring_pixels = ring_pixels_in_pen(g_render_refs.aim_footprint, &ring_points);
+              const COLORREF cross = gfx_palette_colour(23) & 0xFFFFFF, white = RGB(255, 255, 255);
+              int cx = int(g_view.screen_centre_x), cy = int(g_view.screen_centre_y);
+              cross_pixels = 0;
+              for (int d = -4; d <= 4; ++d)
+                cross_pixels += (p.at(cx + d, cy) == cross) + (p.at(cx, cy + d) == cross);
+              const COLORREF filled = p.at(120, 100);  // a face beside the readouts
+              for (int y = 0; y < 16 * 6; ++y)
+                for (int x = 0; x < 60; ++x) readout_pixels += p.at(x, y) != filled;
+              bottom_white = 0;
+              for (int x = 0; x < p.width; ++x) bottom_white += p.at(x, p.height - 2) == white;
+              key(VK_ESCAPE);
+              return true;
+            },
+        }), 0, 40);
+        run_command(CMD_SPEAKER_AIM_CENTRAL);
+        polls.stop();
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(hidden, 1);
+  EXPECT_GT(ring_points, 20);
+  EXPECT_GT(ring_pixels, ring_points * 3 / 4);
+  EXPECT_GE(cross_pixels, 14);
+  EXPECT_GT(readout_pixels, 100);
+  EXPECT_EQ(bottom_white, 0);
 }
 
 // Where the type column of the rows ends for the longest type name and where

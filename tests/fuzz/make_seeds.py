@@ -142,11 +142,17 @@ def ray_file(paths):
     return out
 
 
-def wave(samples=(0, 100, -100, 32767, -32768), rate=22050):
+def riff_chunk(tag, body):
+    """A RIFF chunk; an odd-sized body is followed by its pad byte."""
+    return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+
+
+def wave(samples=(0, 100, -100, 32767, -32768), rate=22050, before=(), between=()):
     data = struct.pack("<%dh" % len(samples), *samples)
     fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
-    return b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVE" + b"fmt " + struct.pack("<I", 16) + fmt \
-        + b"data" + struct.pack("<I", len(data)) + data
+    chunks = list(before) + [riff_chunk(b"fmt ", fmt)] + list(between) + [riff_chunk(b"data", data)]
+    body = b"WAVE" + b"".join(chunks)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
 def audio_profile(impulses=((0.0, 1.0), (12.5, 0.25)), trailers=1):
@@ -211,6 +217,8 @@ def seeds():
         "rays_two_paths.orf": ray_file([[(1, 1, 1), (4, 3, 1.2)],
                                         [(1, 1, 1), (2, 0, 1.1), (4, 3, 1.2)]]),
         "sound.wav": wave(),
+        "sound_with_chunks.wav": wave(before=[riff_chunk(b"JUNK", bytes(3))],
+                                      between=[riff_chunk(b"LIST", b"INFOISFT\x05\0\0\0Test\0")]),
         "profile_user.oap": audio_profile(),
         "profile_temp.tmp": audio_profile(trailers=3),
         "speaker_drawing.tcf": speaker_drawing(),

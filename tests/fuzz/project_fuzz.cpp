@@ -84,6 +84,10 @@ void check_wav(const uint8_t* data, size_t size) {
   WavFormat format{};
   std::vector<int16_t> samples;
   if (wav_decode(data, size, format, samples) != WAV_OK) return;
+  // What is taken can be played: no field a player divides by is off.
+  if (samples.empty() || format.block_align != wav_frame_bytes(format.channels, format.bits) ||
+      format.byte_rate != format.rate * format.block_align || format.rate < WAV_MIN_RATE || format.rate > WAV_MAX_RATE)
+    std::abort();
   ByteWriter once;
   wav_encode(format, samples.data(), samples.size(), once);
   std::vector<int16_t> back;

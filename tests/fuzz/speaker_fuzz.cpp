@@ -21,10 +21,12 @@
 
 namespace {
 
-// Whatever the editor accepts it writes and reads back to the same bytes.
+// Whatever the editor takes from a file it writes and reads back to the
+// same bytes.
 void check_speaker_database(const uint8_t* data, size_t size) {
   spked_clear_table();
-  if (spked_read_database_bytes(data, size, false) == SPKED_READ_OK) {
+  int result = spked_read_database_bytes(data, size, false);
+  if (result == SPKED_READ_OK || result == SPKED_READ_INCOMPLETE) {
     std::vector<uint8_t> once = spked_database_bytes();
     spked_clear_table();
     if (spked_read_database_bytes(once.data(), once.size(), false) != SPKED_READ_OK) std::abort();

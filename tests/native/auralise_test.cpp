@@ -10,7 +10,6 @@
 #include "acoustics/audio_engine.h"
 #include "acoustics/audio_filter.h"
 #include "acoustics/audio_profile.h"
-#include "acoustics/wav_file.h"
 #include "framework/le_bytes.h"
 #include "framework/rand15.h"
 #include "materials/octave_bands.h"
@@ -361,44 +360,4 @@ TEST(AudioEngine, RealtimeStreamEndsInSilence) {
   EXPECT_TRUE(audio_fill_block(e.e, s, block.data(), block.size()));
   EXPECT_FALSE(audio_fill_block(e.e, s, block.data(), block.size()));
   EXPECT_EQ(audio_realtime_block_count(10000, 22050, 4410), (10000u + 88200u) / 4410u);
-}
-
-TEST(WavFile, RoundTripAndRefusals) {
-  std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
-  ByteWriter w;
-  wav_encode(wav_mono16(32000), samples.data(), samples.size(), w);
-  std::vector<uint8_t> good = w.buffer();
-  ASSERT_EQ(good.size(), 44u + 12u);
-  EXPECT_EQ(le_get_u32(good.data() + 4), 36u + 12u);
-  WavFormat f{};
-  std::vector<int16_t> back;
-  ASSERT_EQ(wav_decode(good.data(), good.size(), f, back), WAV_OK);
-  EXPECT_EQ(back, samples);
-  EXPECT_EQ(f.rate, 32000u);
-
-  struct Case {
-    const char* what;
-    size_t offset;  // byte to change, or the length to cut to
-    int value;      // -1: cut
-    int status;
-  };
-  const Case cases[] = {
-      {"stereo", 22, 2, WAV_NOT_MONO16},         {"8-bit", 34, 8, WAV_NOT_MONO16},
-      {"not PCM", 20, 3, WAV_NOT_MONO16},        {"no RIFF", 0, 'X', WAV_CANNOT_READ},
-      {"no WAVE", 8, 'X', WAV_CANNOT_READ},      {"short fmt", 16, 12, WAV_CANNOT_READ},
-      {"cut in fmt", 30, -1, WAV_CANNOT_READ},   {"no data chunk", 36, -1, WAV_CANNOT_READ},
-      {"data before fmt", 12, 'd', WAV_CANNOT_READ},
-  };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> bad = good;
-    if (c.value < 0)
-      bad.resize(c.offset);
-    else
-      bad[c.offset] = uint8_t(c.value);
-    if (std::string(c.what) == "data before fmt") std::memcpy(bad.data() + 12, "data", 4);
-    EXPECT_EQ(wav_decode(bad.data(), bad.size(), f, back), c.status) << c.what;
-  }
-  std::vector<uint8_t> cut(good.begin(), good.end() - 5);
-  ASSERT_EQ(wav_decode(cut.data(), cut.size(), f, back), WAV_OK);
-  EXPECT_EQ(back.size(), 3u);
 }

@@ -363,7 +363,7 @@ void expect_points(const Polygon& p, const std::vector<WorldPoint>& expected) {
     EXPECT_TRUE(same(p.points[k], expected[k])) << k << ": " << p.points[k].x << " " << p.points[k].y;
 }
 
-TEST_F(BodyGeom, SplitRectangleGivesTwoHalvesOfMaterialZero) {
+TEST_F(BodyGeom, SplitRectangleGivesTwoHalvesOfItsMaterial) {
   DrawObject* face = rect_face(0, 0, 2, 1, 0, 6);
   face->colour = 3;
   DrawObject* after = rect_face(5, 5, 6, 6);
@@ -380,7 +380,7 @@ TEST_F(BodyGeom, SplitRectangleGivesTwoHalvesOfMaterialZero) {
   expect_points(halves[0], {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
   expect_points(halves[1], {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}});
   for (const Polygon& p : halves) {
-    EXPECT_EQ(p.material, 0);
+    EXPECT_EQ(p.material, 6);  // a wall split in two is still of its material
     EXPECT_TRUE(p.closed);
   }
 }

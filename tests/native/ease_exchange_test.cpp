@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -169,7 +170,7 @@ class EaseExchange : public ::testing::Test {
 
 TEST_F(EaseExchange, Version2FaceFileGivesItsFacesInTheOrderAndWindingOfTheFile) {
   ASSERT_EQ(ease_import_faces_file(fixture("faces_v2.exp").c_str(), EASE_V2), 4);
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Nicht importierte Fl\xE4" "chen: 1 von 5\nmit weniger als 3 Punkten: 1"});
   EXPECT_EQ(g_modified, 1);
   std::vector<const DrawObject*> faces = list_of(g_obj_head);
   ASSERT_EQ(faces.size(), 4u);  // the 2-point polygon is dropped
@@ -214,7 +215,7 @@ TEST_F(EaseExchange, CrLfAndLfLineEndsReadTheSame) {
 
 TEST_F(EaseExchange, Version3FaceFileWithCommentsAndHeader) {
   ASSERT_EQ(ease_import_faces_file(fixture("faces_v3.xfc").c_str(), EASE_V3), 2);
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Nicht importierte Fl\xE4" "chen: 1 von 3\nmit weniger als 3 Punkten: 1"});
   expect_points(as_listed(g_obj_head->next), {{0, 0, 0}, {8, 0, 0}, {8, 6, 0}, {0, 6, 0}}, "floor");
 
   // The header line is found without regard to case; without it nothing is read.
@@ -238,6 +239,7 @@ struct DamagedFaces {
   EaseFaceStatus status;
   int faces;
   std::vector<size_t> points;  // per face, in file order
+  std::string left_out;        // what the user is told was not imported
 };
 
 std::string point_lines(int n, float z) {
@@ -254,28 +256,51 @@ const std::string V3_HEAD = "\"Filetype\",\"Faces\"\n\"Format\",3,0\n\"LengthUni
 
 }  // namespace
 
-// Faces beyond the buffers stop the import there, short polygons are
-// dropped, long lines are read whole, never as more than one line.
-TEST_F(EaseExchange, DamagedFaceFilesKeepWhatCameBeforeTheDamage) {
+// Faces beyond the buffers stop the import there; short polygons, faces with
+// a coordinate that is no finite number and a face the file is cut in are
+// not taken, and the user is told; long lines are read whole, never as more
+// than one line.
+TEST_F(EaseExchange, DamagedFaceFilesKeepTheSoundFacesAndSayWhatWasLeftOut) {
   const std::string long_number = "0." + std::string(200, '0') + "1";
+  const std::string none = "Keine Fl\xE4" "chen in der Datei gefunden, nichts importiert";
+  const std::string of = "Nicht importierte Fl\xE4" "chen: ";
+  const std::string not_finite = "mit einer Koordinate, die keine endliche Zahl ist: ";
+  const std::string cut = "am Dateiende abgeschnitten: ";
+  const std::string square = "0,0,0\n1,0,0\n1,1,0\n0,1,0\n";
   const std::vector<DamagedFaces> cases = {
       {"359 points fit", EASE_V3, V3_HEAD + "\"Material\",\"A\"\n" + point_lines(359, 0) + "\"End\"\n",
-       EASE_FACES_OK, 1, {359}},
+       EASE_FACES_OK, 1, {359}, ""},
       {"360 points stop", EASE_V3,
        V3_HEAD + "\"Material\",\"A\"\n" + point_lines(3, 0) + "\"End\"\n\"Material\",\"B\"\n" + point_lines(360, 1) +
            "\"End\"\n\"Material\",\"C\"\n" + point_lines(3, 2) + "\"End\"\n",
-       EASE_FACES_TOO_MANY_POINTS, 1, {3}},
-      {"short polygons dropped", EASE_V2, "0,0,0\n1,1,1\n0\n" + point_lines(3, 4) + "0\n7,7,7\n", EASE_FACES_OK, 1,
-       {3}},
+       EASE_FACES_TOO_MANY_POINTS, 1, {3}, ""},
+      {"short polygons dropped, open last face cut", EASE_V2, "0,0,0\n1,1,1\n0\n" + point_lines(3, 4) + "0\n7,7,7\n",
+       EASE_FACES_OK, 1, {3}, of + "2 von 3\nmit weniger als 3 Punkten: 1\n" + cut + "1"},
       {"long line read whole", EASE_V2, long_number + "," + long_number + ",1" + std::string(300, ' ') + "\n1,0,0\n2,0,0\n0\n",
-       EASE_FACES_OK, 1, {3}},
+       EASE_FACES_OK, 1, {3}, ""},
       {"long v3 line read whole", EASE_V3,
        V3_HEAD + "\"Material\",\"" + std::string(400, 'x') + "\"\n" + point_lines(3, 0) + "\"End\"\n", EASE_FACES_OK,
-       1, {3}},
-      {"open face at the end", EASE_V3, V3_HEAD + "\"Material\",\"A\"\n" + point_lines(4, 0), EASE_FACES_OK, 1, {4}},
+       1, {3}, ""},
+      {"v3 cut within a face", EASE_V3, V3_HEAD + "\"Material\",\"A\"\n" + point_lines(3, 0) + "\"End\"\n\"Material\",\"A\"\n" +
+       point_lines(4, 0), EASE_FACES_OK, 1, {3}, of + "1 von 2\n" + cut + "1"},
+      {"v3 cut behind a face's material", EASE_V3, V3_HEAD + "\"Material\",\"A\"\n", EASE_FACES_OK, 0, {},
+       of + "1 von 1\n" + cut + "1"},
+      {"v2 cut within a line", EASE_V2, square + "0\n" + "0,0,0\n1,0,0\n1,1,0\n0.5", EASE_FACES_OK, 1, {4},
+       of + "1 von 2\n" + cut + "1"},
       {"number beyond a float", EASE_V3, V3_HEAD + "\"Material\",\"A\"\n1e39,0,0\n" + point_lines(3, 0) + "\"End\"\n",
-       EASE_FACES_OK, 1, {3}},
-      {"binary junk", EASE_V2, std::string("\x01\xff\0\x7f,,\n", 7), EASE_FACES_OK, 0, {}},
+       EASE_FACES_OK, 0, {}, of + "1 von 1\n" + not_finite + "1"},
+      {"NaN and infinite coordinates, v3", EASE_V3,
+       V3_HEAD + "\"Material\",\"A\"\n0,nan,0\n" + point_lines(3, 0) + "\"End\"\n\"Material\",\"B\"\n" +
+           point_lines(3, 1) + "\"End\"\n\"Material\",\"C\"\n" + point_lines(3, 2) + "1,1,1e309\n\"End\"\n"
+           "\"Material\",\"D\"\n" + point_lines(2, 3) + "-inf,0,0\n\"End\"\n",
+       EASE_FACES_OK, 1, {3}, of + "3 von 4\n" + not_finite + "3"},
+      {"NaN and infinite coordinates, v2", EASE_V2,
+       square + "NaN,0,0\n0\n" + square + "0\n" + square + "0,1e309,0\n0\n", EASE_FACES_OK, 1, {4},
+       of + "2 von 3\n" + not_finite + "2"},
+      {"binary junk", EASE_V2, std::string("\x01\xff\0\x7f,,\n", 7), EASE_FACES_OK, 0, {},
+       of + "1 von 1\n" + cut + "1"},
+      {"empty v2 file", EASE_V2, "", EASE_FACES_OK, 0, {}, none},
+      {"v3 header without faces", EASE_V3, V3_HEAD, EASE_FACES_OK, 0, {}, none},
   };
   for (const DamagedFaces& c : cases) {
     EaseFaceList faces;
@@ -284,6 +309,9 @@ TEST_F(EaseExchange, DamagedFaceFilesKeepWhatCameBeforeTheDamage) {
     std::vector<size_t> points;
     for (const DrawObject* o : list_of(faces.head)) points.insert(points.begin(), o->node_count);
     EXPECT_EQ(points, c.points) << c.what;
+    if (c.status == EASE_FACES_OK) {
+      EXPECT_EQ(ease_faces_left_out_text(faces), c.left_out) << c.what;
+    }
     ease_free_faces(faces);
   }
   write_text(temp_path("big.xfc"), cases[1].text);
@@ -293,14 +321,53 @@ TEST_F(EaseExchange, DamagedFaceFilesKeepWhatCameBeforeTheDamage) {
   EXPECT_EQ(obj_count(), 1);
 }
 
+// What the import of a damaged file shows the user; the sound faces stay.
+TEST_F(EaseExchange, ImportOfADamagedFileTellsTheUserWhatWasNotImported) {
+  const std::string invalid = "Ung\xFCltige Datei, kann nicht geladen werden !";
+  const struct {
+    const char* what;
+    std::string text;
+    int version;
+    int faces;
+    std::string message;
+  } cases[] = {
+      {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), EASE_V2, 0, invalid},
+      {"binary behind text", "0,0,0\n1,0,0\n1,1,0\n0\n" + std::string("\x01\x02\x03\n", 4), EASE_V2, 0, invalid},
+      {"empty file", "", EASE_V2, 0, "Keine Fl\xE4" "chen in der Datei gefunden, nichts importiert"},
+      {"NaN point", V3_HEAD + "\"Material\",\"A\"\n0,0,0\n1,0,0\nnan,nan,nan\n\"End\"\n", EASE_V3, 0,
+       "Nicht importierte Fl\xE4" "chen: 1 von 1\nmit einer Koordinate, die keine endliche Zahl ist: 1"},
+      {"DOS end-of-file mark", "0,0,0\r\n1,0,0\r\n1,1,0\r\n0\r\n\x1a", EASE_V2, 1, ""},
+  };
+  for (const auto& c : cases) {
+    new_project();
+    g_messages.clear();
+    const std::string path = temp_path("damaged.exp");
+    write_text(path, c.text);
+    EXPECT_EQ(ease_import_faces_file(path.c_str(), c.version), c.faces) << c.what;
+    EXPECT_EQ(obj_count(), c.faces) << c.what;
+    EXPECT_EQ(g_modified, c.faces ? 1 : 0) << c.what;
+    if (c.message.empty()) {
+      EXPECT_TRUE(g_messages.empty()) << c.what;
+    } else {
+      EXPECT_EQ(g_messages, std::vector<std::string>{c.message}) << c.what;
+    }
+    g_modified = 0;
+  }
+}
+
 // -------------------------------------------------------------- faces out
 
 // The largest exchange file is read whole; one byte more is refused.
 TEST_F(EaseExchange, TextOfExactlyTheLargestSizeIsReadAndOneByteMoreIsNot) {
   std::string path = temp_path("limit.txt");
   for (size_t size : {EASE_MAX_FILE_BYTES, EASE_MAX_FILE_BYTES + 1}) {
-    { std::FILE* f = std::fopen(path.c_str(), "wb"); std::fputs("EASE", f); std::fclose(f); }
-    std::filesystem::resize_file(path, size);
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      const std::string blank_lines(1 << 20, '\n');
+      for (size_t written = 0; written < size; written += blank_lines.size())
+        std::fwrite(blank_lines.data(), 1, std::min(blank_lines.size(), size - written), f);
+      std::fclose(f);
+    }
     std::string text;
     g_messages.clear();
     bool read = ease_read_text_file(path.c_str(), text);

@@ -111,6 +111,31 @@ TEST_F(Echogram, ReverberantLevelAndAlcons) {
   EXPECT_NEAR(e.reverberant[7], 10.0 * std::log10(7 * 0.143), 1e-5);
 }
 
+// The 5 ms peak window and the 35 ms early window each take a path just
+// before their edge and none at or behind it.
+TEST_F(Echogram, PeakAndEarlyWindowsEndJustBeforeTheirEdge) {
+  const float first = 10.0f;
+  struct Arrival {
+    float time;
+    float level;
+  };
+  const Arrival arrivals[] = {
+      {first, 100.0f},                  // the first arrival
+      {first + 4.999f, 1000.0f},        // 30 dB, inside the peak window
+      {first + 5.0f, 2000.0f},          // louder, on the peak window's edge: no peak
+      {first + 34.999f, 4000.0f},       // inside the early window
+      {first + 35.0f, 8000.0f},         // on its edge: late
+      {first + 35.001f, 16000.0f},      // behind it: late
+  };
+  for (const Arrival& a : arrivals) add_path({a.time, a.level, DIRECT});
+  etc_build_from_paths(e, field, decay, paths);
+  for (int b = 0; b < 7; ++b) {
+    EXPECT_FLOAT_EQ(e.first_arrival[b], first) << b;
+    EXPECT_NEAR(e.peak_5ms[b], 30.0, 1e-5) << b;
+    EXPECT_NEAR(e.early[b], 10.0 * std::log10(100.0 + 1000.0 + 2000.0 + 4000.0), 1e-5) << b;
+  }
+}
+
 TEST_F(Echogram, ArrivalsAtOneTimeHaveNoWidth) {
   add_path({20.0f, 100.0f, DIRECT});
   add_path({20.0f, 50.0f, DIRECT});

@@ -391,13 +391,14 @@ TEST_F(EditCommands, ExtrudeSkipsWhatGivesNoBodyAndStopsAtOneTooBig) {
   EXPECT_EQ(objects[1]->node_count, 2701u);
   EXPECT_EQ(objects[2]->kind, OBJ_KIND_FACE);
 
-  // No axis in the 3D view: the lathe builds nothing there.
+  // No axis in the 3D view: the lathe builds nothing there, and says why.
   g_view.kind = VIEW_3D;
   g_boxes.clear();
   std::vector<uint8_t> start = model_bytes();
   run(cad_cmd_lathe, {click(0, 0)}, {"180", "18"});
   EXPECT_EQ(after, start);
-  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Rotationsachse nicht ermittelbar in 3D-Ansicht");
 }
 
 }  // namespace

@@ -66,4 +66,62 @@ TEST(LeWriteFileSafely, ReplacesAnExistingFileAndKeepsTheOldOneAsBackup) {
   EXPECT_EQ(names, (std::vector<std::string>{"SAAL.OPR", "SAAL_old.OPR"}));
 }
 
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What may not be replaced is refused before anything is written: a
+// write-protected file (protected as the programs see it: the read-only
+// attribute on Windows, no write permission bit elsewhere, which root
+// would otherwise write through) and a folder in the file's place. The
+// target stays as it was, no backup is taken and no temporary file is left.
+TEST(LeWriteFileSafely, RefusesAWriteProtectedFileAndAFolderInItsPlace) {
+  namespace fs = std::filesystem;
+  const std::vector<uint8_t> old_bytes{1, 2, 3}, new_bytes{4, 5, 6, 7};
+  struct Case {
+    const char* what;
+    int refusal;
+    void (*make)(const fs::path& target, const std::vector<uint8_t>& bytes);
+    void (*undo)(const fs::path& target);
+  };
+  const Case cases[] = {
+      {"write-protected file", LE_SAVE_WRITE_PROTECTED,
+       [](const fs::path& target, const std::vector<uint8_t>& bytes) {
+         ASSERT_EQ(le_write_file_safely(target.string().c_str(), bytes.data(), bytes.size(), nullptr, 0), LE_SAVED);
+         fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       [](const fs::path& target) { fs::permissions(target, fs::perms::owner_write, fs::perm_options::add); }},
+      {"folder", LE_SAVE_NOT_A_FILE,
+       [](const fs::path& target, const std::vector<uint8_t>& bytes) {
+         fs::create_directory(target);
+         std::string inside = (target / "INNEN.DAT").string();
+         ASSERT_EQ(le_write_file_safely(inside.c_str(), bytes.data(), bytes.size(), nullptr, 0), LE_SAVED);
+       },
+       [](const fs::path&) {}},
+  };
+  for (const Case& c : cases) {
+    fs::path dir = run_folder::fresh("refused");
+    fs::path target = dir / "PROF.WAV";
+    std::string backup = (dir / "PROF_old.WAV").string();
+    c.make(target, old_bytes);
+    std::vector<std::string> before = names_in(dir);
+    EXPECT_EQ(le_write_file_safely(target.string().c_str(), new_bytes.data(), new_bytes.size(), backup.c_str(), 1000),
+              c.refusal)
+        << c.what;
+    EXPECT_EQ(names_in(dir), before) << c.what;
+    if (c.refusal == LE_SAVE_WRITE_PROTECTED) {
+      EXPECT_EQ(file_bytes(target.string()), old_bytes) << c.what;
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none) << c.what;
+    } else {
+      EXPECT_TRUE(fs::is_directory(target)) << c.what;
+      EXPECT_EQ(file_bytes((target / "INNEN.DAT").string()), old_bytes) << c.what;
+    }
+    c.undo(target);
+  }
+}
+
 }  // namespace

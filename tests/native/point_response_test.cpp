@@ -202,6 +202,49 @@ TEST_F(PointResponse, UnservedBandHoldsPlaceholderSlotsOnly) {
   EXPECT_GT(r->buffer.bands[0].summed, 1.0f);
 }
 
+// Each band sums the arrivals strictly earlier than its first arrival +
+// 36 ms, in every summation mode: one just before that edge counts, one on
+// it or just behind it does not; one before the first arrival counts.
+TEST_F(PointResponse, SummingWindowEndsJustBeforeItsEdge) {
+  const float first = 0.02f;
+  const float edge = first + 0.036f;
+  struct Case {
+    const char* what;
+    float time;
+    bool counts;
+  } cases[] = {
+      {"5 ms before the first arrival", first - 0.005f, true},
+      {"1 us before the edge", edge - 1e-6f, true},
+      {"on the edge", edge, false},
+      {"1 us behind the edge", edge + 1e-6f, false},
+  };
+  // The first arrival alone, or with one more arrival at `time`.
+  auto summed = [&](int mode, int arrivals, float time) {
+    auto r = run(0, mode);
+    RespContext& c = r->context;
+    for (ArrivalBand& band : r->buffer.bands) {
+      band.times[0] = first, band.amplitudes[0] = 1000.0f;
+      band.times[1] = time, band.amplitudes[1] = 10.0f;
+      band.first_time = first;
+      band.first_index = 0;
+    }
+    c.count = uint32_t(arrivals);
+    resp_sum_band_arrivals(c);
+    return r->buffer.bands[3].summed;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_FLOAT_EQ(summed(1, 2, k.time), k.counts ? 1011.0f : 1001.0f);  // energies add
+    for (int mode : {2, 3}) {
+      SCOPED_TRACE(mode);
+      if (k.counts)
+        EXPECT_NE(summed(mode, 2, k.time), summed(mode, 1, k.time));
+      else
+        EXPECT_EQ(summed(mode, 2, k.time), summed(mode, 1, k.time));
+    }
+  }
+}
+
 TEST_F(PointResponse, LaterMuchStrongerArrivalBecomesTheFirst) {
   m.flat_type();
   m.speaker(1, 0, 0, 1e4f);   // near, weak: 1e4 at the receiver

@@ -487,6 +487,90 @@ std::vector<uint8_t> damaged(const Damage& d) {
 
 }  // namespace
 
+// What a round trip cannot show: each header field and each field of a
+// placed loudspeaker written at its own offset, with its own width.
+TEST_F(ProjectFile, SavedHeaderAndLoudspeakerBlockHoldEachFieldAtItsOffset) {
+  proj_default_header(g_project_header);  // no reserved bytes passed on
+  g_rt60_method = 2;
+  g_view.kind = 2;
+  g_view.coord_snap = 1;
+  g_view.snap_distance = 0.125f;
+  g_view.node_snap_distance = 17.0;
+  g_view.point_snap = 0;
+  for (int b = 0; b < 7; ++b) g_rt60_measured[b] = 1.1 + 0.1 * b;
+  g_view.grid_size = 2.5f;
+  g_calc_options = CalcOptions{6, 2, 4, 5, 3, 1};
+  DrawObject* o = obj_create(sizeof(PlacedSpeaker), 1, 1);
+  o->kind = OBJ_KIND_BODY;
+  o->layer = 2;
+  o->colour = 12;
+  PlacedSpeaker& ps = *static_cast<PlacedSpeaker*>(o->aux);
+  std::memcpy(ps.name, "Links 1", 8);
+  std::memcpy(ps.group, "Front", 6);
+  ps.switched_on = 1;
+  ps.polarity = -1;
+  ps.nominal_power = 250.0f;
+  for (int b = 0; b < 7; ++b) {
+    ps.eq_gain[b] = -1.0f - float(b);
+    ps.band_power[b] = 10.0f + float(b);
+    ps.intensity[b] = 1000.0f + float(b);
+  }
+  ps.delay_ms = 12.5f;
+  ps.position[0] = 1.25f, ps.position[1] = 2.5f, ps.position[2] = 3.75f;
+  ps.horizontal_angle = 0.1f, ps.vertical_angle = 0.2f, ps.rotation_angle = 0.3f;
+  ps.type_index = 7;
+  ps.object = o;
+  obj_append(o);
+  const std::string path = temp_path("FELDER.OPR");
+  ASSERT_EQ(proj_save_to(path.c_str()), 1);
+  const std::vector<uint8_t> f = read_all(path);
+  ASSERT_GT(f.size(), FIRST_CHUNK + 48 + 152u);
+
+  EXPECT_EQ(std::memcmp(f.data(), "ORVANTE V2.80  \0", 16), 0);
+  EXPECT_EQ(f[16], 2);
+  for (size_t i : {17, 18, 19}) EXPECT_EQ(f[i], 0) << i;
+  EXPECT_EQ(le_get_u16(&f[20]), 2);
+  EXPECT_EQ(le_get_f32(&f[22]), 0.125f);
+  EXPECT_EQ(le_get_u16(&f[26]), 1);
+  EXPECT_EQ(le_get_f32(&f[28]), 17.0f);
+  EXPECT_EQ(le_get_u16(&f[32]), 0);
+  for (int b = 0; b < 7; ++b) EXPECT_EQ(le_get_f32(&f[34 + 4 * b]), float(1.1 + 0.1 * b)) << b;
+  EXPECT_EQ(le_get_f32(&f[62]), 2.5f);
+  for (size_t i = 66; i < 90; ++i) EXPECT_EQ(f[i], 0) << i;
+  const int16_t options[6] = {6, 2, 4, 5, 3, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(int16_t(le_get_u16(&f[90 + 2 * i])), options[i]) << i;
+
+  const uint8_t* head = &f[FIRST_CHUNK];
+  for (size_t word : {0, 8, 12, 16}) EXPECT_EQ(le_get_u32(head + word), 0u) << word;  // no pointers
+  EXPECT_NE(le_get_u32(head + 4), 0u);  // the title-block carrier follows
+  EXPECT_EQ(le_get_u32(head + 20), uint32_t(OBJ_KIND_BODY));
+  EXPECT_EQ(le_get_u32(head + 28), 12u);
+  EXPECT_EQ(le_get_u32(head + 32), 2u);
+  EXPECT_EQ(le_get_u32(head + 36), 1u);
+  EXPECT_EQ(le_get_u32(head + 40), 1u);
+  EXPECT_EQ(le_get_u32(head + 44), 152u);
+  const uint8_t* block = head + 48;
+  EXPECT_STREQ(reinterpret_cast<const char*>(block), "Links 1");
+  EXPECT_STREQ(reinterpret_cast<const char*>(block + 11), "Front");
+  EXPECT_EQ(le_get_u16(block + 22), 1);
+  EXPECT_EQ(le_get_u16(block + 24), 0xFFFF);
+  EXPECT_EQ(le_get_f32(block + 26), 250.0f);
+  for (int b = 0; b < 7; ++b) {
+    EXPECT_EQ(le_get_f32(block + 30 + 4 * b), -1.0f - float(b)) << b;
+    EXPECT_EQ(le_get_f32(block + 58 + 4 * b), 10.0f + float(b)) << b;
+    EXPECT_EQ(le_get_f32(block + 86 + 4 * b), 1000.0f + float(b)) << b;
+  }
+  EXPECT_EQ(le_get_f32(block + 114), 12.5f);
+  EXPECT_EQ(le_get_f32(block + 118), 1.25f);
+  EXPECT_EQ(le_get_f32(block + 122), 2.5f);
+  EXPECT_EQ(le_get_f32(block + 126), 3.75f);
+  EXPECT_EQ(le_get_f32(block + 130), 0.1f);
+  EXPECT_EQ(le_get_f32(block + 134), 0.2f);
+  EXPECT_EQ(le_get_f32(block + 138), 0.3f);
+  EXPECT_EQ(le_get_u16(block + 142), 7);
+  for (size_t i = 144; i < 152; ++i) EXPECT_EQ(block[i], 0) << i;  // no back pointer in the file
+}
+
 TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheOpenProjectStays) {
   const std::vector<uint8_t> good = hand_built_project();
   ASSERT_EQ(le_get_u16(&good[SPEAKER_COUNT]), 1);

@@ -212,16 +212,31 @@ TEST_F(SpeakerDbTest, PathWithoutExtensionGetsOsb) {
   EXPECT_EQ(std::string(g_sdb_index.path), temp_path("ext.OSB"));
 }
 
-// Damaged files are refused as a whole; the previous index stays.
+// Damaged files are refused as a whole, as are files of which not one
+// record can be read; the previous index stays.
 TEST_F(SpeakerDbTest, TruncatedOrMiscountedFileIsRefused) {
   std::string good = temp_path("good.OSB");
   write_file(good, v140_two_records());
   ASSERT_EQ(sdb_open_path(good.c_str()), 1);
   Bytes file = v140_two_records();
+  auto every_record_damaged = [](const char* id, int16_t count) {
+    Bytes d = db_header(id, count);
+    for (const char* name : {"R1", "R2", "R3", "R4"}) {
+      Bytes r = scrambled_record(name, 200, 0);
+      r[30] ^= 0x55;
+      append(d, r);
+    }
+    return d;
+  };
+  Bytes v130_part_of_a_record = db_header(SDB_ID_V130, 0);
+  append(v130_part_of_a_record, Bytes(file.begin() + 32, file.begin() + 32 + 100));
   struct Case {
     const char* name;
     Bytes data;
   } cases[] = {
+      {"v140_every_record_damaged.OSB", every_record_damaged(SDB_ID_V140, 4)},
+      {"v130_every_record_damaged.OSB", every_record_damaged(SDB_ID_V130, 0)},
+      {"v130_part_of_a_record.OSB", v130_part_of_a_record},
       {"cut_in_record.OSB", Bytes(file.begin(), file.end() - 100)},
       {"cut_in_shape.OSB", Bytes(file.begin(), file.begin() + 32 + SPK_RECORD_SIZE + 60)},
       {"count_too_big.OSB", [&] { Bytes d = file; d[30] = 3; return d; }()},

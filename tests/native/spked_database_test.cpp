@@ -139,8 +139,10 @@ TEST_F(EditorDatabase, EmptyTableWritesTheHeaderOnly) {
   EXPECT_EQ(le_get_u16(&file[30]), 0);
 }
 
-// Every damaged file is refused and the table in memory stays as it was.
-TEST_F(EditorDatabase, DamagedFilesAreRefusedWithTheTableUnchanged) {
+// A damaged file gives the records before the damage; where the next record
+// begins is unknown behind it, so the rest counts as unreadable. A file of
+// which nothing can be read leaves the table in memory as it was.
+TEST_F(EditorDatabase, DamagedFilesKeepTheRecordsReadBeforeTheDamage) {
   const Bytes good = sample_file();
   const size_t rec2 = 32 + 19160;          // the record with the drawing
   const size_t chunk1 = 32 + 2 * 19160;   // its first chunk
@@ -154,42 +156,96 @@ TEST_F(EditorDatabase, DamagedFilesAreRefusedWithTheTableUnchanged) {
   struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
+    int result;
+    std::vector<const char*> taken;  // behind the record already in the table
+    int unreadable;
   } cases[] = {
-      {"cut inside the last record", [](Bytes& f) { f.resize(f.size() - 100); }},
-      {"more records counted than held", [](Bytes& f) { le_put_u16(&f[30], 4); }},
-      {"negative count", [](Bytes& f) { le_put_u16(&f[30], 0x8000); }},
-      {"record checksum", [](Bytes& f) { f[32 + 600] ^= 0x55; }},
-      {"drawing larger than the file", [&](Bytes& f) { set_shape_size(f, 0x7FFFFFF0); }},
-      {"drawing size short of its chunks", [&](Bytes& f) { set_shape_size(f, 2 * SQUARE_CHUNK - 4); }},
-      {"drawing size beyond its chunks", [&](Bytes& f) { set_shape_size(f, 2 * SQUARE_CHUNK + 4); }},
-      {"too many nodes", [&](Bytes& f) { le_put_u32(&f[chunk1 + 36], 5401); }},
-      {"too many elements", [&](Bytes& f) { le_put_u32(&f[chunk1 + 40], 32761); }},
-      {"node index past the nodes", [&](Bytes& f) { le_put_u16(&f[chunk1 + 48 + 48 + 2], 4); }},
-      {"chunk list without end", [&](Bytes& f) { le_put_u32(&f[chunk1 + SQUARE_CHUNK + 4], 1); }},
+      {"cut inside the last record", [](Bytes& f) { f.resize(f.size() - 100); }, SPKED_READ_INCOMPLETE,
+       {"ALPHA", "BETA"}, 1},
+      {"more records counted than held", [](Bytes& f) { le_put_u16(&f[30], 4); }, SPKED_READ_INCOMPLETE,
+       {"ALPHA", "BETA", "GAMMA"}, 1},
+      {"negative count", [](Bytes& f) { le_put_u16(&f[30], 0x8000); }, SPKED_READ_DAMAGED, {}, 0},
+      {"first record's checksum", [](Bytes& f) { f[32 + 600] ^= 0x55; }, SPKED_READ_DAMAGED, {}, 3},
+      {"second record's checksum", [](Bytes& f) { f[rec2 + 600] ^= 0x55; }, SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+      {"drawing larger than the file", [&](Bytes& f) { set_shape_size(f, 0x7FFFFFF0); }, SPKED_READ_INCOMPLETE,
+       {"ALPHA"}, 2},
+      {"drawing size short of its chunks", [&](Bytes& f) { set_shape_size(f, 2 * SQUARE_CHUNK - 4); },
+       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+      {"drawing size beyond its chunks", [&](Bytes& f) { set_shape_size(f, 2 * SQUARE_CHUNK + 4); },
+       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+      {"too many nodes", [&](Bytes& f) { le_put_u32(&f[chunk1 + 36], 5401); }, SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+      {"too many elements", [&](Bytes& f) { le_put_u32(&f[chunk1 + 40], 32761); }, SPKED_READ_INCOMPLETE,
+       {"ALPHA"}, 2},
+      {"node index past the nodes", [&](Bytes& f) { le_put_u16(&f[chunk1 + 48 + 48 + 2], 4); },
+       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+      {"chunk list without end", [&](Bytes& f) { le_put_u32(&f[chunk1 + SQUARE_CHUNK + 4], 1); },
+       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     spked_clear_table();
     spked_insert_record(make_record("KEEP", 42), drawing_of({square(5.0f)}));
     Bytes f = good;
     c.damage(f);
-    EXPECT_EQ(spked_read_database_bytes(f.data(), f.size(), false), SPKED_READ_DAMAGED) << c.what;
-    ASSERT_EQ(g_spked_table.count, 1) << c.what;
+    SpkedReadCounts counts{-1, -1, -1};
+    EXPECT_EQ(spked_read_database_bytes(f.data(), f.size(), false, &counts), c.result);
+    EXPECT_EQ(counts.taken, int(c.taken.size()));
+    EXPECT_EQ(counts.unreadable, c.unreadable);
+    EXPECT_EQ(counts.left_out, 0);
+    ASSERT_EQ(g_spked_table.count, 1 + int(c.taken.size()));
     SpeakerRecord r;
     ASSERT_TRUE(spked_decode_slot(0, r));
-    EXPECT_STREQ(r.type_name, "KEEP") << c.what;
+    EXPECT_STREQ(r.type_name, "KEEP");
     ASSERT_NE(spked_record_drawing(0), nullptr);
+    for (size_t i = 0; i < c.taken.size(); ++i) {
+      ASSERT_TRUE(spked_decode_slot(int(i) + 1, r));
+      EXPECT_STREQ(r.type_name, c.taken[i]);
+    }
   }
 }
 
-TEST_F(EditorDatabase, OpeningReplacesTheTableOnlyWithAGoodFile) {
+TEST_F(EditorDatabase, OpeningKeepsThePreviousTableOnlyWhenNothingCanBeRead) {
   Bytes file = sample_file();
   spked_insert_record(make_record("OLD", 1), nullptr);
-  Bytes damaged = file;
-  damaged.resize(damaged.size() - 1);
-  EXPECT_EQ(spked_read_database_bytes(damaged.data(), damaged.size(), true), SPKED_READ_DAMAGED);
-  EXPECT_EQ(g_spked_table.count, 1);
+  Bytes first_bad = file;
+  first_bad[32 + 600] ^= 0x55;
+  EXPECT_EQ(spked_read_database_bytes(first_bad.data(), first_bad.size(), true), SPKED_READ_DAMAGED);
+  ASSERT_EQ(g_spked_table.count, 1);
+  SpeakerRecord r;
+  ASSERT_TRUE(spked_decode_slot(0, r));
+  EXPECT_STREQ(r.type_name, "OLD");
+  Bytes cut = file;
+  cut.resize(cut.size() - 1);
+  EXPECT_EQ(spked_read_database_bytes(cut.data(), cut.size(), true), SPKED_READ_INCOMPLETE);
+  EXPECT_EQ(g_spked_table.count, 2);
   EXPECT_EQ(spked_read_database_bytes(file.data(), file.size(), true), SPKED_READ_OK);
   EXPECT_EQ(g_spked_table.count, 3);
+}
+
+// The message of an incomplete load counts what was not read and what the
+// 500-record limit left out.
+TEST(EditorDatabaseMessage, SaysWhatWasNotLoadedAndWhy) {
+  struct Case {
+    SpkedReadCounts counts;
+    const char* text;
+  } cases[] = {
+      {{2, 1, 0}, "Datenbank kann nicht vollständig geladen werden\n1 Datensatz kann nicht gelesen werden."},
+      {{1, 3, 0}, "Datenbank kann nicht vollständig geladen werden\n3 Datensätze können nicht gelesen werden."},
+      {{0, 3, 0},
+       "Datenbank kann nicht vollständig geladen werden\n3 Datensätze können nicht gelesen werden."
+       "\nEs wurde kein Datensatz geladen."},
+      {{300, 0, 100},
+       "Datenbank kann nicht vollständig geladen werden\nDatenbank kann max. 500 LS enthalten: "
+       "100 Datensätze wurden nicht geladen."},
+      {{0, 0, 1},
+       "Datenbank kann nicht vollständig geladen werden\nDatenbank kann max. 500 LS enthalten: "
+       "1 Datensatz wurde nicht geladen.\nEs wurde kein Datensatz geladen."},
+      {{4, 2, 1},
+       "Datenbank kann nicht vollständig geladen werden\n2 Datensätze können nicht gelesen werden."
+       "\nDatenbank kann max. 500 LS enthalten: 1 Datensatz wurde nicht geladen."},
+      {{0, 0, 0}, "Datenbank kann nicht vollständig geladen werden\nEs wurde kein Datensatz geladen."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spked_incomplete_load_text(c.counts), c.text);
 }
 
 TEST_F(EditorDatabase, OtherFilesAreNamedForWhatTheyAre) {
@@ -206,7 +262,11 @@ TEST_F(EditorDatabase, OtherFilesAreNamedForWhatTheyAre) {
 TEST_F(EditorDatabase, AppendingStopsAtFiveHundredRecords) {
   Bytes file = sample_file();
   for (int i = 0; i < 498; ++i) spked_insert_record(make_record("FILL", 1), nullptr);
-  EXPECT_EQ(spked_read_database_bytes(file.data(), file.size(), false), SPKED_READ_TABLE_FULL);
+  SpkedReadCounts counts{};
+  EXPECT_EQ(spked_read_database_bytes(file.data(), file.size(), false, &counts), SPKED_READ_INCOMPLETE);
+  EXPECT_EQ(counts.taken, 2);
+  EXPECT_EQ(counts.unreadable, 0);
+  EXPECT_EQ(counts.left_out, 1);
   EXPECT_EQ(g_spked_table.count, 500);
   EXPECT_EQ(g_spked_current_index, 499);
   SpeakerRecord r;

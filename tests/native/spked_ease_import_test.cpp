@@ -146,13 +146,43 @@ TEST_F(EaseImport, SpeakerFileWithItsBalloon) {
   ASSERT_TRUE(spked_spk_to_record(spk.data(), spk.size(), lob.data(), lob.size(), r));
   EXPECT_EQ(r.q_factor[0], 39);
   EXPECT_TRUE(g_boxes.empty());
+  const std::string invalid = "Ungültige Datei, kann nicht geladen werden !\n";
   struct Case {
     size_t spk, lob;
-  } shorts[] = {{10519, 118038}, {10520, 118037}, {0, 0}};
+    std::string said;
+  } shorts[] = {
+      {10519, 118038, invalid + "Die EASE3.xx-Lautsprecherdatei ist zu kurz (10519 statt mindestens 10520 Bytes)."},
+      {10520, 118037, invalid + "Die Balloondatei (LOB) ist zu kurz (118037 statt mindestens 118038 Bytes)."},
+      {10520, 0, invalid + "Die Balloondatei (LOB) ist leer."},
+      {0, 0, invalid + "Die EASE3.xx-Lautsprecherdatei ist leer."},
+  };
   for (const Case& c : shorts) {
     g_boxes.clear();
     EXPECT_FALSE(spked_spk_to_record(spk.data(), c.spk, lob.data(), c.lob, r));
-    EXPECT_EQ(g_boxes.size(), 1u);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, c.said);
+  }
+}
+
+// A catalog without one whole record is refused with a word saying why.
+TEST_F(EaseImport, CatalogWithoutAWholeRecordIsRefusedWithItsReason) {
+  const Bytes entry = lsp_entry("A", 900);
+  const std::string invalid = "Ungültige Datei, kann nicht geladen werden !\n";
+  struct Case {
+    size_t size;
+    std::string said;
+  } cases[] = {
+      {0, invalid + "Die EASE2.xx-Datenbank ist leer."},
+      {1, invalid + "Die EASE2.xx-Datenbank ist zu kurz (1 statt mindestens 4096 Bytes)."},
+      {4095, invalid + "Die EASE2.xx-Datenbank ist zu kurz (4095 statt mindestens 4096 Bytes)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    g_boxes.clear();
+    EXPECT_EQ(spked_import_lsp_bytes(entry.data(), c.size), 0);
+    EXPECT_EQ(g_spked_table.count, 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, c.said);
   }
 }
 

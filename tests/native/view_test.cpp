@@ -191,13 +191,27 @@ TEST_F(ViewTest, EyeClippingCutsAtTheEyePlane) {
   render_object_to_eye(behind);
   EXPECT_EQ(render_clip_project_depth(behind, 0, 0), 0);
   EXPECT_EQ(render_clip_project(behind, 0), 0);
-  // Half in front: two nodes, plus the two points where it meets the eye plane.
+  // Half in front: two nodes, the two points where it meets the eye plane
+  // and between them the rim of the picture (the eye plane, 800 pixels from
+  // the centre), closely followed, not a chord across the picture.
   DrawObject* half = add_face({{-1, -1, 1}, {3, -1, 1}, {3, 1, 1}, {-1, 1, 1}});
   render_object_to_eye(half);
-  EXPECT_EQ(render_clip_project_depth(half, 0, 0), 4);
+  int n = render_clip_project_depth(half, 0, 0);
+  EXPECT_GT(n, 4);
   EXPECT_EQ(g_polygon_depth_max, 3000);
   EXPECT_EQ(g_polygon_depth_min, 0);
-  EXPECT_EQ(render_clip_project(half, 0), 4);
+  int on_rim = 0;
+  for (int i = 0; i < n; ++i) {
+    const PolyPoint &p = g_polygon_points[i], &q = g_polygon_points[(i + 1) % n];
+    bool p_on_rim = std::fabs(std::hypot(p.x - 400.0, p.y - 300.0) - 800) < 2;
+    bool q_on_rim = std::fabs(std::hypot(q.x - 400.0, q.y - 300.0) - 800) < 2;
+    on_rim += p_on_rim;
+    if (p_on_rim && q_on_rim) {
+      EXPECT_LT(std::hypot(double(p.x - q.x), double(p.y - q.y)), 80) << i;
+    }
+  }
+  EXPECT_EQ(on_rim, n - 2);
+  EXPECT_EQ(render_clip_project(half, 0), n);
   WorldPoint cut = render_clip_near({0, 0, -1}, {2, 4, 3});
   EXPECT_FLOAT_EQ(cut.x, 0.5f);
   EXPECT_FLOAT_EQ(cut.y, 1.0f);

@@ -1,13 +1,19 @@
 // The viewer's recent-project file: its 516-byte layout, the list rules
-// when a project is added, and files that are short, long or foreign.
+// when a project is added, files that are short, long or foreign, and
+// places it cannot be written to.
 #include "viewer/viewer_history.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "framework/ui_seam.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
@@ -127,7 +133,52 @@ TEST_F(ViewerHistoryFile, OnlyA516ByteFileIsReadAndItsEntriesEndIn127Characters)
   }
   std::remove(path.c_str());
   EXPECT_EQ(viewer_read_history_file(path.c_str()), 0);
-  EXPECT_EQ(viewer_write_history_file((temp_path("no such folder/") + "H.OPE").c_str(), "C:\\A.OPR", 0), 0);
+}
+
+std::vector<std::string> g_boxes;
+int record_box(const char* text, const char*, unsigned) {
+  g_boxes.push_back(text);
+  return UI_IDOK;
+}
+
+// A history file that cannot be written says so, names the file, and
+// leaves the old file as it was and nothing beside it: a folder that does
+// not exist, a write-protected file (protected as the program sees it) and
+// a folder in the file's place.
+TEST_F(ViewerHistoryFile, AFailedWriteSaysSoAndKeepsTheOldFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = run_folder::fresh("viewer_history_refused");
+  const std::vector<uint8_t> old_bytes(516, 'o');
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const std::string protected_file = (dir / "PROTECTED.OPE").string(), folder = (dir / "FOLDER.OPE").string();
+  write_bytes(protected_file, old_bytes);
+  fs::permissions(protected_file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  fs::create_directory(folder);
+  const Case cases[] = {
+      {"missing folder", (dir / "no such folder" / "H.OPE").string()},
+      {"write-protected file", protected_file},
+      {"folder in its place", folder},
+  };
+  ui_seams().message_box = record_box;
+  for (const Case& c : cases) {
+    g_boxes.clear();
+    EXPECT_EQ(viewer_write_history_file(c.path.c_str(), "C:\\A.OPR", 1), 0) << c.what;
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, VIEWER_MSG_HISTORY_NOT_SAVED, c.path.c_str());
+    EXPECT_EQ(g_boxes, std::vector<std::string>{expected}) << c.what;
+  }
+  ui_reset_seams();
+  EXPECT_EQ(bytes_of(protected_file), old_bytes);
+  EXPECT_TRUE(fs::is_directory(folder));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FOLDER.OPE", "PROTECTED.OPE"}));
+  fs::permissions(protected_file, fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ TEST(ViewerMenuState, ContentEnablesItsCommands) {
       EXPECT_EQ(enabled(f, id), c.rt60) << c.what << " " << id;
     EXPECT_EQ(enabled(f, CMD_CALC_RAY_FILE_LOAD), c.ray_file) << c.what;
     EXPECT_EQ(enabled(f, CMD_CALC_MAP_SHOW), c.level_map) << c.what;
+    // Greyed whenever the project holds no map, whatever else it holds.
+    if (!c.map) {
+      EXPECT_TRUE(named(f, CMD_CALC_MAP_SHOW)) << c.what;
+    }
     EXPECT_EQ(enabled(f, CMD_SPEAKER_LIST), c.speaker_list) << c.what;
     EXPECT_EQ(enabled(f, CMD_CALC_MAP_LOAD), c.listeners > 0) << c.what;
     // Never greyed: a map can always be loaded.

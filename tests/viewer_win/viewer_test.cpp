@@ -467,7 +467,8 @@ TEST(Viewer, RightClickOnAStoredMapPlaysTheReflectionsThere) {
 }
 
 // A project whose level map cannot be read opens with its room and
-// loudspeakers, without the map and without a word; an intact map opens.
+// loudspeakers, without the map and without a word, and "Pegel + Zeit" is
+// greyed; an intact map opens and the item is there to show it.
 TEST(Viewer, OpensAProjectWhoseLevelMapCannotBeRead) {
   const std::string sample = in_start_folder("BEISPIEL.OPR");
   std::vector<uint8_t> plain;
@@ -479,6 +480,7 @@ TEST(Viewer, OpensAProjectWhoseLevelMapCannotBeRead) {
     ASSERT_EQ(le_write_file_safely(path.c_str(), file.data(), file.size(), nullptr, 0), LE_SAVED);
     std::string title;
     int objects = -1, map_valid = -1, sample_objects = -2;
+    bool map_item_greyed = false;
     int code = harness::run_program(VIEWER, {
         [] { PostMessageA(win_main_window(), WM_COMMAND, CMD_FILE_OPEN, 0); },
         when([] { return open_dialog() != nullptr; }, [&] { type_file_name(open_dialog(), path.c_str()); }),
@@ -487,6 +489,9 @@ TEST(Viewer, OpensAProjectWhoseLevelMapCannotBeRead) {
                title = harness::window_text(win_main_window());
                objects = obj_count();
                map_valid = g_coverage_valid;
+               HMENU menu = GetMenu(win_main_window());
+               SendMessageA(win_main_window(), WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);  // the menu opened
+               map_item_greyed = (GetMenuState(menu, CMD_CALC_MAP_SHOW, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) != 0;
                proj_load(sample.c_str());
                sample_objects = obj_count();
              }),
@@ -496,6 +501,7 @@ TEST(Viewer, OpensAProjectWhoseLevelMapCannotBeRead) {
     EXPECT_NE(title.find("KARTE.OPR"), std::string::npos) << title;
     EXPECT_EQ(objects, sample_objects);
     EXPECT_EQ(map_valid, d.width == -1 ? 1 : 0);
+    EXPECT_EQ(map_item_greyed, map_valid != 1);
   }
 }
 

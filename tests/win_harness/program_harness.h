@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "framework/ui_seam.h"
+#include "framework/ui_seam_win.h"
 #include "framework/win_frame_win.h"
 #include "tests/win_harness/dialog_script.h"
+#include "tests/win_harness/own_dialog.h"
 
 namespace harness {
 
@@ -28,12 +30,50 @@ inline std::vector<int> g_answers;  // answers for the next boxes; OK when empty
 inline std::vector<std::function<void()>> g_steps;
 inline size_t g_next_step = 0;
 
-inline int record_box(const char* text, const char* caption, unsigned flags) {
-  g_boxes.push_back({text ? text : "", caption ? caption : "", flags});
+inline int next_answer() {
   if (g_answers.empty()) return UI_IDOK;
   int answer = g_answers.front();
   g_answers.erase(g_answers.begin());
   return answer;
+}
+
+// With real boxes on (for one run), each message box is the system's own as
+// the user sees it: a timer reads its text and caption from the window and
+// answers it. Otherwise the boxes are only recorded.
+inline bool g_real_boxes = false;
+
+namespace detail {
+inline void CALLBACK read_real_box(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = own_dialog::message_box();
+  if (!box) return;
+  KillTimer(nullptr, timer);
+  char text[1024] = "", caption[256] = "";
+  GetDlgItemTextA(box, own_dialog::BOX_TEXT, text, sizeof text);
+  GetWindowTextA(box, caption, sizeof caption);
+  g_boxes.push_back({text, caption, 0});
+  PostMessageA(box, WM_COMMAND, WPARAM(next_answer()), 0);
+}
+
+inline int show_real_box(const char* text, const char* caption, unsigned flags) {
+  static const auto system_box = [] {
+    UiSeams recorder = ui_seams();
+    ui_install_win32_seams();
+    auto box = ui_seams().message_box;
+    ui_seams() = recorder;
+    return box;
+  }();
+  size_t seen = g_boxes.size();
+  SetTimer(nullptr, 0, 20, read_real_box);
+  int answer = system_box(text, caption, flags);
+  if (g_boxes.size() > seen) g_boxes.back().flags = flags;
+  return answer;
+}
+}  // namespace detail
+
+inline int record_box(const char* text, const char* caption, unsigned flags) {
+  if (g_real_boxes) return detail::show_real_box(text, caption, flags);
+  g_boxes.push_back({text ? text : "", caption ? caption : "", flags});
+  return next_answer();
 }
 
 // What to do with a dialog the steps wait for: tried on every tick of its
@@ -119,6 +159,7 @@ inline int run_program(const Program& program, std::vector<std::function<void()>
   KillTimer(nullptr, answering);
   enter_program_folder();
   g_dialog_answer = nullptr;
+  g_real_boxes = false;
   ui_reset_seams();
   return code;
 }

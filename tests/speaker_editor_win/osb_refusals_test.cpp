@@ -1,0 +1,357 @@
+// What the speaker-database editor tells when it refuses or cannot take
+// everything, read from its real message boxes: refused imports, a database
+// with an unreadable record or more records than the table holds, OK in the
+// characteristics dialog on an unchanged record and on a horn, and a session
+// password of the full 20 characters.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "speakers/speaker_codec.h"
+#include "speakers/speaker_db.h"
+#include "tests/native/run_folder.h"
+#include "tests/speaker_editor_win/osb_harness.h"
+
+namespace {
+
+using namespace harness;
+
+const std::string INVALID = "Ungültige Datei, kann nicht geladen werden !\n";
+const std::string INCOMPLETE = "Datenbank kann nicht vollständig geladen werden";
+
+void post_command(int id) { PostMessageA(win_main_window(), WM_COMMAND, id, 0); }
+
+void write(const std::string& path, const std::vector<uint8_t>& data) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+}
+
+std::vector<std::string> box_texts() {
+  std::vector<std::string> texts;
+  for (const Box& b : g_boxes) texts.push_back(b.text);
+  return texts;
+}
+
+SpeakerRecord record_named(const char* name, int16_t kind = 1) {
+  SpeakerRecord r{};
+  std::snprintf(r.type_name, sizeof r.type_name, "%s", name);
+  r.format = SPK_RECORD_FORMAT;
+  r.kind = kind;
+  std::memset(r.balloon, 225, sizeof r.balloon);
+  return r;
+}
+
+// A database of the current version; the records at the `bad` indexes fail
+// their checks.
+std::vector<uint8_t> database(const std::vector<SpeakerRecord>& records, std::vector<size_t> bad = {}) {
+  std::vector<uint8_t> file(SDB_HEADER_SIZE, 0);
+  std::memcpy(file.data(), SDB_ID_V140, std::strlen(SDB_ID_V140));
+  file[30] = uint8_t(records.size() & 0xFF);
+  file[31] = uint8_t(records.size() >> 8);
+  std::vector<uint8_t> image(SPK_RECORD_SIZE);
+  for (size_t i = 0; i < records.size(); ++i) {
+    SpeakerRecord r = records[i];
+    sdb_encode_record_to(r, image.data());
+    for (size_t b : bad)
+      if (b == i) image[1000] ^= 0xFF;
+    file.insert(file.end(), image.begin(), image.end());
+  }
+  return file;
+}
+
+std::vector<SpeakerRecord> numbered(int n) {
+  std::vector<SpeakerRecord> records;
+  char name[9];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(name, sizeof name, "LS%d", i);
+    records.push_back(record_named(name));
+  }
+  return records;
+}
+
+bool press(const char* dialog_caption, int id) {
+  HWND dialog = own_dialog::shown(dialog_caption);
+  if (!dialog) return false;
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  return true;
+}
+
+// A script of dialog answers run one after the other; each is tried until it
+// answers true.
+std::function<bool()> script(std::vector<std::function<bool()>> stages) {
+  auto next = std::make_shared<size_t>(0);
+  return [stages, next]() {
+    if (*next < stages.size() && stages[*next]()) ++*next;
+    return *next >= stages.size();
+  };
+}
+
+// Each refused import tells why, and the table stays as it was.
+TEST(OsbRefusals, RefusedImportsSayWhy) {
+  const std::string folder = run_folder::fresh("osb_refused_imports").string();
+  const std::string empty_lsp = folder + "\\LEER.LSP", short_lsp = folder + "\\KURZ.LSP";
+  const std::string spk = folder + "\\OHNELOB.SPK", parameters = folder + "\\P100.SPK";
+  write(empty_lsp, {});
+  write(short_lsp, std::vector<uint8_t>(4095, 0));
+  write(spk, std::vector<uint8_t>(10520, 0));
+  write(parameters, std::vector<uint8_t>(100, 0));
+  struct Case {
+    const char* what;
+    std::function<void()> start;
+    std::string said;
+  } cases[] = {
+      {"empty EASE 2.x catalog",
+       [&] {
+         answer_file_dialog(empty_lsp);
+         post_command(CMD_OSB_EDIT_IMPORT_EASE2_DATABASE);
+       },
+       INVALID + "Die EASE2.xx-Datenbank ist leer."},
+      {"EASE 2.x catalog of 4095 bytes",
+       [&] {
+         answer_file_dialog(short_lsp);
+         post_command(CMD_OSB_EDIT_IMPORT_EASE2_DATABASE);
+       },
+       INVALID + "Die EASE2.xx-Datenbank ist zu kurz (4095 statt mindestens 4096 Bytes)."},
+      {"EASE 3.x speaker without its balloon file",
+       [&] {
+         answer_file_dialog(spk);
+         post_command(CMD_OSB_EDIT_IMPORT_EASE3);
+       },
+       "Kann Datei nicht finden\n" + folder + "\\OHNELOB.LOB"},
+      {"AcoustaCadd parameter file of 100 bytes",
+       [&] {
+         g_dialog_answer = script({
+             [] { return press("AcoustaCadd LS Datenimport", IDC_ACOUSTACADD_SEARCH); },
+             [&] {
+               HWND dialog = own_dialog::file_dialog();
+               if (!dialog) return false;
+               dialog_script::answer_file_dialog(dialog, parameters);
+               return true;
+             },
+             [] { return !g_boxes.empty() && press("AcoustaCadd LS Datenimport", IDC_ACOUSTACADD_OK); },
+             [] { return g_boxes.size() > 1 && press("AcoustaCadd LS Datenimport", IDC_ACOUSTACADD_CANCEL); },
+         });
+         post_command(CMD_OSB_EDIT_IMPORT_ACOUSTACADD);
+       },
+       INVALID + "Die AcoustaCadd-Parameterdatei ist zu kurz (100 statt mindestens 256 Bytes)."},
+  };
+  answer_password("pw");
+  std::vector<std::vector<std::string>> said(std::size(cases));
+  std::vector<int> counts(std::size(cases), -1);
+  std::vector<std::function<void()>> steps;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    steps.push_back([&, i] {
+      g_real_boxes = true;
+      g_boxes.clear();
+      cases[i].start();
+    });
+    steps.push_back([&, i] {
+      said[i] = box_texts();
+      counts[i] = g_spked_table.count;
+    });
+  }
+  EXPECT_EQ(run(steps), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    ASSERT_FALSE(said[i].empty());
+    EXPECT_EQ(said[i][0], cases[i].said);
+    EXPECT_EQ(counts[i], 0);
+  }
+  // OK in the AcoustaCadd dialog with nothing read says that too.
+  ASSERT_EQ(said[3].size(), 2u);
+  EXPECT_EQ(said[3][1], "Keine Parameterdatei gewählt. Bitte mit \"Suchen\" wählen.");
+}
+
+// A database that cannot be loaded in full says what was left behind and
+// why; what could be read is open as a change not yet saved. A file of
+// which nothing can be read leaves the open table as it was.
+TEST(OsbRefusals, IncompleteDatabasesSayWhatWasNotLoaded) {
+  const std::string folder = run_folder::fresh("osb_incomplete").string();
+  const std::string good = folder + "\\GUT.OSB", second_bad = folder + "\\ZWEITER.OSB";
+  const std::string first_bad = folder + "\\ERSTER.OSB", large = folder + "\\GROSS.OSB";
+  write(good, database(numbered(3)));
+  write(second_bad, database(numbered(3), {1}));
+  write(first_bad, database(numbered(3), {0}));
+  write(large, database(numbered(501)));
+  struct Case {
+    const char* what;
+    int command;
+    std::string file;
+    std::string said;  // empty: nothing said
+    int count;
+    int modified;
+  } cases[] = {
+      {"good file", CMD_OSB_DATABASE_OPEN, good, "", 3, 0},
+      {"second record unreadable", CMD_OSB_DATABASE_OPEN, second_bad,
+       INCOMPLETE + "\n2 Datensätze können nicht gelesen werden.", 1, 1},
+      {"first record unreadable", CMD_OSB_DATABASE_OPEN, first_bad,
+       INCOMPLETE + "\n3 Datensätze können nicht gelesen werden.\nEs wurde kein Datensatz geladen.", 1, 0},
+      {"501 records", CMD_OSB_DATABASE_OPEN, large,
+       INCOMPLETE + "\nDatenbank kann max. 500 LS enthalten: 1 Datensatz wurde nicht geladen.", 500, 1},
+      {"appended to a full table", CMD_OSB_EDIT_APPEND_DATABASE, good,
+       INCOMPLETE + "\nDatenbank kann max. 500 LS enthalten: 3 Datensätze wurden nicht geladen."
+                    "\nEs wurde kein Datensatz geladen.",
+       500, 0},
+  };
+  answer_password("pw");
+  std::vector<std::vector<std::string>> said(std::size(cases));
+  std::vector<int> counts(std::size(cases), -1), modified(std::size(cases), -1);
+  std::vector<std::function<void()>> steps;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    steps.push_back([&, i] {
+      g_spked_modified = 0;  // no discard question in between
+      g_real_boxes = true;
+      g_boxes.clear();
+      answer_file_dialog(cases[i].file);
+      post_command(cases[i].command);
+    });
+    steps.push_back([&, i] {
+      said[i] = box_texts();
+      counts[i] = g_spked_table.count;
+      modified[i] = g_spked_modified;
+    });
+  }
+  EXPECT_EQ(run(steps), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(said[i], cases[i].said.empty() ? std::vector<std::string>{} : std::vector<std::string>{cases[i].said});
+    EXPECT_EQ(counts[i], cases[i].count);
+    EXPECT_EQ(modified[i], cases[i].modified);
+  }
+}
+
+// Efficiencies whose rounded display reads back as another value: 1.2 %
+// shown for a stored 12 reads back as 11, 6.3 % shown for 61 as 63, 0.1 %
+// shown for 1 as 0.
+SpeakerRecord rounded_record(const char* name, float sensitivity, int16_t efficiency, int16_t kind = 1) {
+  SpeakerRecord r = record_named(name, kind);
+  for (int i = 0; i < OCTAVE_BANDS; ++i) {
+    r.sensitivity[i] = sensitivity;
+    r.rated_power[i] = 120.04f;
+    r.impedance[i] = 8;
+    r.q_factor[i] = 10;
+    r.efficiency[i] = efficiency;
+  }
+  return r;
+}
+
+// OK without a change keeps every stored value; OK on a horn says why it
+// does nothing, and Abbruch then leaves the record as it was.
+TEST(OsbRefusals, CharacteristicsOkKeepsWhatWasNotChanged) {
+  const std::string file = run_folder::fresh("osb_characteristics").string() + "\\KENN.OSB";
+  const std::vector<SpeakerRecord> records = {
+      rounded_record("KUGEL12", 89.79f, 12),  // shows 1.2 %
+      rounded_record("SUB18", 97.0f, 61),     // shows 6.3 %
+      rounded_record("SUB1", 79.0f, 1),       // shows 0.1 %
+      rounded_record("HORN", 97.0f, 61, 3),
+  };
+  write(file, database(records));
+  answer_password("pw");
+  std::vector<SpeakerRecord> after(records.size());
+  std::vector<int> modified(records.size(), -1);
+  std::vector<std::vector<std::string>> said(records.size());
+  std::vector<std::function<void()>> steps = {[&] {
+    answer_file_dialog(file);
+    post_command(CMD_OSB_DATABASE_OPEN);
+  }};
+  for (size_t i = 0; i < records.size(); ++i) {
+    const bool horn = records[i].kind == 3;
+    steps.push_back([&, i, horn] {
+      g_spked_modified = 0;
+      g_real_boxes = true;
+      g_boxes.clear();
+      select_record(int(i));
+      if (horn)
+        g_dialog_answer = script({
+            [] { return press("Lautsprecher Kenndaten", IDC_SPEAKER_OK); },
+            [] { return !g_boxes.empty() && press("Lautsprecher Kenndaten", IDC_SPEAKER_CANCEL); },
+        });
+      else
+        g_dialog_answer = [] { return press("Lautsprecher Kenndaten", IDC_SPEAKER_OK); };
+      post_command(CMD_OSB_EDIT_CHARACTERISTICS);
+    });
+    steps.push_back([&, i] {
+      ASSERT_TRUE(spked_decode_slot(int(i), after[i]));
+      modified[i] = g_spked_modified;
+      said[i] = box_texts();
+    });
+  }
+  EXPECT_EQ(run(steps), 0);
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].type_name);
+    for (int b = 0; b < OCTAVE_BANDS; ++b) {
+      EXPECT_EQ(after[i].efficiency[b], records[i].efficiency[b]);
+      EXPECT_EQ(after[i].sensitivity[b], records[i].sensitivity[b]);
+      EXPECT_EQ(after[i].rated_power[b], records[i].rated_power[b]);
+      EXPECT_EQ(after[i].impedance[b], records[i].impedance[b]);
+    }
+    if (records[i].kind == 3) {
+      EXPECT_EQ(said[i], std::vector<std::string>{"Nur die Kenndaten eines Einzellautsprechers können geändert "
+                                                  "werden.\nDieser Datensatz ist ein Horn ohne Treiber."});
+      EXPECT_EQ(modified[i], 0);
+      EXPECT_EQ(after[i].record_key[0], '\0');
+    } else {
+      EXPECT_TRUE(said[i].empty());
+      EXPECT_EQ(modified[i], 1);
+      EXPECT_STREQ(after[i].record_key, "pw");  // OK did store the record
+    }
+  }
+}
+
+// The session password field takes 20 characters, as its prompt says, and
+// keeps all of them: a record keyed with them can be edited in this run.
+TEST(OsbRefusals, SessionPasswordKeepsTwentyCharacters) {
+  const std::string typed = "abcdefghij0123456789XYZUV";  // 25 characters typed
+  const std::string kept = typed.substr(0, 20);
+  const std::string file = run_folder::fresh("osb_password").string() + "\\PASS.OSB";
+  SpeakerRecord keyed = rounded_record("KEYED", 90.0f, 10);
+  std::snprintf(keyed.record_key, sizeof keyed.record_key, "%s", kept.c_str());
+  write(file, database({keyed}));
+  std::string field_text;
+  g_dialog_answer = [&]() {
+    HWND dialog = own_dialog::shown("Sitzungs-Paßwort(max.20 Stellen):");
+    if (!dialog) return false;
+    HWND edit = GetDlgItem(dialog, IDC_LINE_TEXT);
+    for (char c : typed) SendMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 0);
+    field_text = window_text(edit);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_INPUT_OK, BN_CLICKED), 0);
+    return true;
+  };
+  std::string session;
+  int modified = -1;
+  std::vector<std::string> said;
+  int code = run({
+      [&] {
+        session = g_spked_session_password;
+        answer_file_dialog(file);
+        post_command(CMD_OSB_DATABASE_OPEN);
+      },
+      [&] {
+        g_real_boxes = true;
+        g_boxes.clear();
+        g_dialog_answer = [] { return press("Lautsprecher Kenndaten", IDC_SPEAKER_OK); };
+        post_command(CMD_OSB_EDIT_CHARACTERISTICS);
+      },
+      [&] {
+        modified = g_spked_modified;
+        said = box_texts();
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(field_text, kept);
+  EXPECT_EQ(session, kept);
+  EXPECT_TRUE(said.empty());  // no "Keine Berechtigung, diesen Datensatz zu ändern"
+  EXPECT_EQ(modified, 1);
+}
+
+}  // namespace
