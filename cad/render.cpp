@@ -1,6 +1,8 @@
 #include "cad/render.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "cad/input.h"
 #include "cad/obj_store.h"
@@ -50,6 +52,8 @@ constexpr int COLOUR_WHITE = 30;
 
 EyePolygon g_eye_list[MAX_EYE_POLYGONS];
 int g_eye_count = 0;
+
+constexpr uint32_t CROSS_ORIGIN = 18;  // the node the axis cross is drawn from
 
 const DrawObject* axis_cross() {
   return g_render_refs.axis_cross ? g_render_refs.axis_cross : g_axis_cross;
@@ -157,10 +161,10 @@ void draw_object(const DrawObject* o, int mode, RenderTarget& t) {
 
 void draw_axis_cross_3d(RenderTarget& t, int h) {
   const DrawObject* cross = axis_cross();
-  if (!cross || cross->node_count <= 18 || !cross->nodes) return;
+  if (!cross || cross->node_count <= CROSS_ORIGIN || !cross->nodes) return;
   // Fixed size whatever the zoom: two pixels per unit of the symbol.
   const double(&r)[3][3] = g_view.rotation;
-  const WorldPoint& o = cross->nodes[18];
+  const WorldPoint& o = cross->nodes[CROSS_ORIGIN];
   auto pixel = [&](uint32_t n, int* x, int* y) {
     const WorldPoint& p = cross->nodes[n];
     double dx = p.x - o.x, dy = p.y - o.y, dz = p.z - o.z;
@@ -172,6 +176,72 @@ void draw_axis_cross_3d(RenderTarget& t, int h) {
     if (e.value >= cross->node_count || e.code > EL_LINE) continue;
     int x, y;
     pixel(e.value, &x, &y);
+    if (e.code == EL_START) t.move_to(x, y); else t.line_to(x, y);
+  }
+}
+
+// The plot page's axis cross: the origin node at (150, page height - 150),
+// five pixels a unit of the symbol. The axes are drawn as the view projects
+// them; each letter stands upright and enlarged on the page beyond the tip
+// of its axis, drawn in the two directions of its own plane (the one along
+// which its nodes do not spread is left out), so that it reads in every
+// view. A letter whose axis points at the viewer is left out with it.
+constexpr uint32_t CROSS_LETTERS = 3, CROSS_LETTER_NODES = 4;  // X, Y, Z ahead of the axes
+constexpr double PLOT_CROSS_PIXELS_PER_UNIT = 5.0;
+constexpr double PLOT_LETTER_ENLARGEMENT = 2.5;
+
+struct PagePoint {
+  double x, y;
+  bool shown;
+};
+
+void place_plot_letter(const DrawObject* cross, const ScreenPoint* sp, uint32_t first, double unit,
+                       PagePoint* page) {
+  const WorldPoint* n = cross->nodes + first;
+  double mean[3] = {0, 0, 0}, low[3], high[3];
+  double screen_x = 0, screen_y = 0;
+  for (int a = 0; a < 3; ++a) low[a] = high[a] = (&n[0].x)[a];
+  for (uint32_t k = 0; k < CROSS_LETTER_NODES; ++k) {
+    for (int a = 0; a < 3; ++a) {
+      double v = (&n[k].x)[a];
+      mean[a] += v / CROSS_LETTER_NODES;
+      low[a] = std::min(low[a], v);
+      high[a] = std::max(high[a], v);
+    }
+    screen_x += (sp[first + k].x - sp[CROSS_ORIGIN].x) / unit / CROSS_LETTER_NODES;
+    screen_y += (sp[first + k].y - sp[CROSS_ORIGIN].y) / unit / CROSS_LETTER_NODES;
+  }
+  int flat = 0;
+  for (int a = 1; a < 3; ++a)
+    if (high[a] - low[a] < high[flat] - low[flat]) flat = a;
+  const int u = flat == 0 ? 1 : 0, v = flat == 2 ? 1 : 2;
+  double distance = std::hypot(screen_x, screen_y);
+  double half = PLOT_CROSS_PIXELS_PER_UNIT * std::max(high[u] - low[u], high[v] - low[v]) / 2;
+  bool shown = distance > half;
+  // Moved out along its axis by what the letter grew, to keep its gap to the tip.
+  double out = shown ? (distance + (PLOT_LETTER_ENLARGEMENT - 1) * half) / distance : 0;
+  double scale = PLOT_CROSS_PIXELS_PER_UNIT * PLOT_LETTER_ENLARGEMENT;
+  for (uint32_t k = 0; k < CROSS_LETTER_NODES; ++k)
+    page[first + k] = PagePoint{screen_x * out + scale * ((&n[k].x)[u] - mean[u]),
+                                screen_y * out - scale * ((&n[k].x)[v] - mean[v]), shown};
+}
+
+void draw_plot_axis_cross(RenderTarget& t, const DrawObject* cross) {
+  make_current_and_project(cross);
+  const ScreenPoint* sp = view_screen_points();
+  const uint32_t count = static_cast<uint32_t>(g_projected_count);
+  if (count <= CROSS_ORIGIN) return;
+  const double unit = g_view.scale / PLOT_CROSS_PIXELS_PER_UNIT;
+  std::vector<PagePoint> page(count);
+  for (uint32_t i = 0; i < count; ++i)
+    page[i] = PagePoint{(sp[i].x - sp[CROSS_ORIGIN].x) / unit, (sp[i].y - sp[CROSS_ORIGIN].y) / unit, true};
+  for (uint32_t letter = 0; letter < CROSS_LETTERS; ++letter)
+    place_plot_letter(cross, sp, letter * CROSS_LETTER_NODES, unit, page.data());
+  const int h = t.client_height();
+  for (uint32_t i = 0; i < cross->element_count; ++i) {
+    const ElementCode& e = cross->elements[i];
+    if (e.value >= count || e.code > EL_LINE || !page[e.value].shown) continue;
+    int x = 150 + static_cast<int>(page[e.value].x), y = h - 150 + static_cast<int>(page[e.value].y);
     if (e.code == EL_START) t.move_to(x, y); else t.line_to(x, y);
   }
 }
@@ -318,19 +388,7 @@ void render_plot_page(const DrawObject* first, const DrawObject* last) {
     if (o == last) break;
   }
   const DrawObject* cross = axis_cross();
-  if (cross && cross->node_count > 18 && cross->nodes) {
-    make_current_and_project(cross);
-    int h = t.client_height();
-    const ScreenPoint& o = sp[18];
-    double unit = g_view.scale * 0.2;
-    for (uint32_t i = 0; i < cross->element_count; ++i) {
-      const ElementCode& e = cross->elements[i];
-      if (e.value >= static_cast<uint32_t>(g_projected_count) || e.code > EL_LINE) continue;
-      int x = 150 + static_cast<int>((sp[e.value].x - o.x) / unit);
-      int y = h - 150 + static_cast<int>((sp[e.value].y - o.y) / unit);
-      if (e.code == EL_START) t.move_to(x, y); else t.line_to(x, y);
-    }
-  }
+  if (cross && cross->node_count > CROSS_ORIGIN && cross->nodes) draw_plot_axis_cross(t, cross);
   if (g_render_refs.draw_title_block) g_render_refs.draw_title_block();
   t.set_pen(g_view.current_colour);
   g_view.busy = 0;

@@ -1,5 +1,6 @@
 #include "design/plot_cmd_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -126,6 +127,25 @@ void accept_caption(HWND dialog) {
   if (changed) g_modified = 1;  // the title block is saved with the project
 }
 
+// The block's font at a height, its letters as wide as the face makes them:
+// printer drivers that ignore a set letter width (Wine's PostScript driver
+// does) then print what was measured.
+void set_title_font(int height) { gfx_set_text_style("Arial", height, 0, 0, 0, BRUSH_STOCK_WHITE, OPAQUE); }
+
+// A title-block text on one line, centred from top to bottom in r: at the
+// block's row height when it fits across, otherwise smaller until it does,
+// so that every character the dialog takes is on the page.
+void draw_title_text(const PlotTitleLayout& layout, const PlotRect& r, const char* text, UINT flags) {
+  const int room = r.right - r.left;
+  int height = layout.row_height;
+  set_title_font(height);
+  for (int needed = gfx_text_width(text); needed > room && height > 1; needed = gfx_text_width(text)) {
+    height = std::max(1, std::min(height - 1, height * room / needed));
+    set_title_font(height);
+  }
+  gfx_draw_text(r.left, r.top, r.right, r.bottom, text, flags | DT_SINGLELINE | DT_VCENTER);
+}
+
 // Drawn by the plot page renderer at the page's bottom right, in printer pixels.
 void draw_title_block() {
   const PrinterCaps& caps = print_caps();
@@ -133,7 +153,6 @@ void draw_title_block() {
   if (layout.cell <= 0) return;
   gfx_set_pen(0);
   gfx_set_brush(BRUSH_STOCK_WHITE);
-  gfx_set_text_style("Arial", layout.row_height, layout.cell, 0, 0, BRUSH_STOCK_WHITE, OPAQUE);
   char text[TEXT_CHARS + 1];
   for (int i = 0; i < TITLE_ROWS; ++i) {
     const TitleBlock::Row& row = g_title_block.rows[TITLE_ROWS - 1 - i];
@@ -145,13 +164,17 @@ void draw_title_block() {
       RECT outline = {r.left, r.top, r.right, r.bottom};
       gfx_draw_rect(&outline, 0);
       field_text(fields[c], sizes[c], text);
-      gfx_draw_text(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, text, DT_LEFT | DT_SINGLELINE);
+      draw_title_text(layout, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, text, DT_LEFT);
     }
   }
   for (int i = 0; i < TITLE_LINES; ++i) {
     const PlotRect r = plot_title_line_row(layout, i);
     field_text(g_title_block.lines[TITLE_LINES - 1 - i], sizeof g_title_block.lines[0], text);
-    gfx_draw_text(r.left, r.top + layout.row_height / 2, r.right, r.bottom, text, DT_CENTER | DT_SINGLELINE);
+    // Half a row down from the top; a cell's width of paper either side keeps
+    // a long line off the page's edge.
+    const int top = r.top + layout.row_height / 2;
+    draw_title_text(layout, {r.left + layout.cell, top, r.right - layout.cell, top + layout.row_height}, text,
+                    DT_CENTER);
   }
   gfx_reset_text_style();
   gfx_set_pen(g_view.current_colour);

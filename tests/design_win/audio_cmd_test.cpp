@@ -115,6 +115,60 @@ TEST(AudioCommand, OfflineProcessingGivesTheCoreSamples) {
   std::remove(temp("aural_profile.WAV").c_str());
 }
 
+// The output header is the canonical 44 bytes of a 16-bit mono file at the
+// recording's rate, whatever layout the recording had: here an 18-byte
+// format chunk and a list chunk of odd size before its samples.
+TEST(AudioCommand, OutputHeaderIsCanonicalWhateverTheRecordingsLayout) {
+  const std::vector<int16_t> x = chirp(1000, 22050.0);
+  ByteWriter in;
+  in.bytes("RIFF", 4);
+  in.u32(uint32_t(4 + 8 + 18 + 8 + 6 + 8 + 2 * x.size()));
+  in.bytes("WAVE", 4);
+  in.bytes("fmt ", 4);
+  in.u32(18);
+  for (uint16_t v : {1, 1}) in.u16(v);
+  in.u32(22050);
+  in.u32(44100);
+  for (uint16_t v : {2, 16, 0}) in.u16(v);
+  in.bytes("LIST", 4);
+  in.u32(5);
+  in.bytes("INFO\0\0", 6);  // five bytes and the pad byte
+  in.bytes("data", 4);
+  in.u32(uint32_t(2 * x.size()));
+  for (int16_t v : x) in.i16(v);
+  std::string input = temp("layout_in.wav");
+  write_bytes(input, in.buffer());
+  std::string profile_path = temp("layout_profile.oap");
+  ASSERT_TRUE(profile_write_file(profile_path.c_str(), small_profile()));
+  std::string output = temp("layout_profile.WAV");
+  std::remove(output.c_str());
+  int code = harness::run({[&] {
+    ASSERT_TRUE(audio_set_input_wav(input.c_str()));
+    audio_set_profile_path(profile_path.c_str());
+    SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROCESS, 0);
+    PlaySoundA(nullptr, nullptr, 0);
+  }});
+  EXPECT_EQ(code, 0);
+  for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << "box: " << box.text;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(le_read_file(output.c_str(), bytes, 1 << 24));
+  ASSERT_EQ(bytes.size(), 44u + 2000u);
+  const uint8_t canonical[44] = {
+      'R', 'I', 'F', 'F', 0xF4, 0x07, 0x00, 0x00,  // 36 + 2000 bytes follow
+      'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      0x10, 0x00, 0x00, 0x00,                      // 16-byte format
+      0x01, 0x00, 0x01, 0x00,                      // PCM, one channel
+      0x22, 0x56, 0x00, 0x00,                      // 22050 Hz
+      0x44, 0xAC, 0x00, 0x00,                      // 44100 bytes a second
+      0x02, 0x00, 0x10, 0x00,                      // 2 bytes a frame, 16 bits
+      'd', 'a', 't', 'a', 0xD0, 0x07, 0x00, 0x00,  // 2000 bytes of samples
+  };
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44), std::vector<uint8_t>(canonical, canonical + 44));
+  std::remove(input.c_str());
+  std::remove(profile_path.c_str());
+  std::remove(output.c_str());
+}
+
 // Each look at the clock is 150 ms later; the first progress shown is
 // answered with "Abbrechen".
 uint32_t g_fake_ticks = 0;

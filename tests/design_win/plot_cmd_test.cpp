@@ -311,6 +311,60 @@ TEST(PlotCommand, StopCancelAndBadInputPrintNothing) {
   expect_rectangle(printed.page, 0.95 * 2479 / 20, 0, 0);
 }
 
+// Every text the title block dialog takes is on the page whole and inside
+// its cell, however wide its letters: labels of 10 and texts and free lines
+// of 40 characters, all but the last a "W", the widest letter. Where
+// pdftotext finds each word on the page tells (points at 72 an inch, the
+// page at 300 dpi): the block of 17-pixel cells from x 1068, the labels to
+// 1255, the texts to 1782, the free lines to the page's edge at 2479 (kept
+// a cell away from it); rows of 40 pixels up from 3507, free lines of 80.
+TEST(PlotCommand, EveryTitleBlockTextFitsItsCell) {
+  struct Expected {
+    std::string text;
+    int left, top, right, bottom;
+  };
+  std::vector<Expected> expected;
+  for (int k = 0; k < 8; ++k) {
+    int bottom = 3507 - 40 * (7 - k);
+    expected.push_back({std::string(9, 'W') + char('0' + k), 1068, bottom - 40, 1255, bottom});
+    expected.push_back({std::string(39, 'W') + char('0' + k), 1255, bottom - 40, 1782, bottom});
+  }
+  for (int k = 0; k < 4; ++k) {
+    int bottom = 3507 - 80 * (3 - k);
+    expected.push_back({std::string(39, 'W') + char('a' + k), 1782 + 17, bottom - 80, 2479 - 17, bottom});
+  }
+  std::string job;
+  int code = harness::run({[&] {
+    fresh_drawing();
+    for (int k = 0; k < 8; ++k) {
+      std::memcpy(g_title_block.rows[k].label, expected[2 * k].text.c_str(), 11);
+      std::memcpy(g_title_block.rows[k].text, expected[2 * k + 1].text.c_str(), 41);
+    }
+    for (int k = 0; k < 4; ++k) std::memcpy(g_title_block.lines[k], expected[16 + k].text.c_str(), 41);
+    job = pdf_printer::next_job_name();
+    run_plot({print_dialog_ok(), parameters(IDC_PLOT_MODE_LIMITS, nullptr, nullptr)});
+  }});
+  EXPECT_EQ(code, 0);
+  Printed printed;
+  fetch(job, printed);
+  ASSERT_TRUE(printed.found) << job;
+  std::vector<pdf_printer::Word> words = pdf_printer::words(printed.pdf);
+  auto pixels = [](double points) { return points * 300 / 72; };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.text);
+    int seen = 0;
+    for (const pdf_printer::Word& w : words) {
+      if (w.text != e.text) continue;
+      ++seen;
+      EXPECT_GE(pixels(w.x_min), e.left - 2);
+      EXPECT_LE(pixels(w.x_max), e.right + 2);
+      EXPECT_GE(pixels(w.y_min), e.top - 2);
+      EXPECT_LE(pixels(w.y_max), e.bottom + 2);
+    }
+    EXPECT_EQ(seen, 1);
+  }
+}
+
 // The title block dialog over the parameters: OK takes the texts (cut to
 // their fields), the close box keeps the old ones.
 TEST(PlotCommand, TitleBlockDialogTakesTextsOnlyOnOk) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -288,20 +289,26 @@ TEST_F(RenderTest, AxisCrossIn3dKeepsItsSizeWhateverTheZoom) {
   obj_free(cross);
 }
 
-// The program's own axis cross (the built-in drawing, its axis nodes
-// hidden as at start-up) stands about 30 pixels tall and wide in the 3D
-// view: readable, like the corner of the other views.
-TEST_F(RenderTest, BuiltInAxisCrossIsReadableIn3d) {
+// The program's own axis cross: the built-in drawing, its axis nodes hidden
+// as at start-up.
+DrawObject* built_in_axis_cross() {
   const char* generated = std::getenv("ORV_GENERATED");
-  ASSERT_NE(generated, nullptr);
+  if (!generated) return nullptr;
   FILE* f = std::fopen((std::string(generated) + "/XYZ_CROSS.bin").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
+  if (!f) return nullptr;
   std::vector<uint8_t> data(100000);
   data.resize(std::fread(data.data(), 1, data.size(), f));
   std::fclose(f);
   DrawObject* cross = legacy_block_from_resource_bytes(data.data(), data.size());
+  if (cross) cross->node_count -= 2;
+  return cross;
+}
+
+// The built-in axis cross stands about 30 pixels tall and wide in the 3D
+// view: readable, like the corner of the other views.
+TEST_F(RenderTest, BuiltInAxisCrossIsReadableIn3d) {
+  DrawObject* cross = built_in_axis_cross();
   ASSERT_NE(cross, nullptr);
-  cross->node_count -= 2;
   ASSERT_GT(cross->node_count, 18u);
   EXPECT_EQ(cross->nodes[18].x, 0.0f);  // the origin the renderer draws from
   EXPECT_EQ(cross->nodes[18].z, 0.0f);
@@ -327,6 +334,53 @@ TEST_F(RenderTest, BuiltInAxisCrossIsReadableIn3d) {
     EXPECT_GE(std::max(max_x - min_x, max_y - min_y), 30);
     EXPECT_GE(std::min(max_x - min_x, max_y - min_y), 12);
     EXPECT_LE(std::max(max_x - min_x, max_y - min_y), 90);  // still a corner symbol
+  }
+  g_axis_cross = nullptr;
+  obj_free(cross);
+}
+
+// On the plot page the axes of the plane views lie along the page from
+// (150, page height - 150), 80 pixels long; each axis of the view has its
+// letter beyond its tip, upright and legible (a good 30 pixels each way),
+// not the edge-on line of a letter drawn in another plane, and the axis
+// that points at the viewer has none.
+TEST_F(RenderTest, PlotPageAxisLettersAreLegibleInEveryPlaneView) {
+  DrawObject* cross = built_in_axis_cross();
+  ASSERT_NE(cross, nullptr);
+  g_axis_cross = cross;
+  add_face({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}})->attributes |= OBJ_ATTR_LAYER_HIDDEN;  // a page of its own
+  const int ox = 150, oy = 600 - 150;
+  struct Box {
+    int min_x = 1 << 20, max_x = -(1 << 20), min_y = 1 << 20, max_y = -(1 << 20);
+    void add(const PolyPoint& p) {
+      min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+      min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+    }
+  };
+  for (int16_t kind : {VIEW_XY, VIEW_YZ, VIEW_XZ}) {
+    g_view.kind = kind;
+    view_relayout();
+    rec.log.clear();
+    render_plot_page(g_obj_head, g_obj_tail);
+    Box right, up, elsewhere;  // beyond the horizontal axis' tip, the vertical one's, the rest
+    for (const Primitive& p : rec.of("line")) {
+      bool beyond_right = p.points[0].x > ox + 84 && p.points[1].x > ox + 84;
+      bool beyond_up = p.points[0].y < oy - 84 && p.points[1].y < oy - 84;
+      bool on_axis = (p.points[0].y == p.points[1].y || p.points[0].x == p.points[1].x) &&
+                     std::abs(p.points[0].x - ox) + std::abs(p.points[0].y - oy) <= 80;
+      for (const PolyPoint& q : p.points) {
+        if (beyond_right) right.add(q);
+        else if (beyond_up) up.add(q);
+        else if (!on_axis && std::hypot(q.x - ox, q.y - oy) < 70) elsewhere.add(q);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "view " << kind);
+    for (const Box* letter : {&right, &up}) {
+      EXPECT_GE(letter->max_x - letter->min_x, 30);
+      EXPECT_GE(letter->max_y - letter->min_y, 30);
+      EXPECT_LE(letter->max_x - letter->min_x, 60);
+    }
+    EXPECT_GT(elsewhere.min_x, elsewhere.max_x) << "nothing drawn about the origin but the two axes";
   }
   g_axis_cross = nullptr;
   obj_free(cross);

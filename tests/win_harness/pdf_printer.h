@@ -306,6 +306,40 @@ inline int page_count(const std::string& pdf) {
   return pages;
 }
 
+// The words of a page where pdftotext places them (points from the top
+// left): where a text was put on the page, whatever font drew it.
+struct Word {
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+  std::string text;
+};
+inline std::vector<Word> words(const std::string& pdf, int page_number = 1) {
+  char folder[64];
+  std::snprintf(folder, sizeof folder, "/tmp/orv_words_%lu_%lu", GetCurrentProcessId(), GetTickCount());
+  std::string out = std::string(folder) + "/words";
+  char command[1024];
+  std::snprintf(command, sizeof command, "mkdir -p %s && pdftotext -bbox -f %d -l %d %s %s", folder, page_number,
+                page_number, unix_path(pdf).c_str(), out.c_str());
+  std::vector<Word> found;
+  if (!run_unix(command, out + ".done")) return found;
+  if (FILE* file = std::fopen(windows_path(out).c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, file)) {
+      Word w;
+      char text[512] = "";
+      if (std::sscanf(line, " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%511[^<]", &w.x_min, &w.y_min,
+                      &w.x_max, &w.y_max, text) == 5) {
+        w.text = text;
+        found.push_back(w);
+      }
+    }
+    std::fclose(file);
+  }
+  DeleteFileA(windows_path(out).c_str());
+  DeleteFileA(windows_path(out + ".done").c_str());
+  RemoveDirectoryA(windows_path(folder).c_str());
+  return found;
+}
+
 // Bounding box of the dark pixels of a page; empty (left > right) when none.
 struct Box {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
