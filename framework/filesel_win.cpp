@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "framework/common_dialog_win.h"
 #include "framework/ui_seam.h"
 
 FileSelection g_file_selection = {};
@@ -66,11 +67,12 @@ int filedlg_open(const char* filter, const char* initial_name) {
   block.nFilterIndex = 1;
   block.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   block.lpstrDefExt = "*";
+  DWORD error_before = common_dialog_error_before();
   if (GetOpenFileNameA(&block)) {
     remember_choice(block, title);
     return 1;
   }
-  if (CommDlgExtendedError() != 0) ui_message_box("File Selection Error", nullptr, UI_MB_ICONHAND);
+  if (common_dialog_failed(error_before)) ui_message_box("File Selection Error", nullptr, UI_MB_ICONHAND);
   return 0;
 }
 
@@ -92,9 +94,10 @@ int filedlg_save(char* filter, const char* default_name) {
   char title[FILESEL_BUFFER] = "";
   OPENFILENAMEA block = make_dialog_block(filter, title);
   block.Flags = OFN_OVERWRITEPROMPT;
+  DWORD error_before = common_dialog_error_before();
   if (!GetSaveFileNameA(&block)) {
     // A dialog that fails is not a cancel: the user would see nothing.
-    if (CommDlgExtendedError() != 0) ui_message_box("File Selection Error", nullptr, UI_MB_ICONHAND);
+    if (common_dialog_failed(error_before)) ui_message_box("File Selection Error", nullptr, UI_MB_ICONHAND);
     return 0;
   }
   remember_choice(block, title);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/common_dialog_win.h"
 #include "framework/gfx_win.h"
 #include "framework/print_layout.h"
 #include "framework/progress_win.h"
@@ -119,6 +120,32 @@ int end_job(bool with_objects) {
   return printed ? 1 : 0;
 }
 
+// Whether the system knows any printer at all, default or not.
+bool any_printer_installed() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+  return needed > 0;
+}
+
+// The default printer's settings. While the print server is still busy with
+// a job it may answer for a moment that there is no default printer although
+// printers are there: then it is asked again for up to a second, so that a
+// program started just after a printout still knows its printer.
+bool ask_default_printer(PRINTDLGA& dialog) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (PrintDlgA(&dialog)) return true;
+    if (CommDlgExtendedError() != PDERR_NODEFAULTPRN || !any_printer_installed()) return false;
+    Sleep(100);
+  }
+  return false;
+}
+
+// Whether a print dialog that returned without a printer failed rather than
+// being cancelled: its error is new, or there is indeed no printer.
+bool print_dialog_failed(DWORD error_before) {
+  return common_dialog_failed(error_before) || (CommDlgExtendedError() != 0 && !any_printer_installed());
+}
+
 }  // namespace
 
 // Reads the default printer's capabilities; with no printer the caps stay
@@ -134,7 +161,7 @@ void print_init_default() {
   g_caps.landscape = 0;
   g_caps.scale_percent = 100;
   g_caps.driver_copies = 1;
-  if (PrintDlgA(&g_caps.dialog) && g_caps.dialog.hDC) {
+  if (ask_default_printer(g_caps.dialog) && g_caps.dialog.hDC) {
     read_caps(g_caps.dialog.hDC);
     DeleteDC(g_caps.dialog.hDC);
   }
@@ -158,9 +185,10 @@ int print_dialog() {
   d.nCopies = 1;
   d.Flags = PD_RETURNDC;
   prepare_device_mode();
+  DWORD error_before = common_dialog_error_before();
   if (!PrintDlgA(&d)) {
     d.hDC = nullptr;
-    if (CommDlgExtendedError() != 0) ui_message_box(MSG_NO_PRINTER, nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);
+    if (print_dialog_failed(error_before)) ui_message_box(MSG_NO_PRINTER, nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);
     return 0;
   }
   if (d.hDC) read_caps(d.hDC);
