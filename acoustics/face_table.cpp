@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "acoustics/face_bvh.h"
+#include "acoustics/face_seams.h"
 #include "acoustics/ray_geom.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
@@ -79,23 +80,11 @@ ProjectedPoint project(const WorldPoint& w, uint32_t axis) {
 
 // The same walk as refl_point_in_face, done once per face.
 void project_face(const FaceEntry& f) {
-  size_t mark = g_projected.size();
-  const DrawObject* o = f.owner;
-  uint32_t start = uint32_t(f.polygon_start - o->elements);
-  const WorldPoint& first = o->nodes[f.polygon_start->value];
-  g_projected.push_back(project(first, f.dominant_axis));
-  for (uint32_t i = start + 1; i < o->element_count; ++i) {
-    const ElementCode& e = o->elements[i];
-    if (e.code == EL_START) break;
-    if (e.code != EL_LINE && e.code != EL_CLOSE) continue;
-    if (!node_ok(o, e.value)) break;
-    g_projected.push_back(project(o->nodes[e.value], f.dominant_axis));
-    if (e.code == EL_CLOSE) {
-      g_projected.push_back(project(first, f.dominant_axis));
-      return;
-    }
-  }
-  g_projected.resize(mark);  // not closed: never inside
+  std::vector<WorldPoint> nodes;
+  face_polygon_nodes(f, &nodes);
+  if (nodes.empty()) return;  // not closed: never inside
+  for (const WorldPoint& w : nodes) g_projected.push_back(project(w, f.dominant_axis));
+  g_projected.push_back(project(nodes[0], f.dominant_axis));
 }
 
 void box_of_face(const FaceEntry& f, float box[6]) {
@@ -234,6 +223,7 @@ void finish_table() {
     project_face(g_face_table[i]);
   }
   g_projected_start.push_back(uint32_t(g_projected.size()));
+  face_seams_build();
   face_tree_build();
 }
 
@@ -295,6 +285,24 @@ void refl_sort_faces_by(bool (*less)(const FaceEntry&, const FaceEntry&)) {
   finish_table();
 }
 
+void face_polygon_nodes(const FaceEntry& f, std::vector<WorldPoint>* nodes) {
+  nodes->clear();
+  const DrawObject* o = f.owner;
+  if (!o || !f.polygon_start) return;
+  uint32_t start = uint32_t(f.polygon_start - o->elements);
+  if (start >= o->element_count || !node_ok(o, f.polygon_start->value)) return;
+  nodes->push_back(o->nodes[f.polygon_start->value]);
+  for (uint32_t i = start + 1; i < o->element_count; ++i) {
+    const ElementCode& e = o->elements[i];
+    if (e.code == EL_START) break;
+    if (e.code != EL_LINE && e.code != EL_CLOSE) continue;
+    if (!node_ok(o, e.value)) break;
+    nodes->push_back(o->nodes[e.value]);
+    if (e.code == EL_CLOSE) return;
+  }
+  nodes->clear();
+}
+
 int face_tree_build() {
   g_tree.clear();
   g_order.resize(size_t(g_face_count));
@@ -312,8 +320,9 @@ int face_tree_build() {
   return g_face_tree_nodes;
 }
 
-int face_point_in_polygon(int face, const WorldPoint& h) {
+int face_point_in_polygon(int face, const WorldPoint& point) {
   const FaceEntry& f = g_face_table[face];
+  WorldPoint h = face_seam_snap(face, point);
   switch (f.dominant_axis) {
     case 0:
       if (!(h.y >= f.y_min && h.y <= f.y_max && h.z >= f.z_min && h.z <= f.z_max)) return 0;
@@ -331,14 +340,7 @@ int face_point_in_polygon(int face, const WorldPoint& h) {
   for (uint32_t i = begin + 1; i < end; ++i) {
     const ProjectedPoint& a = g_projected[i - 1];
     const ProjectedPoint& b = g_projected[i];
-    if (!((a.q - hp.q) * (b.q - hp.q) < 0)) continue;
-    if (b.p != a.p) {
-      float m = (b.q - a.q) / (b.p - a.p);
-      float pc = (hp.q - (a.q - a.p * m)) / m;
-      crossings += hp.p < pc;
-    } else {
-      crossings += a.p > hp.p;
-    }
+    crossings += refl_edge_crosses(a.p, a.q, b.p, b.q, hp.p, hp.q);
   }
   return crossings & 1;
 }

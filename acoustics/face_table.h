@@ -4,6 +4,7 @@
 // faces a segment can reach.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "cad/cad_state.h"  // WorldPoint
 
@@ -65,6 +66,11 @@ extern int32_t* g_face_tree_order;
 
 int face_tree_build();
 
+// The nodes of the face's polygon in order, the first not repeated; none
+// when the polygon is not closed or names a node it does not have.
+void face_polygon_nodes(const FaceEntry& face, std::vector<WorldPoint>* nodes);
+
 // Point in a built face, on the polygon's dominant projection kept with the
-// table; gives the same answer as refl_point_in_face on that entry.
+// table, a hit near a seam set on it first (face_seams.h); gives the same
+// answer as refl_point_in_face on that entry.
 int face_point_in_polygon(int face, const WorldPoint& h);

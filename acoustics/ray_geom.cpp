@@ -1,9 +1,11 @@
 #include "acoustics/ray_geom.h"
 
 #include <cmath>
+#include <utility>
 #include <cstring>
 
 #include "acoustics/face_bvh.h"
+#include "acoustics/face_seams.h"
 #include "acoustics/face_table.h"
 #include "cad/obj_store.h"
 
@@ -20,25 +22,17 @@ void grow_box(float box[6], const WorldPoint& p) {
   if (p.z > box[5]) box[5] = p.z;
 }
 
-// Shared edge test on the projection (p, q): does the edge cross the line
-// through h, parallel to p, strictly beyond h?
-int edge_cross(float e0p, float e0q, float e1p, float e1q, float hp, float hq) {
-  if (e1p != e0p) {
-    float m = (e1q - e0q) / (e1p - e0p);
-    float pc = (hq - (e0q - e0p * m)) / m;
-    return hp < pc ? 1 : 0;
-  }
-  return e0p > hp ? 1 : 0;
-}
-
+// Edge test on the projection (p, q) of the point-in-face test: does the
+// edge cross the line through h parallel to p, strictly beyond h? The edge
+// spans h's q half-open (its lower end counts, its upper end does not).
 int edge_counts(uint32_t axis, const WorldPoint& a, const WorldPoint& b, const WorldPoint& h) {
   switch (axis) {
     case 0:
-      return (a.z - h.z) * (b.z - h.z) < 0 && refl_edge_cross_yz(a, b, h);
+      return refl_edge_crosses(a.y, a.z, b.y, b.z, h.y, h.z);
     case 1:
-      return (a.z - h.z) * (b.z - h.z) < 0 && refl_edge_cross_xz(a, b, h);
+      return refl_edge_crosses(a.x, a.z, b.x, b.z, h.x, h.z);
     default:
-      return (a.y - h.y) * (b.y - h.y) < 0 && refl_edge_cross_xy(a, b, h);
+      return refl_edge_crosses(a.x, a.y, b.x, b.y, h.x, h.y);
   }
 }
 
@@ -80,19 +74,37 @@ void refl_plane_offset(FaceEntry& face) {
   face.d = float(d);
 }
 
+float refl_edge_p_at(float ap, float aq, float bp, float bq, float q) {
+  if (bq < aq) {
+    std::swap(ap, bp);
+    std::swap(aq, bq);
+  }
+  if (q == aq || bp == ap) return ap;
+  float m = (bq - aq) / (bp - ap);
+  return (q - (aq - ap * m)) / m;
+}
+
+int refl_edge_crosses(float ap, float aq, float bp, float bq, float hp, float hq) {
+  if ((aq > hq) == (bq > hq)) return 0;
+  return hp < refl_edge_p_at(ap, aq, bp, bq, hq) ? 1 : 0;
+}
+
 int refl_edge_cross_xy(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h) {
-  return edge_cross(e0.x, e0.y, e1.x, e1.y, h.x, h.y);
+  return h.x < refl_edge_p_at(e0.x, e0.y, e1.x, e1.y, h.y) ? 1 : 0;
 }
 int refl_edge_cross_yz(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h) {
-  return edge_cross(e0.y, e0.z, e1.y, e1.z, h.y, h.z);
+  return h.y < refl_edge_p_at(e0.y, e0.z, e1.y, e1.z, h.z) ? 1 : 0;
 }
 int refl_edge_cross_xz(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h) {
-  return edge_cross(e0.x, e0.z, e1.x, e1.z, h.x, h.z);
+  return h.x < refl_edge_p_at(e0.x, e0.z, e1.x, e1.z, h.z) ? 1 : 0;
 }
 
 // Crossing count in the face's dominant projection over its element list; a
-// second start before the close, or a list without a close, is outside.
-int refl_point_in_face(const FaceEntry& face, const WorldPoint& h) {
+// second start before the close, or a list without a close, is outside. A
+// table entry's hit near a seam is set on it first (face_seams.h).
+int refl_point_in_face(const FaceEntry& face, const WorldPoint& point) {
+  WorldPoint h = point;
+  if (&face >= g_face_table && &face < g_face_table + g_face_count) h = face_seam_snap(int(&face - g_face_table), h);
   if (!inside_face_box(face, h)) return 0;
   const DrawObject* o = face.owner;
   if (!o || !face.polygon_start) return 0;

@@ -35,6 +35,16 @@ struct RayTracer {
 
 void refl_face_bounds(const DrawObject* object, uint32_t start_element, float box[6]);
 void refl_plane_offset(FaceEntry& face);
+// The first coordinate p of the edge a .. b at q, worked out from its lower
+// end, so that two faces sharing the edge get the same value whichever way
+// they run along it; the lower end's own p at its q.
+float refl_edge_p_at(float ap, float aq, float bp, float bq, float q);
+// Does the edge a .. b span q half-open (its lower end included, its upper
+// end not) and cross the line through (p, q) parallel to the first axis
+// strictly beyond p? A point on a shared edge thus lies in exactly one of
+// the two faces.
+int refl_edge_crosses(float ap, float aq, float bp, float bq, float hp, float hq);
+// The crossing beyond h alone, for an edge that spans h.
 int refl_edge_cross_xy(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h);
 int refl_edge_cross_yz(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h);
 int refl_edge_cross_xz(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h);

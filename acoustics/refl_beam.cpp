@@ -16,9 +16,12 @@ double largest_coordinate(const double p[3]) {
   return std::max(std::fabs(p[0]), std::max(std::fabs(p[1]), std::fabs(p[2])));
 }
 
-// Rounding allowance of single-precision coordinates of this size, far above
-// the few units in the last place a hit or an image carries.
-double rounding_of(double coordinate) { return 2e-5 * (coordinate + 10.0); }
+// Rounding allowance of single-precision coordinates of this size: about 16
+// units in the last place, several times what a hit computed from an image
+// carries, and never below 0.2 mm. It must follow the coordinates, since the
+// search computes in them; a margin that grew faster would let a model far
+// from the origin lose its pruning.
+double rounding_of(double coordinate) { return 2e-4 + 1e-6 * coordinate; }
 
 void set_box(ReflWindow& w) {
   for (int k = 0; k < 3; ++k) {
@@ -71,13 +74,13 @@ int clip_polygon(const double (*in)[3], int count, double (*out)[3], int capacit
 
 }  // namespace
 
-void refl_face_window(const FaceEntry& f, ReflWindow* w) {
+void refl_face_window(const FaceEntry& f, double reach, ReflWindow* w) {
   const double n[3] = {f.nx, f.ny, f.nz};
   const double box[6] = {f.x_min, f.x_max, f.y_min, f.y_max, f.z_min, f.z_max};
   int a = int(f.dominant_axis), p = (a + 1) % 3, q = (a + 2) % 3;
   double size = std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]), std::fabs(box[3]),
                           std::fabs(box[4]), std::fabs(box[5])});
-  double widen = rounding_of(size);
+  double widen = rounding_of(size) + reach;
   const double ps[2] = {box[2 * p] - widen, box[2 * p + 1] + widen};
   const double qs[2] = {box[2 * q] - widen, box[2 * q + 1] + widen};
   const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

@@ -11,8 +11,8 @@
 // next reflection, nor can anything behind it.
 //
 // The search accepts a hit by its rounded coordinates inside the face's box
-// on the two axes of its projection, so a window starts as the face's plane
-// over that box, not as the polygon. Every test leans toward keeping: the
+// on the two axes of its projection (or near it, on a seam), so a window
+// starts as the face's plane over that box, not as the polygon. Every test leans toward keeping: the
 // window is widened, and the beam by a distance and an angle that grow with
 // the size of the coordinates and with how close the image lies to its face,
 // far beyond what single-precision rounding can move a hit.
@@ -39,8 +39,10 @@ struct ReflBeam {
   double front_n[3], front_c, front_slack;  // the face's plane: reachable points lie in front
 };
 
-// The face's plane over its box on the two axes of its projection, widened.
-void refl_face_window(const FaceEntry& face, ReflWindow* window);
+// The face's plane over its box on the two axes of its projection, widened
+// by the rounding and by `reach`, how far a hit the face takes may lie
+// outside its box (near a seam).
+void refl_face_window(const FaceEntry& face, double reach, ReflWindow* window);
 
 // The beam from `apex` (the image behind `face`) through `window` on it;
 // unbounded where the image lies almost on the face's plane or the window

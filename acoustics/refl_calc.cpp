@@ -41,7 +41,7 @@ ReflResult refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int 
   ReflSearchSetup setup{};
   setup.receiver = r;
   int image_order, ray_min_order;
-  refl_split_orders(g_face_count, order, &image_order, &ray_min_order);
+  refl_split_orders(input, order, &image_order, &ray_min_order);
   setup.image_order = image_order;
   setup.ray_order = ray_min_order > 0 ? order : 0;
   setup.ray_min_order = ray_min_order;

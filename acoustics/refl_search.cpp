@@ -14,6 +14,7 @@
 
 #include "acoustics/acoustic_math.h"
 #include "acoustics/face_bvh.h"
+#include "acoustics/face_seams.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
 #include "acoustics/refl_beam.h"
@@ -26,7 +27,6 @@ ReflRunSettings g_refl_run_settings = {0, 1};
 
 namespace {
 
-constexpr double SPLIT_LIMIT = 8e9;
 constexpr uint32_t VISITS_PER_PROGRESS = 60000;
 constexpr double PI_OF_THE_TABLES = 3.141592654;
 constexpr int PROGRESS_WAIT_MS = 50;
@@ -140,11 +140,21 @@ bool tick(ImageSearch& s, uint32_t visits) {
 WorldPoint point_of(const PathEntry& e) { return WorldPoint{e.x, e.y, e.z}; }
 WorldPoint minus(const WorldPoint& a, const WorldPoint& b) { return WorldPoint{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-// Box of the segment a .. b against the face box, bounds included.
-bool box_inclusive(const WorldPoint& a, const WorldPoint& b, const FaceEntry& f) {
-  return (a.x >= f.x_min || b.x >= f.x_min) && (a.x <= f.x_max || b.x <= f.x_max) &&
-         (a.y >= f.y_min || b.y >= f.y_min) && (a.y <= f.y_max || b.y <= f.y_max) &&
-         (a.z >= f.z_min || b.z >= f.z_min) && (a.z <= f.z_max || b.z <= f.z_max);
+// The face's box, widened on every side by how far a hit near one of its
+// seams may lie outside it (face_seams.h).
+void taking_box(int face, float box[6]) {
+  const FaceEntry& f = g_face_table[face];
+  float reach = face_seam_reach(face);
+  const float* fb = &f.x_min;
+  for (int k = 0; k < 6; ++k) box[k] = k & 1 ? fb[k] + reach : fb[k] - reach;
+}
+
+// Box of the segment a .. b against the face's taking box, bounds included.
+bool box_inclusive(const WorldPoint& a, const WorldPoint& b, int face) {
+  float f[6];
+  taking_box(face, f);
+  return (a.x >= f[0] || b.x >= f[0]) && (a.x <= f[1] || b.x <= f[1]) && (a.y >= f[2] || b.y >= f[2]) &&
+         (a.y <= f[3] || b.y <= f[3]) && (a.z >= f[4] || b.z >= f[4]) && (a.z <= f[5] || b.z <= f[5]);
 }
 
 int intersect(int face, const WorldPoint& a, const WorldPoint& d, WorldPoint* h, bool fast) {
@@ -154,9 +164,9 @@ int intersect(int face, const WorldPoint& a, const WorldPoint& d, WorldPoint* h,
 // Does face i block the segment a .. a + d (box overlap, a hit inside the
 // face, nearer than the segment's end and ahead of its start)?
 bool blocks(int i, const WorldPoint& a, const WorldPoint& d, const float seg[6], float length_sq, bool fast) {
-  const FaceEntry& f = g_face_table[i];
-  if (!(seg[1] >= f.x_min && seg[0] < f.x_max && seg[3] >= f.y_min && seg[2] < f.y_max && seg[5] >= f.z_min &&
-        seg[4] < f.z_max))
+  float f[6];
+  taking_box(i, f);
+  if (!(seg[1] >= f[0] && seg[0] < f[1] && seg[3] >= f[2] && seg[2] < f[3] && seg[5] >= f[4] && seg[4] < f[5]))
     return false;
   WorldPoint h;
   if (!intersect(i, a, d, &h, fast)) return false;
@@ -199,7 +209,7 @@ void complete_path(ImageSearch& s, int m, bool fast) {
   for (int j = m - 1; j >= 1; --j) {
     int face = p.entries[j].tag;
     WorldPoint a = s.chain[j], b = point_of(p.entries[j + 1]);
-    if (!in_front(g_face_table[face], b) || !box_inclusive(a, b, g_face_table[face])) return;
+    if (!in_front(g_face_table[face], b) || !box_inclusive(a, b, face)) return;
     WorldPoint h;
     if (!intersect(face, a, minus(b, a), &h, fast)) return;
     p.entries[j].x = h.x, p.entries[j].y = h.y, p.entries[j].z = h.z;
@@ -244,7 +254,7 @@ void expand_plain(ImageSearch& s, const WorldPoint& x) {
       if (m < run.image_order) s.skipped += run.powers[size_t(run.image_order - m)];
       continue;
     }
-    try_face(s, m, i, image, box_inclusive(image, run.receiver, f), false);
+    try_face(s, m, i, image, box_inclusive(image, run.receiver, i), false);
     if (m < run.image_order) {
       expand_plain(s, image);
       if (s.cancelled) break;
@@ -269,14 +279,15 @@ FaceLanes make_lanes(const WorldPoint& r) {
   for (auto& v : l.free_axis) v.assign(n, 0);
   for (int i = 0; i < g_face_count; ++i) {
     const FaceEntry& f = g_face_table[i];
-    const float* fb = &f.x_min;
+    float fb[6];
+    taking_box(i, fb);
     for (int k = 0; k < 6; ++k) l.box[k][size_t(i)] = fb[k];
     l.d[size_t(i)] = f.d;
     for (uint32_t k = 0; k < 3; ++k) l.free_axis[k][size_t(i)] = f.dominant_axis == k ? 0xFFFFFFFFu : 0u;
     l.x0[size_t(i)] = f.x0, l.y0[size_t(i)] = f.y0, l.z0[size_t(i)] = f.z0;
     l.nx[size_t(i)] = f.nx, l.ny[size_t(i)] = f.ny, l.nz[size_t(i)] = f.nz, l.md[size_t(i)] = f.mirror_divisor;
-    l.r_box[size_t(i)] = uint32_t(r.x >= f.x_min) | uint32_t(r.x <= f.x_max) << 1 | uint32_t(r.y >= f.y_min) << 2 |
-                         uint32_t(r.y <= f.y_max) << 3 | uint32_t(r.z >= f.z_min) << 4 | uint32_t(r.z <= f.z_max) << 5;
+    l.r_box[size_t(i)] = uint32_t(r.x >= fb[0]) | uint32_t(r.x <= fb[1]) << 1 | uint32_t(r.y >= fb[2]) << 2 |
+                         uint32_t(r.y <= fb[3]) << 3 | uint32_t(r.z >= fb[4]) << 4 | uint32_t(r.z <= fb[5]) << 5;
     for (int k = 0; k < 6; ++k) l.r_side[k][size_t(i)] = (l.r_box[size_t(i)] >> k) & 1u ? 0xFFFFFFFFu : 0u;
   }
   return l;
@@ -294,7 +305,7 @@ __m128 load_mask(const std::vector<uint32_t>& v, int i) {
 // The first steps of refl_intersect_table_face for the images (ax, ay, az)
 // of faces i .. i + 3, with the same operations in the same order: the hit
 // on the line from the image toward the receiver and the box part of the
-// point test. A lane that fails here fails there.
+// point test, against the taking box. A lane that fails here fails there.
 __m128 hit_may_lie_inside(const FaceLanes& l, int i, const WorldPoint& r, __m128 ax, __m128 ay, __m128 az,
                           __m128 nx, __m128 ny, __m128 nz) {
   __m128 dx = _mm_sub_ps(_mm_set1_ps(r.x), ax), dy = _mm_sub_ps(_mm_set1_ps(r.y), ay),
@@ -319,10 +330,11 @@ __m128 hit_may_lie_inside(const FaceLanes& l, int i, const WorldPoint& r, __m128
 int enumerate(const FaceLanes& l, const WorldPoint& x, const WorldPoint& r, bool all, Candidate* out) {
   int n = 0;
   auto take = [&](int i, float ix, float iy, float iz) {
-    const FaceEntry& f = g_face_table[i];
-    uint32_t rb = l.r_box[size_t(i)];
-    bool box_ok = ((rb & 1) || ix >= f.x_min) && ((rb & 2) || ix <= f.x_max) && ((rb & 4) || iy >= f.y_min) &&
-                  ((rb & 8) || iy <= f.y_max) && ((rb & 16) || iz >= f.z_min) && ((rb & 32) || iz <= f.z_max);
+    size_t at = size_t(i);
+    uint32_t rb = l.r_box[at];
+    bool box_ok = ((rb & 1) || ix >= l.box[0][at]) && ((rb & 2) || ix <= l.box[1][at]) &&
+                  ((rb & 4) || iy >= l.box[2][at]) && ((rb & 8) || iy <= l.box[3][at]) &&
+                  ((rb & 16) || iz >= l.box[4][at]) && ((rb & 32) || iz <= l.box[5][at]);
     if (all || box_ok) out[n++] = Candidate{i, WorldPoint{ix, iy, iz}, box_ok};
   };
 #if defined(__SSE2__)
@@ -531,7 +543,7 @@ void run_task(RunShared& run, Task& t, ImageSearch& buffers) {
     WorldPoint image;
     mirror(f, source, &image);
     s.depth = 1;
-    try_face(s, 1, t.item, image, box_inclusive(image, run.receiver, f), run.use_tree);
+    try_face(s, 1, t.item, image, box_inclusive(image, run.receiver, t.item), run.use_tree);
     if (1 < run.image_order && run.use_tree) {
       s.beams.resize(size_t(run.image_order + 1));
       s.reached.resize(size_t(run.image_order + 1));
@@ -659,8 +671,67 @@ void prepare_run(RunShared& run, const ReflInput& input, const ReflSearchSetup& 
   if (run.use_tree) {
     run.lanes = make_lanes(setup.receiver);
     run.windows.resize(size_t(g_face_count));
-    for (int i = 0; i < g_face_count; ++i) refl_face_window(g_face_table[i], &run.windows[size_t(i)]);
+    for (int i = 0; i < g_face_count; ++i)
+      refl_face_window(g_face_table[i], face_seam_reach(i), &run.windows[size_t(i)]);
   }
+}
+
+// The images the search expands from x, an image at level m - 1 whose beam
+// is set, down to level `deepest`, x itself counted: the search of order
+// deepest + 1 enumerates the faces once for each. Stops past `cap`.
+void count_expanded(ImageSearch& s, const WorldPoint& x, int m, int deepest, double cap, double* images) {
+  *images += 1.0;
+  if (m > deepest || *images > cap) return;
+  const RunShared& run = *s.run;
+  Candidate* list = s.candidates.data() + size_t(m) * size_t(run.lanes.padded);
+  int n = enumerate(run.lanes, x, run.receiver, true, list);
+  for (int c = 0; c < n && *images <= cap; ++c) {
+    int face = list[c].face;
+    if (!reachable(s, m, face)) continue;
+    if (m == deepest) {
+      *images += 1.0;
+      continue;
+    }
+    set_beam(s, m, face, list[c].image);
+    count_expanded(s, list[c].image, m + 1, deepest, cap, images);
+  }
+}
+
+// The images below the first-level ones, counted as the search's tasks are
+// run: on the workers, each first-level image with its tree. Once the total
+// passes `cap` no further tree is counted, so the total passes it exactly
+// when the whole count would.
+double count_below_first_level(RunShared& run, const std::vector<std::pair<int, int>>& firsts, int deepest,
+                               double cap, double counted) {
+  std::atomic<size_t> next{0};
+  std::atomic<double> total{counted};
+  auto job = [&](int) {
+    ImageSearch s;
+    s.run = &run;
+    s.candidates.resize(size_t(deepest + 1) * size_t(run.lanes.padded));
+    s.beams.resize(size_t(deepest + 1));
+    s.reached.resize(size_t(deepest + 1));
+    for (;;) {
+      size_t t = next.fetch_add(1);
+      if (t >= firsts.size() || total.load() > cap) return;
+      int face = firsts[t].second;
+      WorldPoint image{};
+      mirror(g_face_table[face], source_of(run, firsts[t].first), &image);
+      s.reached[1] = run.windows[size_t(face)];
+      set_beam(s, 1, face, image);
+      double images = -1.0;  // the first-level image is counted already
+      count_expanded(s, image, 2, deepest, cap, &images);
+      double old = total.load();
+      while (!total.compare_exchange_weak(old, old + images)) {
+      }
+    }
+  };
+  WorkerTeam workers;
+  int wanted = worker_count(run.threads, firsts.size());
+  int started = wanted > 1 ? workers.start(wanted, job) : 0;
+  if (started < wanted) job(started);
+  workers.join();
+  return total.load();
 }
 
 }  // namespace
@@ -673,7 +744,29 @@ int refl_point_order(int faces, int speakers) {
   return q >= 3.0 ? 3 : int(q);
 }
 
-void refl_split_orders(int faces, int order, int* image_order, int* ray_min_order) {
+double refl_image_source_cost(const ReflInput& input, int order, double cap) {
+  if (g_face_count <= 0 || input.speaker_count <= 0 || order <= 0) return 0.0;
+  RunShared run;
+  ReflSearchSetup setup{WorldPoint{}, std::min(order, REFL_MAX_ORDER), 0, 0, 0};
+  ReflInput with_beams = input;
+  with_beams.run.use_tree = 1;
+  prepare_run(run, with_beams, setup);
+  double faces = double(g_face_count);
+  // The loudspeakers, then their first-level images, in the order of the tasks.
+  double images = double(run.speaker_count);
+  std::vector<std::pair<int, int>> firsts;
+  for (int a = 0; a < run.speaker_count; ++a)
+    for (int i = 0; i < g_face_count; ++i) {
+      WorldPoint image;
+      if (mirror(g_face_table[i], source_of(run, a), &image)) firsts.emplace_back(a, i);
+    }
+  if (setup.image_order >= 2) images += double(firsts.size());
+  if (setup.image_order >= 3 && images * faces <= cap)
+    images = count_below_first_level(run, firsts, setup.image_order - 1, cap / faces, images);
+  return images * faces;
+}
+
+void refl_split_orders(const ReflInput& input, int order, int* image_order, int* ray_min_order) {
   *image_order = order;
   *ray_min_order = 0;
   if (order <= 1) {
@@ -681,7 +774,7 @@ void refl_split_orders(int faces, int order, int* image_order, int* ray_min_orde
     return;
   }
   for (int k = 3; k <= order; ++k)
-    if (std::pow(double(faces - 1), double(k)) > SPLIT_LIMIT) {
+    if (refl_image_source_cost(input, k, REFL_IMAGE_COST_LIMIT) > REFL_IMAGE_COST_LIMIT) {
       *image_order = k - 1;
       *ray_min_order = k;
       return;

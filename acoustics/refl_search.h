@@ -60,10 +60,19 @@ struct ReflSearchSetup {
 // Order of the calculation at a point: 10 / ln(faces x loudspeakers),
 // truncated, 1 to 3 (one face and one loudspeaker: 3).
 int refl_point_order(int faces, int speakers);
-// Split of the ray command's order: the first k of 3 .. order with
-// (faces - 1)^k > 8e9 gives image sources up to k - 1 and rays from k on;
-// without one (or for orders 1 and 2) only image sources.
-void refl_split_orders(int faces, int order, int* image_order, int* ray_min_order);
+// What the image-source search of an order costs: face visits, the faces
+// times the images it expands (the loudspeakers, and every image of a lower
+// order that a path can still leave; the search passes over the others),
+// over all the input's loudspeakers and the built table. Counting stops
+// once the count passes `cap`.
+double refl_image_source_cost(const ReflInput& input, int order, double cap);
+// The most face visits the image sources of the ray command may cost.
+constexpr double REFL_IMAGE_COST_LIMIT = 2e8;
+// Split of the ray command's order: the first k of 3 .. order whose image
+// sources would cost more than REFL_IMAGE_COST_LIMIT gives image sources up
+// to k - 1 and rays from k on; without one (or for orders 1 and 2) only
+// image sources.
+void refl_split_orders(const ReflInput& input, int order, int* image_order, int* ray_min_order);
 double refl_progress_estimate(const ReflSearchSetup& setup, int faces, int speakers);
 
 // The search over the input's loudspeakers and the built face table.

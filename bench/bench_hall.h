@@ -86,4 +86,15 @@ inline int build_hall(float HALL_X = 60, float HALL_Y = 44, float HALL_Z = 15) {
   return tiles;
 }
 
+// Moves every object of the drawing by (dx, dy, dz): a model far from the
+// origin, as drawings imported from site plans lie.
+inline void move_model(float dx, float dy, float dz) {
+  for (DrawObject* o = g_obj_head; o; o = o->next)
+    for (uint32_t i = 0; i < o->node_count; ++i) {
+      o->nodes[i].x += dx;
+      o->nodes[i].y += dy;
+      o->nodes[i].z += dz;
+    }
+}
+
 }  // namespace bench

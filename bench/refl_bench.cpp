@@ -1,6 +1,7 @@
 // Timing of the reflection search and the room check: image sources of
-// orders 3, 4 and 5 from one loudspeaker in the generated hall of 300 faces
-// and of orders 3 and 4 in a tiled box of 294, the ray tracing of the ray
+// orders 3, 4 and 5 from one loudspeaker in the generated hall of 300 faces,
+// of orders 4 and 5 in the same hall 10 km away along x and y, and of
+// orders 3 and 4 in a tiled box of 294, the ray tracing of the ray
 // command (61198 rays, order 10) in the hall and the room check of a
 // 100 x 50 x 20 m hall. Each runs three times with worker threads and the
 // face trees (the best and the first run are shown), then as the plain loop,
@@ -192,6 +193,14 @@ bool image_sources(const char* room, const WorldPoint& receiver, int threads, co
 
 int hall() { return bench::build_hall(); }
 
+// The hall 10 km from the origin along x and y.
+constexpr float FAR = 10000.0f;
+int far_hall() {
+  int faces = bench::build_hall();
+  bench::move_model(FAR, FAR, 0.0f);
+  return faces;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,11 +220,15 @@ int main(int argc, char** argv) {
   std::printf("hall: %d faces\n", g_face_count);
   const WorldPoint receiver{40, 15, 1.2f};
   int image_order, rays_from;
-  refl_split_orders(g_face_count, 10, &image_order, &rays_from);
+  refl_split_orders(model_refl_input(), 10, &image_order, &rays_from);
   std::printf("order 10 at %d faces: image sources up to order %d, rays from order %d\n", g_face_count, image_order,
               rays_from);
   const ImageCase hall_cases[] = {{3, 0.05, true}, {4, 0.3, plain4}, {5, 0.0, false}};
   ok = image_sources("hall", receiver, threads, hall_cases, 3) && ok;
+  prepare_room(far_hall, WorldPoint{12 + FAR, 20 + FAR, 8});
+  const ImageCase far_cases[] = {{4, 0.3, plain4}, {5, 0.0, false}};
+  ok = image_sources("hall 10 km from the origin", WorldPoint{40 + FAR, 15 + FAR, 1.2f}, threads, far_cases, 2) && ok;
+  prepare_room(hall, WorldPoint{12, 20, 8});
   // The ray part alone: image sources of order 1 only, rays from order 5 up to 10.
   ok = compare_search("rays, 61198 from one loudspeaker, orders 5 to 10", ReflSearchSetup{receiver, 1, 10, 5, 0},
                       threads, 0.1, true) && ok;

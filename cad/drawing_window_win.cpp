@@ -53,6 +53,27 @@ void scroll_drawing(UINT message, WPARAM wparam) {
   }
 }
 
+constexpr int BUTTON_WIDTH = 40, BUTTON_HEIGHT = 20;
+
+struct ButtonPlace {
+  int x, y;
+};
+
+// OK and STOP side by side, centred in the prompt line of the main window's
+// client rectangle as the view layout last measured it.
+ButtonPlace ok_stop_place() {
+  const DrawWindow* main = win_main_record();
+  return {(main->left + main->right) / 2 - BUTTON_WIDTH, main->bottom - BUTTON_HEIGHT - 2};
+}
+
+// After a new layout the shown buttons move with the window's bottom edge.
+void follow_layout_with_buttons() {
+  if (!g_ok_button) return;
+  ButtonPlace at = ok_stop_place();
+  SetWindowPos(g_ok_button, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(g_stop_button, nullptr, at.x + BUTTON_WIDTH, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 bool cad_create_drawing_window() {
@@ -106,6 +127,7 @@ LRESULT cad_drawing_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_PAINT:
       if (!IsIconic(win_main_window()) && !g_view.busy && !print_is_printing()) {
         view_relayout();
+        follow_layout_with_buttons();
         panel_notify();
       }
       ValidateRect(window, nullptr);
@@ -122,11 +144,9 @@ LRESULT cad_drawing_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM
 void cad_show_ok_stop_buttons(int show) {
   if (show) {
     if (g_ok_button) return;
-    DrawWindow* main = win_main_record();
-    int x = (main->left + main->right) / 2 - 40;
-    int y = main->bottom - 22;
-    g_ok_button = win_create_button("OK", x, y, 40, 20, CAD_ID_OK);
-    g_stop_button = win_create_button("STOP", x + 40, y, 40, 20, CAD_ID_STOP);
+    ButtonPlace at = ok_stop_place();
+    g_ok_button = win_create_button("OK", at.x, at.y, BUTTON_WIDTH, BUTTON_HEIGHT, CAD_ID_OK);
+    g_stop_button = win_create_button("STOP", at.x + BUTTON_WIDTH, at.y, BUTTON_WIDTH, BUTTON_HEIGHT, CAD_ID_STOP);
     ValidateRect(win_main_window(), nullptr);
     return;
   }

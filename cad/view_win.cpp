@@ -11,6 +11,7 @@
 #include "cad/view_cmds_win.h"
 #include "framework/gfx_win.h"
 #include "framework/palette.h"
+#include "framework/win_frame_win.h"
 
 namespace {
 
@@ -37,7 +38,18 @@ void client_size(HWND window, int* width, int* height) {
   }
 }
 
-void win_main_size(int* width, int* height) { client_size(main_hwnd(), width, height); }
+// The main window's record keeps the client rectangle as measured here, so
+// that what is placed in the main window (OK and STOP) follows its size.
+void win_main_size(int* width, int* height) {
+  HWND main = main_hwnd();
+  client_size(main, width, height);
+  DrawWindow* record = win_main_record();
+  if (!main || record->window != main) return;
+  record->left = 0;
+  record->top = 0;
+  record->right = *width;
+  record->bottom = *height;
+}
 
 // The record keeps the measured client rectangle: the gfx_ client size reads it.
 void win_place(int x, int y, int width, int height, int* client_width, int* client_height) {

@@ -265,7 +265,9 @@ int spked_convert_v130_database(const char* path, std::vector<uint8_t>& converte
   int readable = 0, unreadable = 0;
   static SpeakerRecord record;
   uint8_t image[SPK_RECORD_SIZE];
-  for (size_t i = 0; i < n && readable < MAX_SPEAKER_TYPES; ++i) {
+  // Every record is converted, also beyond the 500 the table holds: the
+  // file keeps them all, the reading leaves the rest out and says so.
+  for (size_t i = 0; i < n; ++i) {
     std::memcpy(image, &data[SDB_HEADER_SIZE + i * SPK_RECORD_SIZE], sizeof image);
     if (!sdb_decode_record_from(record, image)) {
       ++unreadable;

@@ -20,6 +20,7 @@
 #include "framework/command_ids.h"
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_record.h"
+#include "tests/design_win/posted_input.h"
 #include "tests/native/run_folder.h"
 
 namespace {
@@ -95,6 +96,103 @@ TEST(AppDispatch, ObjectCommandGreysMenusShowsButtonsAndStopRestores) {
   EXPECT_EQ(repeated.running, CMD_DRAW_LINES);
   EXPECT_EQ(after_close.running, 0);
   EXPECT_TRUE(window_alive);
+}
+
+namespace {
+
+// Where a button lies, in screen pixels, and whether the user can reach it
+// there: inside the main window's client area and the window under its centre.
+struct ButtonSeen {
+  bool inside = false, on_top = false;
+  POINT centre{};
+};
+
+ButtonSeen look_at_button(HWND button) {
+  ButtonSeen seen;
+  if (!button) return seen;
+  RECT client, own;
+  GetClientRect(main_window(), &client);
+  MapWindowPoints(main_window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  GetWindowRect(button, &own);
+  seen.inside = own.left >= client.left && own.top >= client.top && own.right <= client.right &&
+                own.bottom <= client.bottom;
+  seen.centre = {(own.left + own.right) / 2, (own.top + own.bottom) / 2};
+  seen.on_top = WindowFromPoint(seen.centre) == button;
+  return seen;
+}
+
+// A press of the left mouse button where the pointer is put, as the mouse gives it.
+void press_with_pointer(POINT at) {
+  SetCursorPos(at.x, at.y);
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_MOUSE;
+  press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, press, sizeof(INPUT));
+}
+
+bool command_ended() { return g_running_command == 0; }
+
+// A press that missed its button leaves the command waiting: STOP it, so
+// that the program can close.
+void stop_if_still_running() {
+  if (g_running_command) PostMessageA(main_window(), WM_COMMAND, CAD_ID_STOP, 0);
+}
+
+// A line of two points, waiting for OK or STOP.
+void start_two_point_line() {
+  PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0);
+  posted_input::click(0, 0);
+  posted_input::click(2, 0);
+}
+
+}  // namespace
+
+// The main window restored to 1000 x 700 after a first command: OK and STOP
+// of a drawing command lie inside its client area, also when the window is
+// made smaller while they show, and a press of the mouse on them works: OK
+// keeps the line drawn, STOP drops the next one.
+TEST(AppDispatch, OkAndStopAreReachedByThePointerInARestoredWindow) {
+  ButtonSeen ok, stop;
+  int objects_after_ok = -1, objects_after_stop = -1, running_after_ok = -1, running_after_stop = -1;
+  int code = harness::run({
+      [&] { PostMessageA(main_window(), WM_COMMAND, CMD_DRAW_LINES, 0); },
+      [&] { PostMessageA(main_window(), WM_COMMAND, CAD_ID_STOP, 0); },
+      [&] {
+        ShowWindow(main_window(), SW_RESTORE);
+        SetWindowPos(main_window(), nullptr, 0, 0, 1000, 700, SWP_NOZORDER);
+      },
+      [&] { start_two_point_line(); },
+      [&] {
+        ok = look_at_button(app_ok_button());
+        press_with_pointer(ok.centre);
+      },
+      harness::when(command_ended, [&] {
+        objects_after_ok = obj_count();
+        running_after_ok = g_running_command;
+        stop_if_still_running();
+      }),
+      harness::when(command_ended, [&] { start_two_point_line(); }),
+      [&] { SetWindowPos(main_window(), nullptr, 0, 0, 900, 600, SWP_NOZORDER); },
+      [&] {
+        stop = look_at_button(app_stop_button());
+        press_with_pointer(stop.centre);
+      },
+      harness::when(command_ended, [&] {
+        objects_after_stop = obj_count();
+        running_after_stop = g_running_command;
+        stop_if_still_running();
+      }),
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ok.inside);
+  EXPECT_TRUE(ok.on_top);
+  EXPECT_TRUE(stop.inside);
+  EXPECT_TRUE(stop.on_top);
+  EXPECT_EQ(running_after_ok, 0);
+  EXPECT_EQ(objects_after_ok, 1);
+  EXPECT_EQ(running_after_stop, 0);
+  EXPECT_EQ(objects_after_stop, 1);
 }
 
 TEST(AppDispatch, CommandRangesSelectTheirLayerAndMakeItVisible) {

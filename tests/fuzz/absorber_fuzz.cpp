@@ -8,17 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "absorber_editor/absorber_db.h"
 #include "materials/material.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
-std::string temp_path(const char* what) {
-  return "/tmp/absorber_fuzz_" + std::to_string(getpid()) + what + ".OAB";
-}
+std::string temp_path(const char* what) { return run_folder::file(std::string("absorber") + what + ".OAB"); }
 
 bool write_file(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");

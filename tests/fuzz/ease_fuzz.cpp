@@ -1,6 +1,8 @@
 // libFuzzer harness of the EASE face and loudspeaker readers: any text must
-// be read or refused without a crash, a leak or a sanitizer report, and the
-// faces read must write and read back as as many faces.
+// be read or refused without a crash, a leak or a sanitizer report, the
+// faces read must have finite coordinates only and write and read back as as
+// many faces.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,8 +19,11 @@ void check_faces(const char* text, size_t size, int version) {
   for (DrawObject* o = faces.head; o; o = o->next) {
     if (o->node_count < 3 || o->node_count > EASE_V3_FACE_POINTS) std::abort();
     if (version == EASE_V2 && o->node_count > EASE_V2_FACE_POINTS) std::abort();
+    for (uint32_t i = 0; i < o->node_count; ++i)
+      if (!std::isfinite(o->nodes[i].x) || !std::isfinite(o->nodes[i].y) || !std::isfinite(o->nodes[i].z)) std::abort();
     o->attributes |= OBJ_ATTR_SELECTED;
   }
+  if (ease_faces_left_out_text(faces).size() > 1000) std::abort();
   std::string written;
   if (ease_faces_text(faces.head, EASE_V3, written) != EASE_EXPORT_OK) std::abort();
   EaseFaceList again;
@@ -41,6 +46,7 @@ void check_speakers(const char* text, size_t size, int version) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
+  ease_is_text(text, size);
   for (int version : {EASE_V2, EASE_V3}) {
     check_faces(text, size, version);
     check_speakers(text, size, version);

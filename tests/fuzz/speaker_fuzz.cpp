@@ -3,8 +3,6 @@
 // program's database index with its type loading (the loudspeaker imports
 // have a harness of their own). Any input is read or refused without a
 // fault; a database that is accepted writes and reads back to the same bytes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ void check_speaker_drawing(const uint8_t* data, size_t size) {
 // The design program indexes any file it opens and loads each type it
 // offers, with its shape, without a fault.
 void check_design_database(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/orv_sdb_fuzz_" + std::to_string(getpid()) + ".OSB";
+  static const std::string path = run_folder::file("design.OSB");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
   bool written = std::fwrite(data, 1, size, f) == size;

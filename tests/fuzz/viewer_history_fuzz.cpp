@@ -8,12 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
+#include "tests/native/run_folder.h"
 #include "viewer/viewer_history.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/viewer_history_fuzz_" + std::to_string(getpid()) + ".OPE";
+  static const std::string path = run_folder::file("history.OPE");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);

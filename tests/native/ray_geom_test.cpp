@@ -137,8 +137,9 @@ TEST_F(RayGeom, PointInFaceCountsBoxEdgesAndSkipsVerticalEdgeLines) {
 
 // An L-shaped (concave) polygon in each of the three axis planes, tested
 // on its projection: arms inside, the notch outside; on the outline only
-// the edges toward smaller p count as inside (crossings are counted
-// strictly beyond the point).
+// the edges toward smaller p and toward smaller q count as inside
+// (crossings are counted strictly beyond the point, an edge spans q from
+// its lower end on).
 TEST_F(RayGeom, PointInConcaveFaceOnEveryDominantAxis) {
   // (p, q) of the L: 0..4 by 0..1 and 0..1 by 0..4.
   const float l_shape[6][2] = {{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 4}, {0, 4}};
@@ -146,7 +147,8 @@ TEST_F(RayGeom, PointInConcaveFaceOnEveryDominantAxis) {
     float p, q;
     int inside;
   } cases[] = {{0.5f, 0.5f, 1}, {3.5f, 0.5f, 1}, {0.5f, 3.5f, 1}, {2.5f, 2.5f, 0}, {1.5f, 1.5f, 0},
-               {0.0f, 0.5f, 1}, {4.0f, 0.5f, 0}, {1.0f, 2.5f, 0}, {4.1f, 0.5f, 0}, {-0.1f, 2.0f, 0}};
+               {0.0f, 0.5f, 1}, {4.0f, 0.5f, 0}, {1.0f, 2.5f, 0}, {4.1f, 0.5f, 0}, {-0.1f, 2.0f, 0},
+               {2.0f, 0.0f, 1}, {2.0f, 1.0f, 0}, {0.5f, 1.0f, 1}, {0.5f, 4.0f, 0}, {0.0f, 0.0f, 1}};
   for (int axis = 0; axis < 3; ++axis) {
     // Plane axis = 2, the projection axes in the order of the point test.
     auto at = [axis](float p, float q, float w) { return on_axis(axis, p, q, w); };
@@ -168,6 +170,60 @@ TEST_F(RayGeom, PointInConcaveFaceOnEveryDominantAxis) {
       EXPECT_NEAR(axis == 0 ? h.x : axis == 1 ? h.y : h.z, 2.0f, 1e-5);
     }
   }
+}
+
+// Tiles of one wall: 3 x 2 rectangles whose seams fall between
+// single-precision values, the last column cut into triangles. A point on a
+// seam lies in exactly one tile, at the inner vertices too, even when each
+// tile sees it a few units in the last place off, on either side, as the
+// hits of one line on two tiles come out. The outline stays where it is:
+// 0.1 mm outside, no tile takes a point.
+TEST_F(RayGeom, PointOnASeamOfOneWallLiesInExactlyOneTile) {
+  const float W = 15, H = 8;
+  auto at = [&](float u, float v) { return WorldPoint{W * u, 2.5f, H * v}; };  // the wall y = 2.5
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) {
+      WorldPoint a = at(i / 3.0f, j / 2.0f), b = at((i + 1) / 3.0f, j / 2.0f), c = at((i + 1) / 3.0f, (j + 1) / 2.0f),
+                 d = at(i / 3.0f, (j + 1) / 2.0f);
+      if (i < 2) {
+        model.polygon(LAYER_ROOM, {a, b, c, d});
+      } else {
+        model.polygon(LAYER_ROOM, {a, b, c});
+        model.polygon(LAYER_ROOM, {a, c, d});
+      }
+    }
+  ASSERT_EQ(model.build_faces(), 8);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> units(-3, 3);
+  auto off_by = [](float v, int n) {
+    for (int k = 0; k < std::abs(n); ++k) v = std::nextafter(v, n < 0 ? -1e9f : 1e9f);
+    return v;
+  };
+  // Each tile tests the point moved by its own few units (none: the point).
+  auto takers = [&](const WorldPoint& point, bool jitter) {
+    int plain = 0, fast = 0;
+    for (int f = 0; f < g_face_count; ++f) {
+      WorldPoint h = point;
+      if (jitter) h.x = off_by(h.x, units(random)), h.z = off_by(h.z, units(random));
+      plain += refl_point_in_face(g_face_table[f], h);
+      fast += face_point_in_polygon(f, h);
+    }
+    EXPECT_EQ(plain, fast) << point.x << ", " << point.z;
+    return plain;
+  };
+  std::vector<WorldPoint> on_seams;
+  for (float v : {0.1f, 0.37f, 0.5f, 0.81f}) on_seams.push_back(at(1 / 3.0f, v)), on_seams.push_back(at(2 / 3.0f, v));
+  for (float u : {0.05f, 0.3f, 0.52f, 0.9f}) on_seams.push_back(at(u, 0.5f));
+  for (float t : {0.2f, 0.5f, 0.77f}) on_seams.push_back(at((2 + t) / 3.0f, t / 2.0f));  // the diagonals
+  on_seams.push_back(at(1 / 3.0f, 0.5f));                                                // inner vertices
+  on_seams.push_back(at(2 / 3.0f, 0.5f));
+  for (const WorldPoint& p : on_seams) {
+    EXPECT_EQ(takers(p, false), 1) << "on " << p.x << ", " << p.z;
+    for (int trial = 0; trial < 50; ++trial) EXPECT_EQ(takers(p, true), 1) << "near " << p.x << ", " << p.z;
+  }
+  for (const WorldPoint& outside : {at(-1e-5f, 0.5f), at(1 + 1e-5f, 0.5f), at(0.5f, -1e-5f), at(0.5f, 1 + 1e-5f),
+                                    at(1 / 3.0f, 1 + 1e-5f), at(2 / 3.0f, -1e-5f)})
+    EXPECT_EQ(takers(outside, true), 0) << outside.x << ", " << outside.z;
 }
 
 TEST_F(RayGeom, FastPolygonTestAgreesWithTheElementWalk) {

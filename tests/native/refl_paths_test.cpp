@@ -115,8 +115,9 @@ TEST_F(ReflPaths, SpoolWriteFailureIsReported) {
 }
 
 // The ray command's orders in a room of 2030 faces (a floor of 2025 tiles):
-// 2029^3 passes 8e9, so image sources give orders 0 to 2 and rays the
-// orders from 3 up to the one asked for; asked for 2, only image sources.
+// the image sources of order 5 would cost more face visits than the limit,
+// those of order 4 not, so asked for 6, image sources give orders 0 to 4
+// and rays orders 5 and 6; asked for 2, only image sources.
 TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
   model.set_materials(0.1f);
   for (int i = 0; i < 45; ++i)
@@ -126,21 +127,24 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
   model.speaker(3, 4, 2.5f, 1e6f);
   ReflInput input = model.refl_input(run);
   ASSERT_EQ(g_face_count, 2030);
+  EXPECT_LE(refl_image_source_cost(input, 4, REFL_IMAGE_COST_LIMIT), REFL_IMAGE_COST_LIMIT);
+  EXPECT_GT(refl_image_source_cost(input, 5, REFL_IMAGE_COST_LIMIT), REFL_IMAGE_COST_LIMIT);
   std::string name = temp("RF9.TMP");
-  for (int order : {2, 4}) {
+  for (int order : {2, 6}) {
     SCOPED_TRACE(testing::Message() << "order " << order);
     ReflResult result = refl_calculate_rays(input, {12, 9, 1.2f}, order, name.c_str());
     long spooled = result.paths;
     ASSERT_GT(spooled, 0);
     ASSERT_EQ(refl_read_path_spool(name.c_str(), model.paths()), uint32_t(spooled));
-    int per_order[6] = {};
+    int per_order[8] = {};
     for (DrawObject* o = model.head; o; o = o->next)
-      if (rpath_is_path(o)) per_order[std::min<int>(rpath_reflections(o), 5)] += 1;
+      if (rpath_is_path(o)) per_order[std::min<int>(rpath_reflections(o), 7)] += 1;
     EXPECT_EQ(per_order[0], 1);
     EXPECT_GT(per_order[1], 0);
     EXPECT_GT(per_order[2], 0);
-    EXPECT_EQ(per_order[3] > 0 && per_order[4] > 0, order == 4);
-    EXPECT_EQ(per_order[5], 0);
+    EXPECT_EQ(per_order[3] > 0 && per_order[4] > 0, order == 6);
+    EXPECT_EQ(per_order[5] + per_order[6] > 0, order == 6);
+    EXPECT_EQ(per_order[7], 0);
     EXPECT_GT(result.mean_free_path, 1.0);
     refl_remove_paths(model.paths());
   }

@@ -169,21 +169,73 @@ TEST_F(ReflSearch, PathsFoundByNeighbouringRaysAreKeptApart) {
   EXPECT_GT(repeated, 0);
 }
 
+void build_box_walls(LocalModel& model, bool tiled);
+
 TEST_F(ReflSearch, OrderRules) {
   struct {
     int faces, speakers, order;
   } point[] = {{1, 1, 3}, {2, 1, 3}, {28, 1, 3}, {29, 1, 2}, {148, 1, 2}, {149, 1, 1}, {22027, 1, 1}, {7, 4, 3}, {300, 3, 1}};
   for (auto& c : point) EXPECT_EQ(refl_point_order(c.faces, c.speakers), c.order) << c.faces << " x " << c.speakers;
+}
+
+// The cost of the image sources, counted by hand: the search enumerates
+// the faces once for every loudspeaker and every image of an order below
+// the search's that a path can still leave. Between two facing walls each
+// order has two images; in a box six first-order images and thirty of the
+// second (every wall is seen through every other).
+TEST_F(ReflSearch, ImageSourceCostCountsTheImagesTheSearchExpands) {
+  model.floor(LAYER_ROOM, 0, 10, 0, 10, 0, 1);
+  model.polygon(LAYER_ROOM, {{0, 0, 5}, {0, 10, 5}, {10, 10, 5}, {10, 0, 5}}, 1);  // the ceiling, facing down
+  model.speaker(4, 3, 2, 1e6f);
+  ReflInput input = model.refl_input(ReflRunSettings{4, 1});
+  const double walls[] = {0, 2 * 1, 2 * 3, 2 * 5, 2 * 7, 2 * 21};  // orders 0 .. 4, and 11
+  for (int order = 1; order <= 4; ++order)
+    EXPECT_EQ(refl_image_source_cost(input, order, 1e12), walls[order]) << "walls, order " << order;
+  EXPECT_EQ(refl_image_source_cost(input, 11, 1e12), walls[5]);
+  model.clear();
+  model.set_materials(0.2f);
+  model.box(0, 0, 0, 9, 7, 4);
+  model.speaker(3, 2, 1.5f, 1e6f);
+  model.speaker(6, 5, 2.5f, 1e6f);
+  input = model.refl_input(ReflRunSettings{1, 0});
+  EXPECT_EQ(refl_image_source_cost(input, 1, 1e12), 6 * 2);
+  EXPECT_EQ(refl_image_source_cost(input, 2, 1e12), 6 * 2 * (1 + 6));
+  EXPECT_EQ(refl_image_source_cost(input, 3, 1e12), 6 * 2 * (1 + 6 + 30));
+  // Counting stops past the cap, still above it.
+  double capped = refl_image_source_cost(input, 3, 100);
+  EXPECT_GT(capped, 100);
+  EXPECT_LE(capped, 6 * 2 * (1 + 6 + 30));
+}
+
+// The ray command's order goes to image sources up to the order whose
+// search would cost more than the limit, and to rays from there on: a
+// request whose last order is the first over the limit, and one just below.
+TEST_F(ReflSearch, OrderSplitHandsTheFirstOrderOverTheCostLimitToRays) {
+  build_box_walls(model, true);
+  for (int i = 0; i < 4; ++i) model.speaker(3.0f + 4.1f * i, 2.0f + 3.3f * i, 1.2f + 1.1f * i, 1e6f);
+  ReflInput input = model.refl_input(ReflRunSettings{0, 1});
+  int first_over = 0;
+  for (int k = 3; k <= 10 && !first_over; ++k)
+    if (refl_image_source_cost(input, k, REFL_IMAGE_COST_LIMIT) > REFL_IMAGE_COST_LIMIT) first_over = k;
+  ASSERT_GE(first_over, 4) << "the limit lets orders of image sources through";
+  EXPECT_LE(refl_image_source_cost(input, first_over - 1, 1e12), REFL_IMAGE_COST_LIMIT);
   struct {
-    int faces, order, image, rays_from;
-  } split[] = {{100, 1, 1, 0}, {100, 2, 2, 0}, {100, 3, 3, 0}, {100, 10, 4, 5}, {300, 10, 4, 5},
-               {300, 4, 4, 0}, {3000, 40, 2, 3}, {6, 40, 14, 15}};
+    int order, image, rays_from;
+  } split[] = {{first_over, first_over - 1, first_over}, {first_over - 1, first_over - 1, 0},
+               {40, first_over - 1, first_over}, {2, 2, 0}, {1, 1, 0}};
   for (auto& c : split) {
     int image, rays_from;
-    refl_split_orders(c.faces, c.order, &image, &rays_from);
-    EXPECT_EQ(image, c.image) << c.faces << " faces, order " << c.order;
-    EXPECT_EQ(rays_from, c.rays_from) << c.faces << " faces, order " << c.order;
+    refl_split_orders(input, c.order, &image, &rays_from);
+    EXPECT_EQ(image, c.image) << "order " << c.order;
+    EXPECT_EQ(rays_from, c.rays_from) << "order " << c.order;
   }
+  // Without loudspeakers nothing costs anything: all image sources.
+  ReflInput none = input;
+  none.speaker_count = 0;
+  int image, rays_from;
+  refl_split_orders(none, 12, &image, &rays_from);
+  EXPECT_EQ(image, 12);
+  EXPECT_EQ(rays_from, 0);
 }
 
 TEST_F(ReflSearch, RayTablesGiveTheDirectionsOfTheSearch) {
@@ -262,34 +314,118 @@ void build_tiled_corner_room(LocalModel& model) {
   model.polygon(LAYER_ROOM, {{3, 2, 1.5f}, {3, 3.2f, 2.2f}, {4.5f, 3.2f, 2.2f}, {4.5f, 2, 1.5f}}, 1);  // its back
 }
 
+struct TestRoom {
+  const char* name;
+  void (*build)(LocalModel&);
+  WorldPoint speaker, receiver;
+};
+const TestRoom PRUNING_ROOMS[] = {
+    {"irregular", [](LocalModel& m) { build_irregular_room(m, 0); }, {4.0f, 10.0f, 3.0f}, {18.3f, 11.7f, 1.6f}},
+    {"turned box", build_turned_box, turned(3, 5, 2), turned(7.2f, 1.5f, 1.2f)},
+    {"tiled corner", build_tiled_corner_room, {7.98f, 1.3f, 1.1f}, {0.4f, 5.5f, 1.2f}},
+    // Mirror images of each other in the seam x = 4: reflections on the seams.
+    {"seams", build_tiled_corner_room, {2.0f, 3.0f, 1.0f}, {6.0f, 3.0f, 1.0f}},
+};
+
+// Every room face of the model moved by (dx, dy, 0).
+void move_faces(LocalModel& model, float dx, float dy) {
+  for (DrawObject* o = model.head; o; o = o->next)
+    for (uint32_t i = 0; i < o->node_count; ++i) o->nodes[i].x += dx, o->nodes[i].y += dy;
+}
+
 // The fast search passes over branches no path can reach; it must still
-// find every path of the plain loop, in the same order, up to order 4.
+// find every path of the plain loop, in the same order, up to order 4, with
+// the room at the origin and 10 km away along x and y, as drawings from
+// site plans lie (where single precision resolves only a millimetre).
 TEST_F(ReflSearch, PrunedSearchFindsThePlainLoopsPathsInItsOrder) {
-  struct Room {
-    const char* name;
-    void (*build)(LocalModel&);
-    WorldPoint speaker, receiver;
+  for (const TestRoom& room : PRUNING_ROOMS)
+    for (float far : {0.0f, 10000.0f}) {
+      model.clear();
+      model.set_materials(0.2f);
+      room.build(model);
+      move_faces(model, far, far);
+      model.speaker(room.speaker.x + far, room.speaker.y + far, room.speaker.z, 1e6f);
+      WorldPoint receiver{room.receiver.x + far, room.receiver.y + far, room.receiver.z};
+      run = ReflRunSettings{1, 0};
+      std::vector<uint8_t> plain = search(receiver, 4);
+      std::vector<Path> paths = decode(plain);
+      ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), [](const Path& p) { return p.reflections == 4; }))
+          << room.name << " at " << far;
+      for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}}) {
+        run = s;
+        EXPECT_EQ(search(receiver, 4), plain) << room.name << " at " << far << ", threads " << s.threads;
+      }
+    }
+}
+
+// A box 20 x 15 x 8 m with its walls whole, or in tiles of about 2 m (a
+// grid whose seams fall between single-precision values), the tiles of the
+// floor and the wall y = 0 cut again into triangles along a diagonal.
+void build_box_walls(LocalModel& model, bool tiled) {
+  const float X = 20, Y = 15, Z = 8;
+  auto rect = [&](int nu, int nv, bool triangles, auto corner) {
+    if (!tiled) nu = nv = 1, triangles = false;
+    for (int i = 0; i < nu; ++i)
+      for (int j = 0; j < nv; ++j) {
+        WorldPoint a = corner(float(i) / nu, float(j) / nv), b = corner(float(i + 1) / nu, float(j) / nv),
+                   c = corner(float(i + 1) / nu, float(j + 1) / nv), d = corner(float(i) / nu, float(j + 1) / nv);
+        if (!triangles) {
+          model.polygon(LAYER_ROOM, {a, b, c, d}, 1);
+        } else {
+          model.polygon(LAYER_ROOM, {a, b, c}, 1);
+          model.polygon(LAYER_ROOM, {a, c, d}, 1);
+        }
+      }
   };
-  const Room rooms[] = {
-      {"irregular", [](LocalModel& m) { build_irregular_room(m, 0); }, {4.0f, 10.0f, 3.0f}, {18.3f, 11.7f, 1.6f}},
-      {"turned box", build_turned_box, turned(3, 5, 2), turned(7.2f, 1.5f, 1.2f)},
-      {"tiled corner", build_tiled_corner_room, {7.98f, 1.3f, 1.1f}, {0.4f, 5.5f, 1.2f}},
-      // Mirror images of each other in the seam x = 4: reflections on the seams.
-      {"seams", build_tiled_corner_room, {2.0f, 3.0f, 1.0f}, {6.0f, 3.0f, 1.0f}},
-  };
-  for (const Room& room : rooms) {
-    model.clear();
-    model.set_materials(0.2f);
-    room.build(model);
-    model.speaker(room.speaker.x, room.speaker.y, room.speaker.z, 1e6f);
-    run = ReflRunSettings{1, 0};
-    std::vector<uint8_t> plain = search(room.receiver, 4);
-    std::vector<Path> paths = decode(plain);
-    ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), [](const Path& p) { return p.reflections == 4; }))
-        << room.name;
-    for (ReflRunSettings s : {ReflRunSettings{1, 1}, ReflRunSettings{4, 1}}) {
-      run = s;
-      EXPECT_EQ(search(room.receiver, 4), plain) << room.name << ", threads " << s.threads;
+  // Each corner function runs over its face with the normal into the room.
+  rect(10, 7, true, [&](float u, float v) { return WorldPoint{X * u, Y * v, 0}; });
+  rect(7, 10, false, [&](float u, float v) { return WorldPoint{X * v, Y * u, Z}; });
+  rect(5, 10, true, [&](float u, float v) { return WorldPoint{X * v, 0, Z * u}; });
+  rect(10, 5, false, [&](float u, float v) { return WorldPoint{X * u, Y, Z * v}; });
+  rect(9, 3, false, [&](float u, float v) { return WorldPoint{0, Y * u, Z * v}; });
+  rect(3, 9, false, [&](float u, float v) { return WorldPoint{X, Y * v, Z * u}; });
+}
+
+// Where tiles of one plane meet, a reflection point on the seam belongs to
+// exactly one of them: the tiled box finds the paths of the whole box, each
+// once, at the same points (the whole box's 63, 129 and 231 paths up to
+// orders 3, 4 and 5 from this loudspeaker to this receiver).
+TEST_F(ReflSearch, TiledWallsReflectAsTheWholeWalls) {
+  const WorldPoint speaker{5.3f, 4.1f, 2.7f}, receiver{14.2f, 9.6f, 1.2f};
+  const struct {
+    int order;
+    size_t paths;
+  } cases[] = {{3, 63}, {4, 129}, {5, 231}};
+  for (const auto& c : cases) {
+    std::vector<Path> found[2];
+    for (int tiled = 0; tiled < 2; ++tiled) {
+      model.clear();
+      model.set_materials(0.2f);
+      build_box_walls(model, tiled != 0);
+      model.speaker(speaker.x, speaker.y, speaker.z, 1e6f);
+      run = ReflRunSettings{4, 1};
+      std::vector<uint8_t> bytes = search(receiver, c.order);
+      if (c.order == 3) {
+        run = ReflRunSettings{1, 0};
+        EXPECT_EQ(search(receiver, c.order), bytes) << "the plain loop, tiled " << tiled;
+      }
+      found[tiled] = decode(bytes);
+    }
+    const std::vector<Path>&whole = found[0], &tiles = found[1];
+    EXPECT_EQ(whole.size(), c.paths) << "order " << c.order;
+    EXPECT_EQ(tiles.size(), whole.size()) << "order " << c.order;
+    for (const Path& p : whole) {
+      auto same = [&](const Path& q) {
+        if (q.reflections != p.reflections) return false;
+        for (size_t j = 0; j < p.entries.size(); ++j)
+          if (std::fabs(p.entries[j].x - q.entries[j].x) > 1e-4f || std::fabs(p.entries[j].y - q.entries[j].y) > 1e-4f ||
+              std::fabs(p.entries[j].z - q.entries[j].z) > 1e-4f)
+            return false;
+        return true;
+      };
+      EXPECT_EQ(std::count_if(tiles.begin(), tiles.end(), same), 1)
+          << "order " << c.order << ", path of order " << p.reflections << " first at " << p.entries[1].x << ", "
+          << p.entries[1].y << ", " << p.entries[1].z;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_codec.h"
 #include "speakers/speaker_model.h"
+#include "tests/native/run_folder.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ Bytes two_chunk_shape() {
   return s;
 }
 
-std::string temp_path(const std::string& name) { return testing::TempDir() + name; }
+std::string temp_path(const std::string& name) { return run_folder::file(name); }
 
 void write_file(const std::string& path, const Bytes& data) {
   FILE* f = std::fopen(path.c_str(), "wb");

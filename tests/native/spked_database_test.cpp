@@ -402,6 +402,26 @@ TEST_F(EditorDatabase, AConversionWithUnreadableRecordsLeavesTheFileAsItWas) {
   EXPECT_EQ(spked_convert_v130_database(path("absent.osb").c_str(), converted), SPKED_CONVERT_NONE);
 }
 
+// A file of more records than the table holds is converted whole; the
+// reading then takes 500 and counts the one left out.
+TEST_F(EditorDatabase, AConversionKeepsTheRecordsBeyondTheTablesLimit) {
+  std::string file = path("BIG.OSB");
+  std::vector<SpeakerRecord> records(501, make_record("LS", 50));
+  records.back() = make_record("LAST", 60);
+  write_file(file, v130_file(records));
+  Bytes converted;
+  ASSERT_EQ(spked_convert_v130_database(file.c_str(), converted), SPKED_CONVERT_REPLACED);
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_EQ(le_get_u16(&converted[30]), 501);
+  EXPECT_EQ(fs::file_size(file), 32u + 501 * 19160);
+  SpkedReadCounts counts{};
+  EXPECT_EQ(spked_read_database(file.c_str(), true, &counts), SPKED_READ_INCOMPLETE);
+  EXPECT_EQ(counts.taken, 500);
+  EXPECT_EQ(counts.left_out, 1);
+  EXPECT_EQ(counts.unreadable, 0);
+  EXPECT_EQ(g_spked_table.count, 500);
+}
+
 // ---- table operations ----
 
 TEST_F(EditorDatabase, DeleteSortAndTheOwnerStamp) {

@@ -4,11 +4,16 @@ the machine's other users meet them:
 
 - `scripts/run` serves its private display by VNC on 127.0.0.1 only, on a
   port below the X servers' TCP range, to the password it prints and to no
-  one without it; the display itself only to holders of the run's cookie;
+  one without it, with an address VNC viewers take as typed; the display
+  itself only to holders of the run's cookie; it tells at once of a print
+  job that failed and keeps the print server's messages on it in its log;
   and when the run is ended nothing of it is left running or listening.
 - A test session's printer is a CUPS daemon of its own whose PDF queue
-  writes the printed page as a PDF; when the session ends the daemon is
-  gone, and the machine's CUPS configuration and queues are as before.
+  writes the printed page as a PDF, also for a project in a private folder,
+  beside an earlier printout of the same name without replacing it; a
+  document whose filter fails leaves no PDF, its job is reported aborted
+  and the session tells of it; when the session ends the daemon is gone,
+  and the machine's CUPS configuration and queues are as before.
 - A WINEPREFIX of the user's own is left alone.
 
 Needs the Windows build of the program that scripts/run starts (exit code
@@ -16,6 +21,7 @@ Needs the Windows build of the program that scripts/run starts (exit code
 import hashlib
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -114,47 +120,107 @@ def wait_until(predicate, seconds):
 
 # --- a test session's printer ------------------------------------------------------
 
+# From a project in a private folder, as a clone in root's home or in a
+# `mktemp -d` folder lies: one page printed where an earlier printout of
+# the same name is, and a damaged PDF whose filter fails.
 PRINT_SESSION = r"""
 source "$1/scripts/session-env"
 start_printer
+watch_print_failures
 echo "CUPS_SERVER=$CUPS_SERVER"
 echo "CUPS_PID=$orv_cups_pid"
 echo "SESSION=$orv_session_dir"
-lp -t "$2" "$3" >/dev/null
-for _ in $(seq 300); do [ -s "$ORV_PDF_DIR/$2.pdf" ] && break; sleep 0.2; done
-echo "PDF=$ORV_PDF_DIR/$2.pdf"
+echo "PRINT_DIR=$orv_cups_dir"
+echo "PDF_DIR=$ORV_PDF_DIR"
+echo "MODES=$(stat -c '%a:%G' "$orv_session_dir" "$orv_cups_dir" "$orv_cups_dir/private" "$orv_cups_dir/log" | xargs)"
+job_id() { sed -n 's/^request id is PDF-\([0-9]*\) .*/\1/p'; }
+echo "PAGE_JOB=$(lp -t "$2" "$3" | job_id)"
+echo "DAMAGED_JOB=$(lp -t "$2_damaged" "$4" | job_id)"
+for _ in $(seq 300); do [ -z "$(lpstat -o PDF 2>/dev/null)" ] && break; sleep 0.2; done
+sleep 1  # for the watcher to tell
+socket=$(printf %s "$CUPS_SERVER" | sed 's|/|%2F|g')
+ipptool -c "ipp://$socket/printers/PDF" "$5" | sed -n 's/^\([0-9]*\),\([a-z-]*\)$/STATE_\1=\2/p'
+print_job_log > "$6"
 stop_printer
+"""
+
+JOB_STATES = """{
+  OPERATION Get-Jobs
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR keyword which-jobs all
+  ATTR keyword requested-attributes job-id,job-state
+  DISPLAY job-id
+  DISPLAY job-state
+}
 """
 
 PAGE = b"%!PS\n/Helvetica findfont 30 scalefont setfont 72 700 moveto (Sitzungsdrucker) show showpage\n"
 
 
+def private_project(work):
+    """The project's scripts in a folder only its owner enters."""
+    private = work / "private"
+    private.mkdir(mode=0o700)
+    project = private / "project"
+    shutil.copytree(TOP / "scripts", project / "scripts")
+    return project
+
+
 def check_print_session(work):
     before, queues_before = cups_configuration(), machine_queues()
-    page = work / "page.ps"
+    project = private_project(work)
+    page, damaged, states, trace = work / "page.ps", work / "damaged.pdf", work / "states.test", work / "trace"
     page.write_bytes(PAGE)
+    damaged.write_bytes(b"%PDF-1.4\n1 0 obj << /Type /Catalog")
+    states.write_text(JOB_STATES)
     job = f"session_test_{os.getpid()}"
-    result = subprocess.run(["bash", "-c", PRINT_SESSION, "session", str(TOP), job, str(page)],
+    earlier = project / "build/pdf" / f"{job}.pdf"
+    earlier.parent.mkdir(parents=True)
+    earlier.write_bytes(b"an earlier printout")
+    result = subprocess.run(["bash", "-c", PRINT_SESSION, "session", str(project), job, str(page), str(damaged),
+                             str(states), str(trace)],
                             env=clean_env(), capture_output=True, text=True, timeout=180)
     values = dict(line.split("=", 1) for line in result.stdout.splitlines() if "=" in line)
-    pdf = Path(values.get("PDF", "/nonexistent"))
+    pdf_dir = Path(values.get("PDF_DIR", "/nonexistent"))
+    pdf = pdf_dir / f"{job}-2.pdf"
     check(pdf.is_file() and pdf.read_bytes()[:5] == b"%PDF-", f"the session's PDF queue wrote {pdf}")
     if pdf.is_file():
         text = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, text=True, timeout=60).stdout
         check("Sitzungsdrucker" in text, "the PDF holds the printed page's text")
-        pdf.unlink()
-    server = values.get("CUPS_SERVER", "")
-    check(server.startswith(str(TOP / "build")), f"the session's CUPS socket is its own: {server}")
+    check(earlier.read_bytes() == b"an earlier printout", "the earlier printout of that name is kept as it was")
+    page_job, damaged_job = values.get("PAGE_JOB", "?"), values.get("DAMAGED_JOB", "?")
+    check(values.get(f"STATE_{page_job}") == "completed", f"the page's job is completed: {values}")
+    written = sorted(path.name for path in pdf_dir.iterdir()) if pdf_dir.is_dir() else []
+    check(written == sorted([earlier.name, pdf.name]), f"the damaged document left no PDF, whole or part: {written}")
+    check(values.get(f"STATE_{damaged_job}") == "aborted", "its job is reported aborted")
+    told = re.findall(r"^print job (\d+): (.*)$", result.stderr, re.M)
+    check(any(number == damaged_job and "aborted" in text for number, text in told) and
+          all(number == damaged_job for number, _ in told), f"the session told of the failed job only: {told}")
+    trace_text = trace.read_text(errors="replace") if trace.exists() else ""
+    check(f'argv[3]="{job}_damaged"' in trace_text and "nothing came from the filters" in trace_text,
+          "the print log's lines on the failed job are kept")
+    modes = values.get("MODES", "").split()
+    check(modes == ["700:root", "710:lp", "700:root", "700:root"],
+          f"only the filters' group enters the printer's folder, and neither its socket nor its logs: {modes}")
+    server, print_dir = values.get("CUPS_SERVER", ""), values.get("PRINT_DIR", "")
+    check(print_dir.startswith("/tmp/orvante-print-") and server.startswith(print_dir + "/"),
+          f"the session's CUPS socket is its own: {server}")
     pid = int(values.get("CUPS_PID", "0") or 0)
     check(pid > 0 and not alive(pid), "the session's CUPS daemon has ended")
     check(not Path(server).exists(), "its socket is gone")
+    check(print_dir != "" and not Path(print_dir).exists(), "its configuration and spool are gone")
     session = values.get("SESSION", "")
-    check(session != "" and not Path(session).exists(), "its configuration and spool are gone")
-    check(not processes_mentioning(session or "/nonexistent"), "no process of the session is left")
+    check(session != "" and not Path(session).exists(), "the session's folder is gone")
+    check(wait_until(lambda: not processes_mentioning(session or "/nonexistent") and
+                     not processes_mentioning(print_dir or "/nonexistent"), 20), "no process of the session is left")
     check(cups_configuration() == before, "the machine's CUPS configuration is unchanged")
     check(machine_queues() == queues_before, "the machine's scheduler has the queues it had")
-    if result.returncode != 0:
+    if result.returncode != 0 or failures:
         print(result.stderr)
+        print(result.stdout)
 
 
 # --- scripts/run without a display ---------------------------------------------------
@@ -200,6 +266,25 @@ def xdpyinfo_works(display, authority):
     return subprocess.run(["xdpyinfo"], env=env, capture_output=True, timeout=30).returncode == 0
 
 
+def check_run_print_failure(work, run_pid, errors):
+    """A job that fails in the run's printer is told on the terminal at
+    once; returns its title."""
+    folders = list(Path("/tmp").glob(f"orvante-print-{run_pid}.*"))
+    check(len(folders) == 1, f"the run has a printer: {folders}")
+    if len(folders) != 1:
+        return None
+    damaged = work / "run-damaged.pdf"
+    damaged.write_bytes(b"%PDF-1.4\n1 0 obj << /Type /Catalog")
+    title = f"session_test_run_{os.getpid()}"
+    printed = subprocess.run(["lp", "-t", title, str(damaged)], capture_output=True, text=True, timeout=60,
+                             env=clean_env(CUPS_SERVER=str(folders[0] / "private/socket"), PRINTER="PDF"))
+    number = re.search(r"PDF-(\d+)", printed.stdout)
+    pattern = re.compile(rf"^print job {number.group(1) if number else 'none'}: .*aborted", re.M)
+    check(wait_until(lambda: pattern.search(errors.read_text(errors="replace")) is not None, 60),
+          "scripts/run tells at once of a print job that failed")
+    return title
+
+
 def check_run_session(work, preset):
     errors = work / "run.err"
     user_prefix = work / "prefix-of-the-user"
@@ -222,6 +307,10 @@ def check_run_session(work, preset):
         display, port, password = found[0][0], int(found[0][1]), found[0][2]
         check(5900 <= port < 6000, f"the VNC port {port} lies below the X servers' TCP ports")
         check("ssh -N -L" in errors.read_text(errors="replace"), "it says how to connect through ssh")
+        # VNC viewers read "localhost:5991" as display 5991.
+        check(f"localhost::{port}" in errors.read_text(errors="replace") and
+              f"localhost:{port - 5900}," in errors.read_text(errors="replace"),
+              "it names the VNC port after two colons and the display number as viewers take them")
         addresses = listeners(port)
         check(addresses != [] and all(a == f"127.0.0.1:{port}" for a in addresses),
               f"the VNC port listens on 127.0.0.1 only: {addresses}")
@@ -236,6 +325,7 @@ def check_run_session(work, preset):
         check(xdpyinfo_works(display, str(cookie)), "the display serves the run's cookie")
         check(not xdpyinfo_works(display, str(empty)), "the display refuses a client without it")
         session = str(TOP / "build/sessions" / str(run.pid))
+        failed_job = check_run_print_failure(work, run.pid, errors)
         run.send_signal(signal.SIGTERM)
         try:
             run.wait(timeout=60)
@@ -250,6 +340,9 @@ def check_run_session(work, preset):
         program = str(TOP / "build" / preset / "ORVANTE.exe")
         check(wait_until(lambda: not processes_mentioning(program), 20), "the program has ended")
         check(not user_prefix.exists(), "the user's own WINEPREFIX was not touched")
+        run_log = (TOP / "build/run-ORVANTE.log").read_text(errors="replace")
+        check(failed_job is not None and f'argv[3]="{failed_job}"' in run_log,
+              "the run's log keeps the print server's messages on the failed job")
     finally:
         if run.poll() is None:
             os.killpg(run.pid, signal.SIGKILL)
@@ -261,7 +354,9 @@ def main():
     if not (TOP / "build" / preset / "ORVANTE.exe").exists():
         print(f"build/{preset}/ORVANTE.exe is not built: skipped")
         return SKIPPED
-    with tempfile.TemporaryDirectory(prefix="orv_session_test_") as folder:
+    # In the build folder: the test leaves nothing in the machine's
+    # temporary folder, even when it is ended.
+    with tempfile.TemporaryDirectory(prefix="session_test_", dir=TOP / "build") as folder:
         work = Path(folder)
         check_print_session(work)
         check_run_session(work, preset)

@@ -207,12 +207,47 @@ inline long long file_size(const std::string& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// The session's print server logs a job only when it fails: then all it
+// recorded on the job (the title among its arguments). The lines of the
+// jobs titled job in the log ORV_PRINT_LOG names, or "".
+inline std::string failed_job_messages(const std::string& job) {
+  std::string log = env("ORV_PRINT_LOG");
+  FILE* file = log.empty() ? nullptr : std::fopen(windows_path(log).c_str(), "r");
+  if (!file) return "";
+  std::vector<std::string> lines;
+  std::vector<std::string> jobs;  // "[Job N]" of each job of that title
+  char line[4096];
+  while (std::fgets(line, sizeof line, file)) {
+    lines.push_back(line);
+    const char* tag = std::strstr(line, "[Job ");
+    const char* end = tag ? std::strchr(tag, ']') : nullptr;
+    if (end && std::strstr(line, ("argv[3]=\"" + job + "\"").c_str())) jobs.emplace_back(tag, end + 1);
+  }
+  std::fclose(file);
+  std::string messages;
+  for (const std::string& text : lines)
+    for (const std::string& tag : jobs)
+      if (text.find(tag) != std::string::npos) {
+        messages += text;
+        break;
+      }
+  return messages;
+}
+
 // The PDF of the job once the queue has written it completely, or "" after
-// timeout_ms.
+// timeout_ms or as soon as the job failed (its messages then go to the
+// test's output).
 inline std::string wait_for_pdf(const std::string& job, DWORD timeout_ms = 60000) {
   DWORD start = GetTickCount();
   long long last = -1;
   while (GetTickCount() - start < timeout_ms) {
+    std::string failure = failed_job_messages(job);
+    if (!failure.empty()) {
+      Sleep(500);  // the rest of what the server wrote on the job
+      std::printf("the print job %s failed; the print server's messages on it:\n%s", job.c_str(),
+                  failed_job_messages(job).c_str());
+      return "";
+    }
     std::string path = find_now(job);
     long long size = path.empty() ? -1 : file_size(path);
     if (size > 0 && size == last) return path;
