@@ -31,9 +31,11 @@ void show_start_screen(const ProgramStart& program) {
   g_view.kind = VIEW_XY;
   panel_show(1);
   ValidateRect(main, nullptr);
+  // The crosshair comes off before the picture covers it: taken off by XOR
+  // afterwards, it would leave its piece in the picture.
+  input_update_cursor(0);
   win_draw_bitmap_centred("RVBMP290", 1);
   SetFocus(main);
-  input_update_cursor(0);
   input_update_cursor(1);
   panel_notify();
   spk_reset_tables();

@@ -174,6 +174,49 @@ TEST(ScreenFollowsModel, OneCrosshairAfterStartRectangleZoomAllAndRays) {
   EXPECT_TRUE(zoomed_on_point);  // the crosshair moved with its point, not left at the old pixel
 }
 
+// The start-up picture as the program's resources hold it.
+WindowPixels start_picture() {
+  WindowPixels pixels;
+  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), "RVBMP290");
+  BITMAP info = {};
+  if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != sizeof info) return pixels;
+  size_pixels(pixels, info.bmWidth, info.bmHeight);
+  BITMAPINFOHEADER header = bgr_header(pixels);
+  HDC screen = GetDC(nullptr);
+  GetDIBits(screen, bitmap, 0, pixels.height, pixels.bgr.data(), reinterpret_cast<BITMAPINFO*>(&header),
+            DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+  return pixels;
+}
+
+// The start-up picture in the middle of the drawing window keeps no piece of
+// the crosshair that stood on it at start, once the pointer has moved off:
+// away from the crosshair's two lines, its box shows the picture's own pixels.
+TEST(ScreenFollowsModel, StartPictureKeepsNoPieceOfTheCrosshair) {
+  WindowPixels picture = start_picture();
+  ASSERT_GT(picture.width, 0);
+  int differing = -1, compared = 0;
+  int code = harness::run({
+      [] { move_to_pixel(g_view.window_width / 8, g_view.window_height / 8); },
+      [] { move_to_pixel(g_view.window_width / 6, g_view.window_height / 7); },
+      [&] {
+        WindowPixels p = shot("start_picture");
+        int left = p.width / 2 - picture.width / 2, top = p.height / 2 - picture.height / 2;
+        differing = 0;
+        for (int y = 0; y < picture.height; ++y)
+          for (int x = 0; x < picture.width; ++x) {
+            if (std::abs(left + x - g_drawn_cursor_x) <= 1 || std::abs(top + y - g_drawn_cursor_y) <= 1) continue;
+            ++compared;
+            differing += p.at(left + x, top + y) != picture.at(x, y);
+          }
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(compared, picture.width * picture.height / 2);
+  EXPECT_EQ(differing, 0);
+}
+
 // New shows the plan view, and the panel's view buttons say so.
 TEST(ScreenFollowsModel, PanelFollowsTheViewAfterNew) {
   int view = -1;
