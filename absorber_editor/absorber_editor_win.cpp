@@ -286,7 +286,7 @@ void absed_open_database_path(const char* path) {
 
 void absed_open_database() {
   if (!absed_confirm_discard()) return;
-  if (!filedlg_open(ABSORBER_DB_FILTER, nullptr)) return;
+  if (!filedlg_open("Absorber-Datenbank öffnen", ABSORBER_DB_FILTER, nullptr)) return;
   char path[MAX_PATH + 8];
   if (!chosen_path(path, sizeof path)) return;
   absed_open_database_path(path);
@@ -301,7 +301,8 @@ void absed_save_database_as() {
   }
   char filter[64];
   std::snprintf(filter, sizeof filter, "%s", ABSORBER_DB_FILTER);
-  if (!filedlg_save(filter, g_absed_file_name[0] ? g_absed_file_name : nullptr)) return;
+  const char* name = g_absed_file_name[0] ? g_absed_file_name : nullptr;
+  if (!filedlg_save("Absorber-Datenbank speichern als", filter, name)) return;
   char path[MAX_PATH + 8];
   if (!chosen_path(path, sizeof path) || !absed_save_file(path)) {
     ui_message_box(ABSED_MSG_SAVE_FAILED, nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);

@@ -29,7 +29,7 @@ void save_cluster(const ClusterGroup& group, SpeakerRecord& record) {
   const char* folder = g_history_folders[FOLDER_SPEAKER_DB];
   filedlg_set_directory(folder[0] ? folder : win_start_directory());
   char filter[] = "*.OSB|*.osb|";
-  if (!filedlg_save(filter, nullptr)) return;
+  if (!filedlg_save("Cluster Balloon speichern", filter, nullptr)) return;
   char path[2 * FILESEL_BUFFER + 8];
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   // The dialog asked about the name as typed; a name given its extension

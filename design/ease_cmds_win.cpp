@@ -39,16 +39,16 @@ void redraw_drawing() {
 
 void chosen_path(char* out) { std::snprintf(out, PATH_CHARS, "%s%s", filedlg_directory(), filedlg_file_title()); }
 
-bool choose_to_read(const char* filter, char* path) {
-  if (!filedlg_open(filter, nullptr)) return false;
+bool choose_to_read(const char* title, const char* filter, char* path) {
+  if (!filedlg_open(title, filter, nullptr)) return false;
   chosen_path(path);
   return true;
 }
 
-bool choose_to_write(const char* filter, char* path) {
+bool choose_to_write(const char* title, const char* filter, char* path) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%s", filter);
-  if (!filedlg_save(buffer, nullptr)) return false;
+  if (!filedlg_save(title, buffer, nullptr)) return false;
   chosen_path(path);
   return true;
 }
@@ -59,20 +59,20 @@ bool any_face_selected() {
   return false;
 }
 
-void import_faces(int version, const char* filter) {
+void import_faces(int version, const char* title, const char* filter) {
   char path[PATH_CHARS];
-  if (choose_to_read(filter, path) && ease_import_faces_file(path, version) > 0) redraw_drawing();
+  if (choose_to_read(title, filter, path) && ease_import_faces_file(path, version) > 0) redraw_drawing();
   input_clear_flags();
 }
 
 // The user selects the faces, on the room layer whatever the command before
 // left current; only the 3.x export gives the name its extension.
-void export_faces(int version, const char* filter) {
+void export_faces(int version, const char* title, const char* filter) {
   cad_select_command_layer(CMD_ROOM_FIRST, true);
   set_prefix("EASE-Flächen exportieren >");
   input_select_objects();
   char path[PATH_CHARS];
-  if (any_face_selected() && choose_to_write(filter, path)) {
+  if (any_face_selected() && choose_to_write(title, filter, path)) {
     if (version == EASE_V3) file_ext_ensure(path, sizeof path, ".xfc");
     ease_export_faces_file(path, version);
   }
@@ -93,7 +93,7 @@ bool database_ready() {
   return g_sdb_index.path[0] != 0;
 }
 
-void import_speakers(int version, const char* filter) {
+void import_speakers(int version, const char* title, const char* filter) {
   if (!g_model_ready) spk_reset_tables();
   if (!g_model_ready || !database_ready()) {
     input_clear_flags();
@@ -101,28 +101,29 @@ void import_speakers(int version, const char* filter) {
   }
   set_prefix("Lautsprecher aus EASE importieren >");
   char path[PATH_CHARS];
-  if (choose_to_read(filter, path) && ease_import_speakers_file(path, version, ask_type_in_dialog) > 0) {
+  if (choose_to_read(title, filter, path) && ease_import_speakers_file(path, version, ask_type_in_dialog) > 0) {
     spk_rebuild_aim_lines();
     redraw_drawing();
   }
   cad_end_command();
 }
 
-void export_speakers(int version, const char* filter) {
+void export_speakers(int version, const char* title, const char* filter) {
   if (obj_count_speaker() == 0) return;
   set_prefix("Lautsprecher nach EASE exportieren >");
   char path[PATH_CHARS];
-  if (choose_to_write(filter, path)) ease_export_speakers_file(path, version);
+  if (choose_to_write(title, filter, path)) ease_export_speakers_file(path, version);
   cad_end_command();
 }
 
 }  // namespace
 
-void ease_import_faces_v2() { import_faces(EASE_V2, "EASE-Export|*.exp|"); }
-void ease_import_faces_v3() { import_faces(EASE_V3, "EASE-Export|*.xfc|"); }
-void ease_export_faces_v2() { export_faces(EASE_V2, "EASE-Import|*.imp|"); }
-void ease_export_faces_v3() { export_faces(EASE_V3, "EASE-Import|*.xfc|"); }
-void ease_import_speakers_v2() { import_speakers(EASE_V2, "EASE-Export|*.exp|"); }
-void ease_import_speakers_v3() { import_speakers(EASE_V3, "EASE-Export|*.xld|"); }
-void ease_export_speakers_v2() { export_speakers(EASE_V2, "EASE-Import|*.imp|"); }
-void ease_export_speakers_v3() { export_speakers(EASE_V3, "EASE-Import|*.xld|"); }
+// Each dialog is titled with its menu item.
+void ease_import_faces_v2() { import_faces(EASE_V2, "Raumflächen-Import von EASE2.x", "EASE-Export|*.exp|"); }
+void ease_import_faces_v3() { import_faces(EASE_V3, "Raumflächen-Import von EASE3.x", "EASE-Export|*.xfc|"); }
+void ease_export_faces_v2() { export_faces(EASE_V2, "Raumflächen-Export zu EASE2.x", "EASE-Import|*.imp|"); }
+void ease_export_faces_v3() { export_faces(EASE_V3, "Raumflächen-Export zu EASE3.x", "EASE-Import|*.xfc|"); }
+void ease_import_speakers_v2() { import_speakers(EASE_V2, "Lautsprecher-Import von EASE2.x", "EASE-Export|*.exp|"); }
+void ease_import_speakers_v3() { import_speakers(EASE_V3, "Lautsprecher-Import von EASE3.x", "EASE-Export|*.xld|"); }
+void ease_export_speakers_v2() { export_speakers(EASE_V2, "Lautsprecher-Export zu EASE2.x", "EASE-Import|*.imp|"); }
+void ease_export_speakers_v3() { export_speakers(EASE_V3, "Lautsprecher-Export zu EASE3.x", "EASE-Import|*.xld|"); }

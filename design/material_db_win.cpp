@@ -28,7 +28,7 @@ bool chosen_path(char* path, size_t size) {
 void mat_cmd_load_absorber_db() {
   const char* folder = g_history_folders[FOLDER_ABSORBER_DB];
   filedlg_set_directory(folder[0] ? folder : win_start_directory());
-  if (!filedlg_open(ABSORBER_DB_FILTER, nullptr)) return;
+  if (!filedlg_open("Absorber-Datenbank wählen", ABSORBER_DB_FILTER, nullptr)) return;
   std::snprintf(g_history_folders[FOLDER_ABSORBER_DB], HISTORY_PATH_CHARS, "%s", filedlg_directory());
   char path[MAX_PATH + 8];
   if (!chosen_path(path, sizeof path)) return;
@@ -40,7 +40,8 @@ void mat_cmd_load_absorber_db() {
 AbsorberDbSave mat_save_absorber_db_as_chosen() {
   char filter[32];
   std::snprintf(filter, sizeof filter, "%s", ABSORBER_DB_FILTER);
-  if (!filedlg_save(filter, g_absorber_db_path[0] ? g_absorber_db_path : nullptr)) return AbsorberDbSave::cancelled;
+  if (!filedlg_save("Absorber-Datenbank speichern als", filter, g_absorber_db_path[0] ? g_absorber_db_path : nullptr))
+    return AbsorberDbSave::cancelled;
   char path[MAX_PATH + 8];
   if (!chosen_path(path, sizeof path)) {
     ui_message_box("Kann Datei nicht speichern -Schreibschutz?", nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);

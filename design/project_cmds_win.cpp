@@ -47,9 +47,9 @@ const char* file_title_of(const char* path) {
 // Inserts the room or auxiliary objects of a chosen project onto `layer`
 // and lets the user place them. The command's layer becomes the current
 // one only when something was inserted: a refused file changes nothing.
-void place_merged_objects(int layer, int command) {
+void place_merged_objects(int layer, int command, const char* title) {
   filedlg_set_directory(project_folder());
-  if (!filedlg_open(OPEN_FILTER, nullptr)) {
+  if (!filedlg_open(title, OPEN_FILTER, nullptr)) {
     input_clear_flags();
     return;
   }
@@ -73,7 +73,7 @@ void place_merged_objects(int layer, int command) {
 // Open dialog in the last project folder; 1 when a project was loaded.
 int proj_open_dialog() {
   filedlg_set_directory(project_folder());
-  if (!filedlg_open(OPEN_FILTER, nullptr)) return 0;
+  if (!filedlg_open("Projekt öffnen", OPEN_FILTER, nullptr)) return 0;
   remember_chosen_folder();
   char path[PROJECT_PATH_CHARS + FILESEL_BUFFER];
   chosen_path(path, sizeof path);
@@ -95,7 +95,7 @@ void proj_cmd_open() {
 void proj_cmd_save_as() {
   char filter[] = "*.OPR|*.opr|";
   filedlg_set_directory(project_folder());
-  if (!filedlg_save(filter, file_title_of(g_project_path))) {
+  if (!filedlg_save("Projekt speichern als", filter, file_title_of(g_project_path))) {
     view_update_title();
     input_clear_flags();
     return;
@@ -111,5 +111,5 @@ void proj_cmd_save_as() {
   input_clear_flags();
 }
 
-void proj_cmd_insert_drawing() { place_merged_objects(LAYER_AUX, CMD_AUX_INSERT_FILE); }
-void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM, CMD_DRAW_INSERT_FILE); }
+void proj_cmd_insert_drawing() { place_merged_objects(LAYER_AUX, CMD_AUX_INSERT_FILE, "Datei einfügen"); }
+void proj_cmd_import_room() { place_merged_objects(LAYER_ROOM, CMD_DRAW_INSERT_FILE, "Raumgeometrie importieren"); }

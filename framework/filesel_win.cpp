@@ -29,11 +29,12 @@ static_assert(sizeof(void*) != 4 ||
                   offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
               "the 32-bit dialogs take the 76-byte block");
 
-OPENFILENAMEA make_dialog_block(const char* filter, char* title_buffer) {
+OPENFILENAMEA make_dialog_block(const char* dialog_title, const char* filter, char* title_buffer) {
   OPENFILENAMEA block;
   std::memset(&block, 0, sizeof block);
   block.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   block.hwndOwner = GetActiveWindow();
+  block.lpstrTitle = dialog_title;
   block.lpstrFilter = filter;
   block.lpstrFile = g_file_selection.path;
   block.nMaxFile = FILESEL_BUFFER;
@@ -55,7 +56,7 @@ void remember_choice(const OPENFILENAMEA& block, const char* title) {
 
 // Open dialog for an existing file. Returns 1 when one was chosen. Cancel
 // keeps the remembered directory and name; a failing dialog says so.
-int filedlg_open(const char* filter, const char* initial_name) {
+int filedlg_open(const char* dialog_title, const char* filter, const char* initial_name) {
   // The copy keeps two NULs at its end even when the filter had to be cut.
   std::memset(g_file_selection.filter, 0, FILESEL_BUFFER);
   std::strncpy(g_file_selection.filter, filter ? filter : "", FILESEL_BUFFER - 2);
@@ -63,7 +64,7 @@ int filedlg_open(const char* filter, const char* initial_name) {
   copy_text(g_file_selection.path, FILESEL_BUFFER, initial_name);
 
   char title[FILESEL_BUFFER] = "";
-  OPENFILENAMEA block = make_dialog_block(g_file_selection.filter, title);
+  OPENFILENAMEA block = make_dialog_block(dialog_title, g_file_selection.filter, title);
   block.nFilterIndex = 1;
   block.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   block.lpstrDefExt = "*";
@@ -78,7 +79,7 @@ int filedlg_open(const char* filter, const char* initial_name) {
 
 // Save dialog; the caller's filter is split in place (it must end in "|").
 // The default name's file title starts the dialog when it fits 19 characters.
-int filedlg_save(char* filter, const char* default_name) {
+int filedlg_save(const char* dialog_title, char* filter, const char* default_name) {
   if (filter) filedlg_split_filter(filter);
   g_file_selection.path[0] = 0;
   if (default_name) {
@@ -92,7 +93,7 @@ int filedlg_save(char* filter, const char* default_name) {
   }
 
   char title[FILESEL_BUFFER] = "";
-  OPENFILENAMEA block = make_dialog_block(filter, title);
+  OPENFILENAMEA block = make_dialog_block(dialog_title, filter, title);
   block.Flags = OFN_OVERWRITEPROMPT;
   DWORD error_before = common_dialog_error_before();
   if (!GetSaveFileNameA(&block)) {

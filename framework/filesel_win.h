@@ -13,8 +13,10 @@ struct FileSelection {
 
 extern FileSelection g_file_selection;
 
-int filedlg_open(const char* filter, const char* initial_name);
-int filedlg_save(char* filter, const char* default_name);
+// Each dialog carries the title its command gives it; the questions the
+// dialog itself asks (whether to replace a file) take it as their caption.
+int filedlg_open(const char* title, const char* filter, const char* initial_name);
+int filedlg_save(const char* title, char* filter, const char* default_name);
 const char* filedlg_directory();
 const char* filedlg_file_title();
 void filedlg_set_directory(const char* text);

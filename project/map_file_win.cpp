@@ -31,7 +31,7 @@ void open_coverage_window() {
 
 void mapfile_cmd_save() {
   char filter[] = "Orvante Map File|*.omf|";
-  if (!filedlg_save(filter, "*.OMF")) return;
+  if (!filedlg_save("Pegelberechnung speichern", filter, "*.OMF")) return;
   char path[2 * FILESEL_BUFFER];
   chosen_path(path, sizeof path);
   file_ext_ensure(path, sizeof path, ".OMF");
@@ -42,7 +42,7 @@ void mapfile_cmd_save() {
 }
 
 void mapfile_cmd_load() {
-  if (!filedlg_open("*.Orvante Map File|*.omf|", nullptr)) return;
+  if (!filedlg_open("Pegelberechnung laden", "*.Orvante Map File|*.omf|", nullptr)) return;
   char path[2 * FILESEL_BUFFER];
   chosen_path(path, sizeof path);
   FILE* f = std::fopen(path, "rb");

@@ -348,7 +348,7 @@ void cmd_realtime() {
 
 void cmd_choose_input() {
   filedlg_set_directory(g_history_folders[FOLDER_AUDIO]);
-  if (!filedlg_open("Wave audio file|*.WAV|", "*.wav")) return;
+  if (!filedlg_open("WAV-Eingangsdatei wählen", "Wave audio file|*.WAV|", "*.wav")) return;
   char path[PATH_CHARS];
   chosen_path(path);
   remember_folder();
@@ -357,7 +357,7 @@ void cmd_choose_input() {
 
 void cmd_choose_profile() {
   filedlg_set_directory(g_history_folders[FOLDER_AUDIO]);
-  if (!filedlg_open("Orvante Audio Profile|*.oap|", "*.OAP")) return;
+  if (!filedlg_open("Audio-Profil wählen", "Orvante Audio Profile|*.oap|", "*.OAP")) return;
   char path[PATH_CHARS];
   chosen_path(path);
   file_ext_ensure(path, sizeof path, ".OAP");

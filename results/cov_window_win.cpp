@@ -74,6 +74,7 @@ struct CovWindowState {
   int pending_command;   // button id forwarded to the window, 0 = none
   int reflection_running;
   int log_failure_told;  // a failed single-points log is told once per drawing or pick
+  char last_label[32];   // the value text of the pick labelled last
   ViewState saved_view;  // the drawing window's view, given back on closing
 };
 CovWindowState g_cov = {};
@@ -579,8 +580,8 @@ void label_point(int point, bool write_single_points) {
   }
   if (mode == COV_MODE_STI || mode == COV_MODE_STI_EXPORT) value *= 0.01;
   DrawWindow* previous = gfx_select_window(&g_cov.record);
-  char text[32];
-  std::snprintf(text, sizeof text, "%3.2f", value);
+  char* text = g_cov.last_label;
+  std::snprintf(text, sizeof g_cov.last_label, "%3.2f", value);
   HDC dc = gfx_current_dc();
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
@@ -682,6 +683,7 @@ LRESULT cov_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 HWND cov_window() { return g_cov.window; }
+const char* cov_last_point_label() { return g_cov.last_label; }
 
 HWND cov_control(int id) {
   if (id == COV_ID_CLOSE) return g_cov.close_button;

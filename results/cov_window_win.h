@@ -26,3 +26,5 @@ LRESULT cov_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 // The open window and its controls (null while closed), for tests and the print path.
 HWND cov_window();
 HWND cov_control(int id);
+// The value text of the pick labelled last, as the window wrote it beside the point.
+const char* cov_last_point_label();

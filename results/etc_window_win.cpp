@@ -630,7 +630,7 @@ void profile_save() {
   EchogramBuffer* e = etc_buffer();
   if (!e) return;
   char filter[] = "Orvante Audioprofile|*.OAP|";
-  if (!filedlg_save(filter, "*.OAP")) return;
+  if (!filedlg_save("Audio-Profil speichern", filter, "*.OAP")) return;
   char path[2 * FILESEL_BUFFER];
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   file_ext_ensure(path, sizeof path, ".OAP");

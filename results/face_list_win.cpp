@@ -1,7 +1,9 @@
 #include "results/face_list_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "acoustics/face_table.h"
 #include "acoustics/model_input.h"
@@ -15,6 +17,7 @@
 #include "cad/view.h"
 #include "framework/child_windows_win.h"
 #include "framework/gfx_win.h"
+#include "framework/list_columns_win.h"
 #include "framework/print_win.h"
 #include "framework/ui_seam.h"
 #include "framework/win_frame_win.h"
@@ -23,14 +26,20 @@
 namespace {
 
 constexpr uint32_t MARKER_COLOUR = 22;
-constexpr int MAX_WIDTH = 580, MAX_HEIGHT = 254;
+constexpr LONG MAX_WIDTH = 580, MAX_HEIGHT = 254;
 constexpr int BACKGROUND_COLOUR = 30;
+constexpr int ROW_CHARS = 96;
+// Dialog units: the least the number and the area columns get.
+constexpr int NUMBER_COLUMN_UNITS = 18;
+constexpr int AREA_COLUMN_UNITS = 36;
 
 HWND g_dialog = nullptr;
 bool g_running = false;
 bool g_print_requested = false;
 int g_current = -1;
 DrawObject* g_marker = nullptr;
+SIZE g_own_size = {0, 0};  // the dialog's size as made
+int g_tab_stops[2] = {NUMBER_COLUMN_UNITS, NUMBER_COLUMN_UNITS + AREA_COLUMN_UNITS};
 
 void set_text(HWND dialog, int id, const std::string& text) { SetDlgItemTextA(dialog, id, text.c_str()); }
 
@@ -53,16 +62,30 @@ void show_pick(int entry) {
   g_render_refs.face_pick_count = on ? 2 : 0;
 }
 
-void fill_list(HWND dialog) {
-  HWND list = GetDlgItem(dialog, IDC_FACE_LIST_LIST);
-  const INT tabs[2] = {18, 54};
-  SendMessageA(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(tabs));
-  SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  char row[96];
+std::vector<std::string> face_rows() {
+  std::vector<std::string> rows;
+  char row[ROW_CHARS];
   for (int i = 0; i < g_face_count; ++i) {
     mat_format_face_row(row, sizeof row, i);
-    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    rows.push_back(row);
   }
+  return rows;
+}
+
+// The number and area columns as wide as their widest figures, so that the
+// area of a large hall stands whole before its material.
+void fit_columns(HWND list, const std::vector<std::string>& rows) {
+  static const int least_units[2] = {NUMBER_COLUMN_UNITS, AREA_COLUMN_UNITS};
+  int pixels[2];
+  list_fit_tab_columns(list, rows, least_units, 2, g_tab_stops, pixels);
+}
+
+void fill_list(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_FACE_LIST_LIST);
+  std::vector<std::string> rows = face_rows();
+  fit_columns(list, rows);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& row : rows) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   SendMessageA(list, LB_SETCURSEL, 0, 0);
 }
 
@@ -73,6 +96,9 @@ void close_dialog(HWND dialog) {
 
 void on_init(HWND dialog) {
   g_dialog = dialog;
+  RECT own;
+  GetWindowRect(dialog, &own);
+  g_own_size = {own.right - own.left, own.bottom - own.top};
   mat_sort_face_table();
   fill_list(dialog);
   mat_face_list_show_room(dialog);
@@ -121,7 +147,8 @@ void mat_face_list_show_selection(HWND dialog) {
 
 void mat_face_list_rebuild_row(HWND dialog, int entry) {
   HWND list = GetDlgItem(dialog, IDC_FACE_LIST_LIST);
-  char row[96];
+  fit_columns(list, face_rows());  // a longer material name widens what the list scrolls to
+  char row[ROW_CHARS];
   mat_format_face_row(row, sizeof row, entry);
   SendMessageA(list, LB_DELETESTRING, WPARAM(entry), 0);
   SendMessageA(list, LB_INSERTSTRING, WPARAM(entry), reinterpret_cast<LPARAM>(row));
@@ -178,9 +205,10 @@ INT_PTR mat_face_list_common_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
       close_dialog(dialog);
       return TRUE;
     case WM_GETMINMAXINFO: {
+      // Maximised never smaller than the dialog is: its fields hold the figures of large halls.
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      info->ptMaxSize.x = MAX_WIDTH;
-      info->ptMaxSize.y = MAX_HEIGHT;
+      info->ptMaxSize.x = std::max(MAX_WIDTH, g_own_size.cx);
+      info->ptMaxSize.y = std::max(MAX_HEIGHT, g_own_size.cy);
       return TRUE;
     }
     case WM_DESTROY:
@@ -240,4 +268,9 @@ void mat_print_face_list() {
   }
   gfx_reset_text_style();
   print_end_job();
+}
+
+void mat_face_list_tab_stops(int stops[2]) {
+  stops[0] = g_tab_stops[0];
+  stops[1] = g_tab_stops[1];
 }

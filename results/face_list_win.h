@@ -20,6 +20,8 @@ void mat_face_list_rebuild_row(HWND dialog, int entry);
 void mat_face_list_show_selection(HWND dialog);
 void mat_face_list_show_room(HWND dialog);
 void mat_highlight_face(int entry, int on);
+// The tab stops of the rows, in dialog units: where the area and the material start.
+void mat_face_list_tab_stops(int stops[2]);
 
 // The list on the printer, portrait, after the print dialog.
 void mat_print_face_list();

@@ -37,7 +37,7 @@ void rayfile_save(double mean_free_path) {
   if (refl_count_paths(g_obj_head) == 0) return;
   if (ui_message_box("Reflexionsberechnung in Datei speichern ?", "", UI_MB_OKCANCEL) != UI_IDOK) return;
   char filter[] = "Orvante Ray File|*.orf|";
-  if (!filedlg_save(filter, "*.ORF")) return;
+  if (!filedlg_save("Reflexionsberechnung speichern", filter, "*.ORF")) return;
   char path[2 * FILESEL_BUFFER];
   chosen_path(path, sizeof path);
   file_ext_ensure(path, sizeof path, ".ORF");
@@ -52,7 +52,7 @@ void rayfile_save(double mean_free_path) {
 // The whole file is read and checked before the description is offered; a
 // refused file leaves the model as it was.
 int rayfile_load() {
-  if (!filedlg_open("*.Orvante Ray File|*.orf|", nullptr)) return 0;
+  if (!filedlg_open("Ray Datei laden", "*.Orvante Ray File|*.orf|", nullptr)) return 0;
   char path[2 * FILESEL_BUFFER];
   chosen_path(path, sizeof path);
   RayFileContents contents;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "acoustics/face_table.h"
 #include "acoustics/model_input.h"
@@ -13,6 +15,7 @@
 #include "cad/render.h"
 #include "framework/command_ids.h"
 #include "framework/gfx_win.h"
+#include "framework/list_columns_win.h"
 #include "framework/print_win.h"
 #include "framework/win_frame_win.h"
 #include "materials/octave_bands.h"
@@ -34,7 +37,7 @@ HWND g_list_dialog = nullptr;
 int g_running = 0;
 int g_print_requested = 0;
 int g_current_row = 0;
-INT g_tab_stops[2] = {NUMBER_COLUMN_UNITS, NUMBER_COLUMN_UNITS + TYPE_COLUMN_UNITS};
+int g_tab_stops[2] = {NUMBER_COLUMN_UNITS, NUMBER_COLUMN_UNITS + TYPE_COLUMN_UNITS};
 
 void set_number(HWND dialog, int id, const char* format, double value) {
   char text[32];
@@ -72,21 +75,6 @@ int list_selection(HWND dialog) {
   return row == LB_ERR ? g_current_row : int(row);
 }
 
-// The list box takes tab stops in quarters of its font's average character
-// width, which it measures over the alphabet.
-int average_char_width(HDC dc) {
-  static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  SIZE size = {};
-  GetTextExtentPoint32A(dc, ALPHABET, 52, &size);
-  return std::max(1, (int(size.cx) / 26 + 1) / 2);
-}
-
-int text_width(HDC dc, const char* text, int length) {
-  SIZE size = {};
-  GetTextExtentPoint32A(dc, text, length, &size);
-  return int(size.cx);
-}
-
 // The label "Ort" over the place column, wherever that starts.
 void move_place_label(HWND dialog, HWND list, int place_x) {
   HWND label = GetDlgItem(dialog, IDC_SPEAKER_LIST_PLACE_LABEL);
@@ -104,33 +92,15 @@ void move_place_label(HWND dialog, HWND list, int place_x) {
 // wider than the list can be scrolled to.
 void fit_columns(HWND dialog) {
   HWND list = GetDlgItem(dialog, IDC_SPEAKER_LIST_ROWS);
-  HDC dc = GetDC(list);
-  HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
-  int average = average_char_width(dc);
+  std::vector<std::string> rows;
   char text[ROW_CHARS];
-  int widest_type = 0;
   for (int i = 0; i < g_spk_list_count; ++i) {
     spk_format_list_row(text, sizeof text, i);
-    const char* type = std::strchr(text, '\t');
-    if (!type) continue;
-    ++type;
-    const char* end = std::strchr(type, '\t');
-    widest_type = std::max(widest_type, text_width(dc, type, int(end ? end - type : std::strlen(type))));
+    rows.push_back(text);
   }
-  int type_units = ((widest_type + average) * 4 + average - 1) / average;
-  g_tab_stops[0] = NUMBER_COLUMN_UNITS;
-  g_tab_stops[1] = NUMBER_COLUMN_UNITS + std::max(TYPE_COLUMN_UNITS, type_units);
-  SendMessageA(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(g_tab_stops));
-  INT pixels[2] = {MulDiv(g_tab_stops[0], average, 4), MulDiv(g_tab_stops[1], average, 4)};
-  int widest_row = 0;
-  for (int i = 0; i < g_spk_list_count; ++i) {
-    spk_format_list_row(text, sizeof text, i);
-    widest_row = std::max(widest_row, int(LOWORD(GetTabbedTextExtentA(dc, text, int(std::strlen(text)), 2, pixels))));
-  }
-  SendMessageA(list, LB_SETHORIZONTALEXTENT, WPARAM(widest_row + average), 0);
-  SelectObject(dc, old_font);
-  ReleaseDC(list, dc);
-  InvalidateRect(list, nullptr, TRUE);
+  static const int least_units[2] = {NUMBER_COLUMN_UNITS, TYPE_COLUMN_UNITS};
+  int pixels[2];
+  list_fit_tab_columns(list, rows, least_units, 2, g_tab_stops, pixels);
   move_place_label(dialog, list, pixels[1]);
 }
 

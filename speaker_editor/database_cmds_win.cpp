@@ -21,8 +21,8 @@ const char* const CAPTION_OLD_FORMAT = "Veraltetes Datenbankformat";
 
 void message(const char* text, const char* caption = nullptr) { ui_message_box(text, caption, UI_MB_OK); }
 
-bool choose_database(char* path, size_t capacity) {
-  if (!filedlg_open("OSB|*.osb|", "*.osb")) return false;
+bool choose_database(const char* title, char* path, size_t capacity) {
+  if (!filedlg_open(title, "OSB|*.osb|", "*.osb")) return false;
   std::snprintf(path, capacity, "%s%s", filedlg_directory(), filedlg_file_title());
   return file_ext_ensure(path, capacity, ".OSB");
 }
@@ -37,9 +37,9 @@ enum LoadResult { LOAD_NOTHING, LOAD_AS_IN_FILE, LOAD_NOT_IN_FILE };
 // Open and Append share the reading; an older file is converted in place
 // first. When records could not be read or did not fit, the file stays as
 // it was and what was taken over is a change not yet saved.
-LoadResult load_database(bool replace, const char* conversion_notice) {
+LoadResult load_database(bool replace, const char* title, const char* conversion_notice) {
   char path[SPKED_PATH_CHARS];
-  if (!spked_confirm_discard() || !choose_database(path, sizeof path)) return LOAD_NOTHING;
+  if (!spked_confirm_discard() || !choose_database(title, path, sizeof path)) return LOAD_NOTHING;
   SpkedReadCounts counts{};
   int result = spked_read_database(path, replace, &counts);
   bool kept_old_file = false;
@@ -85,21 +85,21 @@ void spked_new_database() {
 }
 
 void spked_open_database() {
-  LoadResult loaded = load_database(true, "Datenbank wird in V2.30-Format konvertiert");
+  LoadResult loaded = load_database(true, "Datenbank öffnen", "Datenbank wird in V2.30-Format konvertiert");
   if (loaded != LOAD_NOTHING) g_spked_modified = loaded == LOAD_NOT_IN_FILE ? 1 : 0;
 }
 
 // The appended records are changes of the open table.
 void spked_append_database() {
   int before = g_spked_table.count;
-  load_database(false, "Datenbank wird in V2.xx-Format konvertiert");
+  load_database(false, "Orvante Datenbank dazuladen", "Datenbank wird in V2.xx-Format konvertiert");
   if (g_spked_table.count != before) g_spked_modified = 1;
 }
 
 void spked_save_database() {
   if (g_spked_table.count < 1) return;
   char filter[] = "OSB|*.osb|";
-  if (!filedlg_save(filter, g_spked_db_path[0] ? g_spked_db_path : nullptr)) return;
+  if (!filedlg_save("Datenbank speichern als", filter, g_spked_db_path[0] ? g_spked_db_path : nullptr)) return;
   char path[SPKED_PATH_CHARS];
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   if (!file_ext_ensure(path, sizeof path, ".OSB") || !spked_write_database(path)) {

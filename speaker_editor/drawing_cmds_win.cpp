@@ -23,8 +23,9 @@ namespace {
 
 const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
 
-bool read_chosen(const char* filter, const char* initial, std::vector<uint8_t>& data, char* path, size_t capacity) {
-  if (!filedlg_open(filter, initial)) return false;
+bool read_chosen(const char* title, const char* filter, const char* initial, std::vector<uint8_t>& data, char* path,
+                 size_t capacity) {
+  if (!filedlg_open(title, filter, initial)) return false;
   std::snprintf(path, capacity, "%s%s", filedlg_directory(), filedlg_file_title());
   return le_read_file(path, data, LEGACY_DRAWING_FILE_MAX_BYTES);
 }
@@ -50,7 +51,7 @@ void show_loaded_drawing() {
 void spked_open_drawing_file() {
   std::vector<uint8_t> data;
   char path[SPKED_DRAWING_NAME_CHARS];
-  if (!read_chosen("TCF|*.tcf|PVD|*.pvd|", nullptr, data, path, sizeof path)) return;
+  if (!read_chosen("Zeichnung öffnen", "TCF|*.tcf|PVD|*.pvd|", nullptr, data, path, sizeof path)) return;
   if (spked_is_drawing_file(data.data(), data.size())) {
     if (!spked_load_drawing_bytes(data.data(), data.size())) {
       ui_message_box(MSG_INVALID, nullptr, UI_MB_OK);
@@ -77,7 +78,7 @@ void spked_open_drawing_file() {
 void spked_insert_drawing_file() {
   std::vector<uint8_t> data;
   char path[SPKED_DRAWING_NAME_CHARS];
-  if (!read_chosen("TCF|*.tcf|", nullptr, data, path, sizeof path)) return;
+  if (!read_chosen("Zeichnung einfügen", "TCF|*.tcf|", nullptr, data, path, sizeof path)) return;
   bool inserted = false;
   if (spked_is_drawing_file(data.data(), data.size())) {
     inserted = spked_insert_drawing_bytes(data.data(), data.size());
@@ -97,7 +98,7 @@ bool spked_save_drawing_file() {
   char filter[] = "TCF|*.tcf|";
   const char* name = g_spked_drawing_name;
   if (g_spked_table.count > 0 && g_spked_current.type_name[0]) name = g_spked_current.type_name;
-  if (!filedlg_save(filter, name)) {
+  if (!filedlg_save("Zeichnung sichern als", filter, name)) {
     input_clear_flags();
     return false;
   }

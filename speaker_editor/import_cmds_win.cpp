@@ -45,8 +45,9 @@ bool read_import_file(const std::string& path, std::vector<uint8_t>& data) {
   return false;
 }
 
-bool choose_and_read(const char* filter, const char* initial, std::vector<uint8_t>& data, std::string* path = nullptr) {
-  if (!filedlg_open(filter, initial)) return false;
+bool choose_and_read(const char* title, const char* filter, const char* initial, std::vector<uint8_t>& data,
+                     std::string* path = nullptr) {
+  if (!filedlg_open(title, filter, initial)) return false;
   std::string chosen = std::string(filedlg_directory()) + filedlg_file_title();
   if (path) *path = chosen;
   return read_import_file(chosen, data);
@@ -54,10 +55,10 @@ bool choose_and_read(const char* filter, const char* initial, std::vector<uint8_
 
 using TextReader = bool (*)(const uint8_t*, size_t, SpeakerRecord&);
 
-void import_text_file(const char* filter, const char* initial, TextReader read) {
+void import_text_file(const char* title, const char* filter, const char* initial, TextReader read) {
   if (!table_has_room()) return;
   std::vector<uint8_t> data;
-  if (!choose_and_read(filter, initial, data)) return;
+  if (!choose_and_read(title, filter, initial, data)) return;
   static SpeakerRecord record;
   if (!read(data.data(), data.size(), record)) return;
   g_spked_current = record;
@@ -95,7 +96,7 @@ void fill_acoustacadd_dialog(HWND dialog) {
 void search_parameter_file(HWND dialog) {
   std::vector<uint8_t> data;
   std::string path;
-  if (!choose_and_read("*.SPK|*.spk|", nullptr, data, &path)) return;
+  if (!choose_and_read("AcoustaCadd-Parameterdatei", "*.SPK|*.spk|", nullptr, data, &path)) return;
   if (data.size() < SPKED_ACOUSTACADD_PARAMETER_BYTES) {  // nothing is read, the fields stay
     message(spked_short_file_text("Die AcoustaCadd-Parameterdatei", data.size(), SPKED_ACOUSTACADD_PARAMETER_BYTES));
     return;
@@ -203,7 +204,7 @@ void spked_import_acoustacadd() {
 void spked_import_lsp_catalog() {
   if (!table_has_room()) return;
   std::vector<uint8_t> data;
-  if (!choose_and_read("*.LSP|*.lsp|", "*.lsp", data)) return;
+  if (!choose_and_read("EASE2.xx Datenbank-Import", "*.LSP|*.lsp|", "*.lsp", data)) return;
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   spked_import_lsp_bytes(data.data(), data.size());
   SetCursor(old);
@@ -213,7 +214,7 @@ void spked_import_spk_speaker() {
   if (!table_has_room()) return;
   std::vector<uint8_t> spk, lob;
   std::string path;
-  if (!choose_and_read("*.SPK|*.spk|", "*.spk", spk, &path)) return;
+  if (!choose_and_read("EASE3.xx LS-Import", "*.SPK|*.spk|", "*.spk", spk, &path)) return;
   std::string lob_path = path.size() >= 3 ? path.substr(0, path.size() - 3) + "LOB" : path;
   if (!read_import_file(lob_path, lob)) return;  // no balloon: no record
   static SpeakerRecord record;
@@ -222,6 +223,6 @@ void spked_import_spk_speaker() {
   spked_append_new_record();
 }
 
-void spked_import_gdf() { import_text_file("GDF|*.GDF|", "*.gdf", spked_gdf_to_record); }
+void spked_import_gdf() { import_text_file("GDF LS-Import", "GDF|*.GDF|", "*.gdf", spked_gdf_to_record); }
 
-void spked_import_onf() { import_text_file("ONF|*.ONF|", "*.onf", spked_onf_to_record); }
+void spked_import_onf() { import_text_file("ONF LS-Import", "ONF|*.ONF|", "*.onf", spked_onf_to_record); }

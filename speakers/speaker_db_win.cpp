@@ -79,7 +79,7 @@ INT_PTR CALLBACK sdb_select_dialog_proc(HWND dialog, UINT message, WPARAM wparam
 // Menu CMD_SPEAKER_DB_CHOOSE: choose a database file and index it.
 void sdb_cmd_open() {
   filedlg_set_directory(g_history_folders[FOLDER_SPEAKER_DB]);
-  if (!filedlg_open("*.OSB|*.osb|", "")) return;
+  if (!filedlg_open("Lautsprecher-Datenbank wählen", "*.OSB|*.osb|", "")) return;
   char path[FILESEL_BUFFER * 2];
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   sdb_open_path(path);

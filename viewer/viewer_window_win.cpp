@@ -35,7 +35,7 @@ constexpr const char* OPEN_FILTER = "Orvante Projekt|*.opr|";
 // A project, read only; the file is never written.
 void open_project() {
   filedlg_set_directory(win_start_directory());
-  if (!filedlg_open(OPEN_FILTER, nullptr)) return;
+  if (!filedlg_open("Projekt öffnen", OPEN_FILTER, nullptr)) return;
   char path[PROJECT_PATH_CHARS + FILESEL_BUFFER];
   std::snprintf(path, sizeof path, "%s%s", filedlg_directory(), filedlg_file_title());
   proj_load(path);

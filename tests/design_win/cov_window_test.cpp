@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -36,6 +37,7 @@
 #include "results/cov_legend.h"
 #include "results/cov_window_win.h"
 #include "speakers/speaker_model.h"
+#include "tests/native/coverage_figures.h"
 #include "tests/win_harness/dialog_script.h"
 #include "tests/win_harness/dry_recording.h"
 #include "tests/win_harness/pdf_printer.h"
@@ -702,4 +704,85 @@ TEST(CovWindow, PointerOverTheMapShowsItsPositionInThePanel) {
   EXPECT_TRUE(panel_shown);
   EXPECT_NEAR(std::atof(x_text.c_str()), want_x, 2 / g_view.scale) << x_text;
   EXPECT_NEAR(std::atof(y_text.c_str()), want_y, 2 / g_view.scale) << y_text;
+}
+
+namespace {
+
+struct LabelSeen {
+  int mode, band;
+  std::string label;
+  coverage_figures::Field field;  // the point's and the drawn field's values
+};
+std::vector<LabelSeen> g_labels;
+
+int mode_button(int mode) {
+  for (int i = 0; i < COV_MODE_BUTTONS; ++i)
+    if (COV_MODE_OF_BUTTON[i] == mode) return COV_ID_MODE_FIRST + i;
+  return 0;
+}
+
+void note_label() {
+  LabelSeen seen{g_calc_options.display_mode, g_calc_options.band, cov_last_point_label(), {}};
+  const GridPoint& p = g_coverage_grid.points[g_probe_point];
+  for (int b = 0; b < 7; ++b) {
+    seen.field.e[b] = p.energy[b];
+    seen.field.t[b] = p.time[b];
+    seen.field.r[b] = g_reverb_energy[b];
+    seen.field.rt[b] = g_reverb_time[b];
+  }
+  g_labels.push_back(seen);
+}
+
+// The hall's faces face outwards, which leaves it without a volume and so
+// without a reverberant field; turned inwards, the window draws with one.
+void turn_room_faces_inward() {
+  for (DrawObject* o = g_obj_head; o; o = o->next)
+    if (o->layer == LAYER_ROOM) std::reverse(o->nodes, o->nodes + o->node_count);
+}
+
+const int LABELLED_MODES[] = {COV_MODE_LD, COV_MODE_LT, COV_MODE_TIME, COV_MODE_STI, COV_MODE_LD_LR};
+
+}  // namespace
+
+// The value written beside a picked point is the figure of the mode and band
+// chosen with the buttons, worked by hand from the point's band values and
+// the reverberant field the window drew with (STI as a fraction).
+TEST(CovWindow, PickLabelShowsEachModesFigureForOneBandAndForAllBands) {
+  g_labels.clear();
+  int code = harness::run({
+      [] {
+        obj_free_all();
+        compute_hall();
+        turn_room_faces_inward();
+        g_probe_point = static_cast<int>(g_coverage_grid.point_count / 3);
+        std::vector<std::function<void()>> insides = {[] {
+          POINT at = pixel_of(g_coverage_grid.points[g_probe_point]);
+          SendMessageA(cov_window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x + 2, at.y - 1));
+        }};
+        for (int band : {3, COV_ALL_BANDS}) {
+          insides.push_back([band] { click(COV_ID_BAND_FIRST + band); });
+          for (int mode : LABELLED_MODES) {
+            insides.push_back([mode] { click(mode_button(mode)); });
+            insides.push_back(note_label);
+          }
+        }
+        insides.push_back([] { click(COV_ID_CLOSE); });
+        run_window(insides);
+        g_speaker_types.count = 0;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(g_labels.size(), 2 * std::size(LABELLED_MODES));
+  for (const LabelSeen& s : g_labels) {
+    SCOPED_TRACE(testing::Message() << "mode " << s.mode << " band " << s.band << " label " << s.label);
+    double want = coverage_figures::hand_value(s.mode, s.band, s.field);
+    if (s.mode == COV_MODE_STI) want *= 0.01;
+    EXPECT_NEAR(std::atof(s.label.c_str()), want, 0.005 + 1e-6);
+  }
+  std::vector<int> modes;
+  for (size_t i = 0; i < g_labels.size(); ++i) modes.push_back(g_labels[i].mode);
+  EXPECT_EQ(modes, (std::vector<int>{0, 1, 3, 4, 6, 0, 1, 3, 4, 6}));
+  EXPECT_EQ(g_labels.front().band, 3);
+  EXPECT_EQ(g_labels.back().band, COV_ALL_BANDS);
+  EXPECT_GT(g_labels.front().field.r[3], 1e3);  // a reverberant field to tell Lt, Ld-Lr and STI apart
 }

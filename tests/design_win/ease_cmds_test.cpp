@@ -37,6 +37,7 @@ constexpr const char* SPEAKER_INPUT = "Lautsprecher-Eingabe";
 // text for Cancel. The input dialog of an unknown type is cancelled, the
 // question whether to replace a file answered with Yes.
 std::deque<std::string> g_file_answers;
+std::vector<std::string> g_file_titles;
 int g_file_dialogs = 0;
 int g_input_dialogs = 0;
 
@@ -49,6 +50,9 @@ std::vector<dialog_script::Step> answers() {
           {own_dialog::message_box, [](HWND box) { dialog_script::press(box, IDYES); }},
           {own_dialog::file_dialog, [](HWND dialog) {
              ++g_file_dialogs;
+             char title[128] = "";
+             GetWindowTextA(dialog, title, sizeof title);
+             g_file_titles.push_back(title);
              std::string answer = g_file_answers.empty() ? std::string() : g_file_answers.front();
              if (!g_file_answers.empty()) g_file_answers.pop_front();
              dialog_script::answer_file_dialog(dialog, answer);
@@ -122,6 +126,7 @@ class EaseCommands : public ::testing::Test {
   void SetUp() override {
     folder_ = run_folder::fresh("ease").string() + "\\";
     g_file_answers.clear();
+    g_file_titles.clear();
     g_file_dialogs = g_input_dialogs = 0;
     answering_ = std::make_unique<dialog_script::Answering>(answers(), 100);
     ASSERT_TRUE(answering_->started());
@@ -277,6 +282,7 @@ TEST_F(EaseCommands, FaceExportAfterALoudspeakerCommandWritesTheRoomFaces) {
     if (std::sscanf(text.c_str() + at, "%f,%f,%f", &x, &y, &z) == 3) heights.push_back(z);
   }
   EXPECT_EQ(heights, (std::vector<float>{0, 0, 0, 0, 3, 3, 3, 3})) << text;
+  EXPECT_EQ(g_file_titles, std::vector<std::string>{"Raumflächen-Export zu EASE3.x"});  // titled with its menu item
   for (const harness::Box& box : harness::g_boxes) ADD_FAILURE() << box.text;
 }
 

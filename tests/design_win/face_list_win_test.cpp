@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,9 @@
 #include "framework/win_frame_win.h"
 #include "materials/material.h"
 #include "project/project_file.h"
+#include "results/face_list_win.h"
 #include "tests/design_win/text_fit.h"
+#include "tests/native/cad_fixtures.h"
 #include "tests/win_harness/own_dialog.h"
 #include "tests/win_harness/pdf_printer.h"
 
@@ -289,6 +292,74 @@ TEST(FaceList, EveryFieldShowsItsWholeNumber) {
   EXPECT_EQ(code, 0);
   EXPECT_GE(g_rows_looked_at, 3 * 14);
   for (const std::string& cut : g_cut) ADD_FAILURE() << cut;
+}
+
+namespace {
+
+struct ArenaSeen {
+  std::string first_row, face_area, room_area;
+  std::vector<std::string> rows_cut, fields_cut;
+};
+
+// What the list of the open arena shows: its first row and area fields, and
+// whatever of its rows and fields is not shown whole.
+void look_at_arena(HWND dialog, ArenaSeen& seen) {
+  std::vector<std::string> rows = list_rows(dialog);
+  seen.first_row = rows.empty() ? "" : rows[0];
+  seen.face_area = field(dialog, IDC_FACE_LIST_FACE_AREA);
+  seen.room_area = field(dialog, IDC_FACE_LIST_ROOM_AREA);
+  int stops[2];
+  mat_face_list_tab_stops(stops);
+  seen.rows_cut = text_fit::cut_columns(GetDlgItem(dialog, IDC_FACE_LIST_LIST), stops, 2);
+  for (int row = 0; row < int(rows.size()); ++row) {
+    select_row(dialog, row);
+    for (const std::string& cut : text_fit::cut_texts(dialog)) seen.fields_cut.push_back(cut);
+  }
+}
+
+}  // namespace
+
+// An arena of 140 x 100 x 20 m, its floor and ceiling 14 000 m² each: the
+// list shows every figure whole in m²; its rows hold the six-digit figures
+// of ft² as well (the band fields of the dialog's fixed width hold five).
+TEST(FaceList, AnArenasFiguresStandWhole) {
+  struct Case {
+    int feet;
+    const char *first_row, *face_area, *room_area;
+    bool fields_whole;
+  };
+  // Metres last: the unit is kept in the history the program writes on its way out.
+  const Case cases[] = {{1, "001\t150694.7\t", "150694.7 ft²", "404723.0 ft²", false},
+                        {0, "001\t14000.0\t", "14000.0 m²", "37600.0 m²", true}};
+  std::vector<ArenaSeen> seen(std::size(cases));
+  int32_t unit = g_unit_feet;
+  std::vector<std::function<void()>> steps;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    steps.push_back([feet = cases[i].feet] {
+      g_unit_feet = feet;
+      obj_free_all();
+      obj_append(fixtures::box_body(140, 100, 20));
+      PostMessageA(win_main_window(), WM_COMMAND, CMD_ROOM_FACE_LIST, 0);
+    });
+    steps.push_back(when([] { return list_dialog() != nullptr; },
+                         [&seen, i] {
+                           look_at_arena(list_dialog(), seen[i]);
+                           press(list_dialog(), IDC_FACE_LIST_CLOSE);
+                         }));
+    steps.push_back(when([] { return list_dialog() == nullptr; }, [] {}));
+  }
+  int code = harness::run(steps);
+  g_unit_feet = unit;
+  EXPECT_EQ(code, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].feet ? "ft" : "m");
+    EXPECT_EQ(seen[i].first_row.rfind(cases[i].first_row, 0), 0u) << seen[i].first_row;
+    EXPECT_EQ(seen[i].face_area, cases[i].face_area);
+    EXPECT_EQ(seen[i].room_area, cases[i].room_area);
+    for (const std::string& cut : seen[i].rows_cut) ADD_FAILURE() << cut;
+    if (cases[i].fields_whole)
+      for (const std::string& cut : seen[i].fields_cut) ADD_FAILURE() << cut;
+  }
 }
 
 namespace {

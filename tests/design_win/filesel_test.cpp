@@ -34,6 +34,15 @@ Answered answering(const char* type_name, int button, const std::function<void()
   return answered;
 }
 
+std::string window_text(HWND window) {
+  char text[256] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+constexpr const char* OPEN_TITLE = "Projekt öffnen";
+constexpr const char* SAVE_TITLE = "Projekt speichern als";
+
 class FileSelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,7 +67,8 @@ TEST_F(FileSelTest, SplitFilterTurnsEveryBarIntoNul) {
 
 TEST_F(FileSelTest, OpenRemembersDirectoryAndName) {
   int opened = -1;
-  Answered answered = answering("HALLE.OPR", IDOK, [&] { opened = filedlg_open("Projekte|*.OPR|", nullptr); });
+  Answered answered =
+      answering("HALLE.OPR", IDOK, [&] { opened = filedlg_open(OPEN_TITLE, "Projekte|*.OPR|", nullptr); });
   ASSERT_EQ(opened, 1);
   EXPECT_TRUE(answered.seen);
   EXPECT_STREQ(filedlg_file_title(), "HALLE.OPR");
@@ -71,12 +81,13 @@ TEST_F(FileSelTest, OpenRemembersDirectoryAndName) {
 
 TEST_F(FileSelTest, CancelKeepsTheRememberedChoice) {
   int opened = -1;
-  Answered answered = answering("HALLE.OPR", IDCANCEL, [&] { opened = filedlg_open("Projekte|*.OPR|", "HALLE.OPR"); });
+  Answered answered =
+      answering("HALLE.OPR", IDCANCEL, [&] { opened = filedlg_open(OPEN_TITLE, "Projekte|*.OPR|", "HALLE.OPR"); });
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(answered.shown, "HALLE.OPR");  // the initial name was offered
   char filter[] = "Projekte|*.OPR|";
   int saved = -1;
-  answering("NEU.OPR", IDCANCEL, [&] { saved = filedlg_save(filter, nullptr); });
+  answering("NEU.OPR", IDCANCEL, [&] { saved = filedlg_save(SAVE_TITLE, filter, nullptr); });
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(std::string(filedlg_directory()), folder_);
   EXPECT_STREQ(filedlg_file_title(), "vorher.OPR");
@@ -84,16 +95,16 @@ TEST_F(FileSelTest, CancelKeepsTheRememberedChoice) {
 
 TEST_F(FileSelTest, SaveStartsWithTheShortDefaultNameOnly) {
   char filter[] = "Projekte|*.OPR|";
-  Answered answered = answering(nullptr, IDCANCEL, [&] { filedlg_save(filter, "C:\\PROJEKTE\\SAAL.OPR"); });
+  Answered answered = answering(nullptr, IDCANCEL, [&] { filedlg_save(SAVE_TITLE, filter, "C:\\PROJEKTE\\SAAL.OPR"); });
   EXPECT_EQ(answered.shown, "SAAL.OPR");
   answered = answering(nullptr, IDCANCEL, [&] {
-    filedlg_save(filter, "C:\\PROJEKTE\\GROSSER_KONZERTSAAL.OPR");  // 22 characters
+    filedlg_save(SAVE_TITLE, filter, "C:\\PROJEKTE\\GROSSER_KONZERTSAAL.OPR");  // 22 characters
   });
   EXPECT_TRUE(answered.seen);
   EXPECT_EQ(answered.shown, "");
   // The map save offers its pattern, which GetFileTitle takes for no name.
   char maps[] = "Orvante Map File|*.omf|";
-  answered = answering(nullptr, IDCANCEL, [&] { filedlg_save(maps, "*.OMF"); });
+  answered = answering(nullptr, IDCANCEL, [&] { filedlg_save("Pegelberechnung speichern", maps, "*.OMF"); });
   EXPECT_TRUE(answered.seen);
   EXPECT_EQ(answered.shown, "*.OMF");
 }
@@ -101,13 +112,47 @@ TEST_F(FileSelTest, SaveStartsWithTheShortDefaultNameOnly) {
 TEST_F(FileSelTest, SaveReturnsTheTypedNameAndTheFilterStaysUsable) {
   char filter[] = "Projekte|*.OPR|";
   int saved = -1;
-  answering("NEUER SAAL.OPR", IDOK, [&] { saved = filedlg_save(filter, nullptr); });
+  answering("NEUER SAAL.OPR", IDOK, [&] { saved = filedlg_save(SAVE_TITLE, filter, nullptr); });
   ASSERT_EQ(saved, 1);
   EXPECT_STREQ(filedlg_file_title(), "NEUER SAAL.OPR");
   EXPECT_EQ(std::string(filedlg_directory()).back(), '\\');
-  answering("ZWEITER.OPR", IDOK, [&] { saved = filedlg_save(filter, nullptr); });  // the split filter works again
+  // The split filter works again.
+  answering("ZWEITER.OPR", IDOK, [&] { saved = filedlg_save(SAVE_TITLE, filter, nullptr); });
   ASSERT_EQ(saved, 1);
   EXPECT_STREQ(filedlg_file_title(), "ZWEITER.OPR");
+}
+
+// Both dialogs carry the title they are given; the save dialog's question
+// whether to replace an existing file takes it as its caption, not "Error".
+TEST_F(FileSelTest, DialogsAndTheReplaceQuestionCarryTheTitle) {
+  std::string open_title, save_title, question_caption;
+  int opened = -1, saved = -1;
+  dialog_script::run({{[] { return own_dialog::file_dialog(); },
+                       [&](HWND dialog) {
+                         open_title = window_text(dialog);
+                         dialog_script::press(dialog, IDCANCEL);
+                       }}},
+                     [&] { opened = filedlg_open(OPEN_TITLE, "Projekte|*.OPR|", nullptr); }, 20000);
+  char filter[] = "Projekte|*.OPR|";
+  size_t ran = dialog_script::run({{[] { return own_dialog::file_dialog(); },
+                                    [&](HWND dialog) {
+                                      save_title = window_text(dialog);
+                                      SetWindowTextA(own_dialog::file_name_field(dialog), "HALLE.OPR");  // exists
+                                      dialog_script::press(dialog, IDOK);
+                                    }},
+                                   {[] { return own_dialog::message_box(); },
+                                    [&](HWND question) {
+                                      question_caption = window_text(question);
+                                      dialog_script::press(question, IDYES);
+                                    }}},
+                                  [&] { saved = filedlg_save(SAVE_TITLE, filter, nullptr); }, 20000);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(open_title, OPEN_TITLE);
+  EXPECT_EQ(ran, 2u);
+  EXPECT_EQ(save_title, SAVE_TITLE);
+  EXPECT_EQ(question_caption, SAVE_TITLE);
+  EXPECT_EQ(saved, 1);
+  EXPECT_STREQ(filedlg_file_title(), "HALLE.OPR");
 }
 
 }  // namespace

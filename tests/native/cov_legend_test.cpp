@@ -8,6 +8,7 @@
 
 #include "acoustics/coverage.h"
 #include "results/cov_values.h"
+#include "tests/native/coverage_figures.h"
 
 namespace {
 
@@ -201,70 +202,12 @@ TEST(CovLegend, FullyShadowedMapIsNotDrawnInTheTopColour) {
   }
 }
 
-namespace {
-
-// The coverage figures worked by hand from their definitions: band weights,
-// the reverberant field's modulation reduction and the STI's weights.
-constexpr double LD_LR_WEIGHT[7] = {0.01, 0.042, 0.129, 0.2, 0.312, 0.25, 0.057};
-constexpr double STI_ALPHA[7] = {0.085, 0.127, 0.230, 0.233, 0.309, 0.224, 0.173};
-constexpr double STI_BETA[7] = {0, 0.085, 0.078, 0.065, 0.011, 0.047, 0.095};  // between b-1 and b
-constexpr double MODULATION_HZ[14] = {0.63, 0.8, 1.0, 1.25, 1.6, 2.0, 2.5, 3.15, 4.0, 5.0, 6.3, 8.0, 10.0, 12.5};
-
-double hand_mti(double e, double r, double t) {
-  double sum = 0.0;
-  for (double f : MODULATION_HZ) {
-    double x = f * 6.283185308 * (t / 13.8);
-    double a = r / (1.0 + x * x);
-    double m = std::sqrt((e + a) * (e + a) + (a * x) * (a * x)) / (e + r);
-    double snr = std::fmin(15.0, std::fmax(-15.0, 10.0 * std::log10(m / (1.0 - m))));
-    sum += (snr + 15.0) / 30.0;
-  }
-  return sum / 14.0;
-}
-
-struct Field {
-  float e[7], t[7];
-  double r[7], rt[7];
-};
-
-double hand_value(int mode, int band, const Field& f) {
-  const bool one = band < OCTAVE_BANDS;
-  const int k = band;
-  double sum = 0.0, smallest = 1e6, mti[7];
-  for (int b = 0; b < 7; ++b) mti[b] = hand_mti(f.e[b], f.r[b], f.rt[b]);
-  switch (mode) {
-    case COV_MODE_LD:
-      if (one) return 10.0 * std::log10(f.e[k]);
-      for (int b = 0; b < 7; ++b) sum += f.e[b];
-      return 10.0 * std::log10(0.001 + sum);
-    case COV_MODE_LT:  // direct and reverberant energies add
-      if (one) return 10.0 * std::log10(f.e[k] + f.r[k] + 1e-12);
-      for (int b = 0; b < 7; ++b) sum += f.e[b] + f.r[b];
-      return 10.0 * std::log10(1e-12 + sum);
-    case COV_MODE_TIME:
-      if (one) return f.t[k];
-      for (float t : f.t) smallest = std::fmin(smallest, t);
-      return smallest;
-    case COV_MODE_STI:
-    case COV_MODE_STI_EXPORT:
-      if (one) return 100.0 * mti[k];
-      for (int b = 0; b < 7; ++b) sum += STI_ALPHA[b] * mti[b] - (b ? STI_BETA[b] * std::sqrt(mti[b - 1] * mti[b]) : 0.0);
-      return 100.0 * sum;
-    case COV_MODE_LD_LR:
-      if (one) return 10.0 * std::log10(f.e[k] / (f.r[k] + 1.0));
-      for (int b = 0; b < 7; ++b) sum += LD_LR_WEIGHT[b] * f.e[b] / (f.r[b] + 1.0);
-      return 10.0 * std::log10(1e-12 + sum);
-  }
-  return 0.0;
-}
-
-}  // namespace
 
 // What the map shows at a point, mode by mode, for one band and for all
 // bands, against the figures worked by hand; every band differs from the
 // others, so a weight or a band taken from the wrong place shows.
 TEST(CovValues, EveryModeShowsItsFigureForOneBandAndForAllBands) {
-  const Field f = {{4e5f, 9e5f, 2.5e6f, 6e5f, 3e6f, 1.2e6f, 2e5f},
+  const coverage_figures::Field f = {{4e5f, 9e5f, 2.5e6f, 6e5f, 3e6f, 1.2e6f, 2e5f},
                    {31.0f, 29.5f, 27.0f, 26.5f, 28.0f, 33.0f, 40.0f},
                    {2e6, 1.5e6, 1.1e6, 8e5, 6e5, 3e5, 1e5},
                    {2.4, 2.1, 1.8, 1.6, 1.4, 1.1, 0.8}};
@@ -278,7 +221,7 @@ TEST(CovValues, EveryModeShowsItsFigureForOneBandAndForAllBands) {
   for (int mode : modes) {
     for (int band : {1, 4, COV_ALL_BANDS}) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " band " << band);
-      double want = hand_value(mode, band, f);
+      double want = coverage_figures::hand_value(mode, band, f);
       EXPECT_NEAR(cov_shown_value(mode, band, p), want, 1e-9 * std::fmax(1.0, std::fabs(want)));
     }
   }
