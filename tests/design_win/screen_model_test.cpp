@@ -174,27 +174,11 @@ TEST(ScreenFollowsModel, OneCrosshairAfterStartRectangleZoomAllAndRays) {
   EXPECT_TRUE(zoomed_on_point);  // the crosshair moved with its point, not left at the old pixel
 }
 
-// The start-up picture as the program's resources hold it.
-WindowPixels start_picture() {
-  WindowPixels pixels;
-  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), "RVBMP290");
-  BITMAP info = {};
-  if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != sizeof info) return pixels;
-  size_pixels(pixels, info.bmWidth, info.bmHeight);
-  BITMAPINFOHEADER header = bgr_header(pixels);
-  HDC screen = GetDC(nullptr);
-  GetDIBits(screen, bitmap, 0, pixels.height, pixels.bgr.data(), reinterpret_cast<BITMAPINFO*>(&header),
-            DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  DeleteObject(bitmap);
-  return pixels;
-}
-
 // The start-up picture in the middle of the drawing window keeps no piece of
 // the crosshair that stood on it at start, once the pointer has moved off:
 // away from the crosshair's two lines, its box shows the picture's own pixels.
 TEST(ScreenFollowsModel, StartPictureKeepsNoPieceOfTheCrosshair) {
-  WindowPixels picture = start_picture();
+  WindowPixels picture = bitmap_resource_pixels("RVBMP290");
   ASSERT_GT(picture.width, 0);
   int differing = -1, compared = 0;
   int code = harness::run({
