@@ -320,17 +320,15 @@ void look_at_arena(HWND dialog, ArenaSeen& seen) {
 }  // namespace
 
 // An arena of 140 x 100 x 20 m, its floor and ceiling 14 000 m² each: the
-// list shows every figure whole in m²; its rows hold the six-digit figures
-// of ft² as well (the band fields of the dialog's fixed width hold five).
+// list shows every figure whole, the six-digit figures of ft² too.
 TEST(FaceList, AnArenasFiguresStandWhole) {
   struct Case {
     int feet;
     const char *first_row, *face_area, *room_area;
-    bool fields_whole;
   };
   // Metres last: the unit is kept in the history the program writes on its way out.
-  const Case cases[] = {{1, "001\t150694.7\t", "150694.7 ft²", "404723.0 ft²", false},
-                        {0, "001\t14000.0\t", "14000.0 m²", "37600.0 m²", true}};
+  const Case cases[] = {{1, "001\t150694.7\t", "150694.7 ft²", "404723.0 ft²"},
+                        {0, "001\t14000.0\t", "14000.0 m²", "37600.0 m²"}};
   std::vector<ArenaSeen> seen(std::size(cases));
   int32_t unit = g_unit_feet;
   std::vector<std::function<void()>> steps;
@@ -357,8 +355,7 @@ TEST(FaceList, AnArenasFiguresStandWhole) {
     EXPECT_EQ(seen[i].face_area, cases[i].face_area);
     EXPECT_EQ(seen[i].room_area, cases[i].room_area);
     for (const std::string& cut : seen[i].rows_cut) ADD_FAILURE() << cut;
-    if (cases[i].fields_whole)
-      for (const std::string& cut : seen[i].fields_cut) ADD_FAILURE() << cut;
+    for (const std::string& cut : seen[i].fields_cut) ADD_FAILURE() << cut;
   }
 }
 
