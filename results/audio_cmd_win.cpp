@@ -133,7 +133,13 @@ int process_to_file(AudioEngine& e, bool* cancelled) {
   std::vector<int16_t> input;
   int status = wav_read_file(g_audio.input, format, input);
   if (status != WAV_OK) return status;
-  std::vector<int16_t> output(input.size());
+  // A long recording may leave no room for its output beside it.
+  std::vector<int16_t> output;
+  try {
+    output.resize(input.size());
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
   AudioOfflineRun run;
   int threads = int(std::max(1u, std::thread::hardware_concurrency()));
   if (!audio_offline_begin(run, e, input.data(), input.size(), output.data(), threads)) return -2;
