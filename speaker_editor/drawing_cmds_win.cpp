@@ -17,11 +17,10 @@
 #include "framework/ui_seam.h"
 #include "speaker_editor/drawing_file.h"
 #include "speaker_editor/editor_shell_win.h"
+#include "speaker_editor/import_common.h"
 #include "speaker_editor/record_table.h"
 
 namespace {
-
-const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
 
 bool read_chosen(const char* title, const char* filter, const char* initial, std::vector<uint8_t>& data, char* path,
                  size_t capacity) {
@@ -54,7 +53,7 @@ void spked_open_drawing_file() {
   if (!read_chosen("Zeichnung öffnen", "TCF|*.tcf|PVD|*.pvd|", nullptr, data, path, sizeof path)) return;
   if (spked_is_drawing_file(data.data(), data.size())) {
     if (!spked_load_drawing_bytes(data.data(), data.size())) {
-      ui_message_box(MSG_INVALID, nullptr, UI_MB_OK);
+      ui_message_box(SPKED_MSG_INVALID_FILE, nullptr, UI_MB_OK);
       return;
     }
     std::snprintf(g_spked_drawing_name, sizeof g_spked_drawing_name, "%s", path);
@@ -63,7 +62,7 @@ void spked_open_drawing_file() {
   }
   RecordDrawing* list = spked_read_legacy_drawing(data.data(), data.size(), false);
   if (!list) {
-    ui_message_box(MSG_INVALID, nullptr, UI_MB_OK);
+    ui_message_box(SPKED_MSG_INVALID_FILE, nullptr, UI_MB_OK);
     return;
   }
   while (DrawObject* o = list->head) {
@@ -87,7 +86,7 @@ void spked_insert_drawing_file() {
     inserted = true;
   }
   if (!inserted) {
-    ui_message_box(MSG_INVALID, nullptr, UI_MB_OK);
+    ui_message_box(SPKED_MSG_INVALID_FILE, nullptr, UI_MB_OK);
     return;
   }
   g_modified = 1;

@@ -11,6 +11,7 @@
 #include "cad/view.h"
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
+#include "speaker_editor/import_common.h"
 #include "speaker_editor/record_table.h"
 #include "speakers/legacy_drawing.h"
 
@@ -20,7 +21,6 @@ char g_spked_drawing_name[SPKED_DRAWING_NAME_CHARS];
 
 namespace {
 
-const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
 constexpr size_t LEGACY_ID_BYTES = 32;
 
 enum : size_t {
@@ -115,7 +115,7 @@ DrawObject* object_of_record(const LegacyChunk& c) {
 
 RecordDrawing* fail(RecordDrawing* list, bool tell) {
   if (list) spked_free_drawing(list);
-  if (tell) ui_message_box(MSG_INVALID, nullptr, UI_MB_OK);
+  if (tell) ui_message_box(SPKED_MSG_INVALID_FILE, nullptr, UI_MB_OK);
   return nullptr;
 }
 
