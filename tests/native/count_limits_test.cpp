@@ -27,17 +27,12 @@
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
+#include "tests/native/recorded_messages.h"
 #include "tests/native/run_folder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> g_messages;
-int record_box(const char* text, const char*, unsigned) {
-  g_messages.push_back(text);
-  return UI_IDOK;
-}
 
 std::string folder() {
   static std::string dir = run_folder::fresh("count_limits").string();
@@ -373,7 +368,7 @@ const Limit LIMITS[] = {
 class CountLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui_seams().message_box = record_box;
+    ui_seams().message_box = record_message;
     cad_new_document_hook = new_project;
     new_project();
   }

@@ -19,17 +19,12 @@
 #include "speakers/speaker_db.h"
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
+#include "tests/native/recorded_messages.h"
 #include "tests/native/run_folder.h"
 
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-
-std::vector<std::string> g_messages;
-int record_box(const char* text, const char*, unsigned) {
-  g_messages.push_back(text);
-  return UI_IDOK;
-}
 
 void new_project() {
   obj_free_all();
@@ -148,7 +143,7 @@ int ask_type(PlacedSpeaker*, char* type_name) {
 class EaseExchange : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui_seams().message_box = record_box;
+    ui_seams().message_box = record_message;
     g_messages.clear();
     g_speaker_screen = SpeakerScreen{nullptr, nullptr};
     new_project();

@@ -14,14 +14,9 @@
 #include "cad/cad_state.h"
 #include "cad/obj_store.h"
 #include "framework/ui_seam.h"
+#include "tests/native/recorded_messages.h"
 
 namespace {
-
-std::vector<std::string> g_messages;
-int recording_box(const char* text, const char*, unsigned) {
-  g_messages.push_back(text);
-  return UI_IDOK;
-}
 
 MaterialRecord make_record(const char* name, float alpha) {
   MaterialRecord record{};
@@ -59,7 +54,7 @@ class MaterialFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_messages.clear();
-    ui_seams().message_box = recording_box;
+    ui_seams().message_box = record_message;
     std::memset(&g_absorber_db, 0, sizeof g_absorber_db);
     g_absorber_db_path[0] = 0;
     path_ = ::testing::TempDir() + "material_test.oab";

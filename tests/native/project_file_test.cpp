@@ -30,15 +30,10 @@
 #include "speakers/speaker_model.h"
 #include "speakers/speaker_record.h"
 #include "tests/native/damaged_map.h"
+#include "tests/native/recorded_messages.h"
 #include "tests/native/run_folder.h"
 
 namespace {
-
-std::vector<std::string> g_messages;
-int record_box(const char* text, const char*, unsigned) {
-  g_messages.push_back(text);
-  return UI_IDOK;
-}
 
 void new_project() {
   obj_free_all();
@@ -204,7 +199,7 @@ std::vector<uint8_t> live_bytes() {
 class ProjectFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui_seams().message_box = record_box;
+    ui_seams().message_box = record_message;
     g_messages.clear();
     cad_new_document_hook = new_project;
     new_project();

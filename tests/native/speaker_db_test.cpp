@@ -13,17 +13,12 @@
 #include "speakers/legacy_drawing.h"
 #include "speakers/speaker_codec.h"
 #include "speakers/speaker_model.h"
+#include "tests/native/recorded_messages.h"
 #include "tests/native/run_folder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> g_messages;
-int record_message(const char* text, const char*, unsigned) {
-  g_messages.push_back(text);
-  return UI_IDOK;
-}
 
 void put_u32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));

@@ -15,6 +15,7 @@
 #include "speaker_editor/record_table.h"
 #include "speakers/speaker_codec.h"
 #include "speakers/speaker_db.h"
+#include "tests/native/recorded_messages.h"
 #include "tests/native/run_folder.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> g_messages;
-int record_message(const char* text, const char*, unsigned) {
-  g_messages.push_back(text);
-  return UI_IDOK;
-}
 
 SpeakerRecord make_record(const char* name, uint8_t fill) {
   SpeakerRecord r{};

@@ -10,14 +10,9 @@
 
 #include "framework/ui_seam.h"
 #include "speakers/speaker_record.h"
+#include "tests/native/recorded_messages.h"
 
 namespace {
-
-std::vector<std::string> g_messages;
-int record_message(const char* text, const char*, unsigned) {
-  g_messages.push_back(text);
-  return UI_IDOK;
-}
 
 class TextImport : public ::testing::Test {
  protected:
