@@ -160,13 +160,7 @@ bool profile_decode(const uint8_t* data, size_t size, AudioProfile& out) {
 bool profile_write_file(const char* path, const AudioProfile& p) {
   ByteWriter bytes;
   profile_encode(p, bytes);
-  std::remove(path);
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.buffer().data(), 1, bytes.buffer().size(), f) == bytes.buffer().size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::remove(path);
-  return ok;
+  return le_write_file_safely(path, bytes.buffer().data(), bytes.buffer().size(), nullptr, 0) == LE_SAVED;
 }
 
 void profile_temp_name(char* out, size_t size, const char* folder, uint32_t ticks) {

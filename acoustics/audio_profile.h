@@ -59,8 +59,8 @@ bool profile_has_identification(const uint8_t* data, size_t size);
 // number are dropped. False when the data is shorter than the header.
 bool profile_decode(const uint8_t* data, size_t size, AudioProfile& out);
 
-// Writes the whole file and checks every step; false when anything failed
-// (a half-written file is removed).
+// Writes the whole file through the safe writer; false when anything failed
+// (an old file under the name then stays as it was).
 bool profile_write_file(const char* path, const AudioProfile& p);
 // Start-up folder + the tick count + ".tmp", with a separator between.
 void profile_temp_name(char* out, size_t size, const char* folder, uint32_t ticks);
