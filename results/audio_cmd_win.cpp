@@ -399,13 +399,12 @@ void cmd_choose_profile() {
   file_ext_ensure(path, sizeof path, ".OAP");
   remember_folder();
   std::vector<uint8_t> bytes;
-  if (!le_read_file(path, bytes, PROFILE_MAX_BYTES) || bytes.size() < size_t(PROFILE_HEADER_BYTES) ||
-      !profile_has_identification(bytes.data(), bytes.size())) {
+  AudioProfile profile;
+  if (!le_read_file(path, bytes, PROFILE_MAX_BYTES) || !profile_has_identification(bytes.data(), bytes.size()) ||
+      !profile_decode(bytes.data(), bytes.size(), profile)) {
     show("Ungültige Datei, kann nicht geladen werden", nullptr, UI_MB_OK);
     return;
   }
-  AudioProfile profile;
-  profile_decode(bytes.data(), bytes.size(), profile);
   if (ui_message_box(profile.description.c_str(), "Beschreibung", UI_MB_OKCANCEL) == UI_IDOK) audio_set_profile_path(path);
 }
 
