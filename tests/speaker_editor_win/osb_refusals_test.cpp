@@ -96,15 +96,33 @@ std::function<bool()> script(std::vector<std::function<bool()>> stages) {
   };
 }
 
+// A half-sphere GDF file of 5-degree steps with `rows` of its 37 rows.
+std::vector<uint8_t> gdf_bytes(int rows) {
+  std::string text = "Device Name GDF1\r\nManufacturer Testwerk\r\n# Frequency Band Section\r\nSphere Size Half\r\n"
+                     "Frequency (Hz) 1000\r\nSensitivity (1W-1M) 92\r\nPhi Inc 5\r\nTheta Inc 5\r\n";
+  char number[16];
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < 37; ++k) {
+      std::snprintf(number, sizeof number, "%.1f%s", 0.4 * k + 0.05 * r, k < 36 ? " " : "\r\n");
+      text += number;
+    }
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // Each refused import tells why, and the table stays as it was.
 TEST(OsbRefusals, RefusedImportsSayWhy) {
   const std::string folder = run_folder::fresh("osb_refused_imports").string();
   const std::string empty_lsp = folder + "\\LEER.LSP", short_lsp = folder + "\\KURZ.LSP";
   const std::string spk = folder + "\\OHNELOB.SPK", parameters = folder + "\\P100.SPK";
+  const std::string cut_gdf = folder + "\\HALB.GDF", foreign_gdf = folder + "\\FREMD.GDF";
   write(empty_lsp, {});
   write(short_lsp, std::vector<uint8_t>(4095, 0));
   write(spk, std::vector<uint8_t>(10520, 0));
   write(parameters, std::vector<uint8_t>(100, 0));
+  write(cut_gdf, gdf_bytes(20));
+  std::vector<uint8_t> foreign(3000);
+  for (size_t i = 0; i < foreign.size(); ++i) foreign[i] = uint8_t(i * 7919 >> 3);
+  write(foreign_gdf, foreign);
   struct Case {
     const char* what;
     std::function<void()> start;
@@ -144,6 +162,18 @@ TEST(OsbRefusals, RefusedImportsSayWhy) {
          post_command(CMD_OSB_EDIT_IMPORT_ACOUSTACADD);
        },
        INVALID + "Die AcoustaCadd-Parameterdatei ist zu kurz (100 statt mindestens 256 Bytes)."},
+      {"GDF file cut after 20 of its 37 rows",
+       [&] {
+         answer_file_dialog(cut_gdf);
+         post_command(CMD_OSB_EDIT_IMPORT_GDF);
+       },
+       "Falsche Zeilenzahl"},
+      {"GDF file of other bytes",
+       [&] {
+         answer_file_dialog(foreign_gdf);
+         post_command(CMD_OSB_EDIT_IMPORT_GDF);
+       },
+       "Frequenzbandabschnitt fehlt"},
   };
   answer_password("pw");
   std::vector<std::vector<std::string>> said(std::size(cases));
@@ -457,6 +487,58 @@ TEST(OsbRefusals, CharacteristicsOkKeepsWhatWasNotChanged) {
       EXPECT_STREQ(after[i].record_key, "pw");  // OK did store the record
     }
   }
+}
+
+// OK on a power of -50 W, then on a sensitivity of 1e9 dB, names the field
+// and keeps the dialog open; the numbers typed over then are taken.
+TEST(OsbRefusals, CharacteristicsOkRefusesWhatNoLoudspeakerCanHave) {
+  const std::string file = run_folder::fresh("osb_characteristics_range").string() + "\\BEREICH.OSB";
+  const SpeakerRecord stored = rounded_record("KUGEL12", 89.79f, 12);
+  write(file, database({stored}));
+  answer_password("pw");
+  auto type_and_ok = [](std::vector<std::pair<int, const char*>> texts) {
+    HWND dialog = own_dialog::shown("Lautsprecher Kenndaten");
+    if (!dialog) return false;
+    for (const auto& [id, text] : texts) SetDlgItemTextA(dialog, id, text);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_OK, BN_CLICKED), 0);
+    return true;
+  };
+  SpeakerRecord after{};
+  int modified = -1;
+  std::vector<std::string> said;
+  int code = run({
+      [&] {
+        answer_file_dialog(file);
+        post_command(CMD_OSB_DATABASE_OPEN);
+      },
+      [&] {
+        g_spked_modified = 0;
+        g_real_boxes = true;
+        g_boxes.clear();
+        g_dialog_answer = script({
+            [&] { return type_and_ok({{IDC_SPEAKER_POWER_250, "-50"}}); },
+            [&] {
+              return g_boxes.size() == 1 &&
+                     type_and_ok({{IDC_SPEAKER_POWER_250, "150"}, {IDC_SPEAKER_SENSITIVITY_1K, "1e9"}});
+            },
+            [&] { return g_boxes.size() == 2 && type_and_ok({{IDC_SPEAKER_SENSITIVITY_1K, "95"}}); },
+        });
+        post_command(CMD_OSB_EDIT_CHARACTERISTICS);
+      },
+      [&] {
+        ASSERT_TRUE(spked_decode_slot(0, after));
+        modified = g_spked_modified;
+        said = box_texts();
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(said, (std::vector<std::string>{"Nennleistung [W] 250 Hz: nur größer 0 bis 100000 gültig",
+                                            "Empfindlichkeit [dB/1W/1m] 1 kHz: nur von 40...150 gültig"}));
+  EXPECT_EQ(after.rated_power[1], 150.0f);
+  EXPECT_EQ(after.sensitivity[3], 95.0f);
+  EXPECT_EQ(after.rated_power[0], stored.rated_power[0]);  // not typed over: as stored
+  EXPECT_EQ(after.sensitivity[0], stored.sensitivity[0]);
+  EXPECT_EQ(modified, 1);
 }
 
 // The session password field takes 20 characters, as its prompt says, and
