@@ -136,6 +136,35 @@ TEST_F(Echogram, PeakAndEarlyWindowsEndJustBeforeTheirEdge) {
   }
 }
 
+// Each band's 5 ms peak window and 35 ms early window start at that band's
+// own first arrival. The first path is 80 dB loud in 125 Hz but too weak in
+// the upper three bands (17 dB, below 80 - 60) to be their first arrival:
+// theirs is the 30 ms path, so the 33 ms path is their peak and the 50 ms
+// path still early, while the lower bands' windows end at 15 and 45 ms.
+TEST_F(Echogram, EachBandsWindowsStartAtItsOwnFirstArrival) {
+  add_path({10.0f, 0, DIRECT, {1e8f, 1e6f, 1e6f, 1e6f, 50.0f, 50.0f, 50.0f}});
+  add_path({30.0f, 1e5f, DIRECT});
+  add_path({33.0f, 1e6f, DIRECT});
+  add_path({50.0f, 1e4f, DIRECT});
+  add_path({70.0f, 1e3f, DIRECT});
+  etc_build_from_paths(e, field, decay, paths);
+  struct Band {
+    float first, peak_db;
+    double early;
+  };
+  const Band lower[4] = {{10, 80, 1e8 + 1e5 + 1e6}, {10, 60, 1e6 + 1e5 + 1e6}, {10, 60, 1e6 + 1e5 + 1e6},
+                         {10, 60, 1e6 + 1e5 + 1e6}};
+  const Band upper = {30, 60, 50 + 1e5 + 1e6 + 1e4};
+  for (int b = 0; b < 7; ++b) {
+    const Band& expected = b < 4 ? lower[b] : upper;
+    EXPECT_FLOAT_EQ(e.first_arrival[b], expected.first) << b;
+    EXPECT_NEAR(e.peak_5ms[b], expected.peak_db, 1e-5) << b;
+    EXPECT_NEAR(e.early[b], 10.0 * std::log10(expected.early), 1e-4) << b;
+  }
+  EXPECT_FLOAT_EQ(e.first_arrival[7], 10.0f);
+  EXPECT_NEAR(e.peak_5ms[7], (80.0 + 3 * 60.0 + 3 * 60.0) / 7, 1e-4);
+}
+
 TEST_F(Echogram, ArrivalsAtOneTimeHaveNoWidth) {
   add_path({20.0f, 100.0f, DIRECT});
   add_path({20.0f, 50.0f, DIRECT});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "acoustic_model.h"
 
@@ -255,6 +256,48 @@ TEST_F(PointResponse, LaterMuchStrongerArrivalBecomesTheFirst) {
   EXPECT_NEAR(b.first_time, 30.0 / 343.0, 1e-6);
   // The weak early arrival lies before the window start but inside its 36 ms.
   EXPECT_NEAR(b.summed - 1.0, 1e4 + 2e8 / 900.0, 1.0);
+}
+
+// Each band sums what arrives within 36 ms of its own first arrival. Three
+// loudspeakers 1, 5 and 16 m from the receiver: the one at 5 m is so loud
+// in the upper three bands (1e8) that it becomes their first arrival, so
+// the one at 16 m (32 ms after it, 44 ms after the nearest) falls inside
+// their window and outside that of the lower four bands. In every mode it
+// changes the upper bands' sums and none of the lower ones'.
+TEST_F(PointResponse, EachBandSumsWithinItsOwnFirstArrivalsWindow) {
+  m.flat_type();
+  m.speaker(1, 0, 0, 1e4f);
+  DrawObject* loud = m.speaker(5, 0, 0, 1e4f);
+  for (int b = 4; b < 7; ++b) speaker_of(loud).intensity[b] = 1e8f;
+  // The summed values of every band, in each summation mode.
+  auto sums = [&](int mode) {
+    auto r = run(0, mode);
+    r->compute(0, 0, 0);
+    std::vector<float> summed;
+    for (const ArrivalBand& band : r->buffer.bands) summed.push_back(band.summed);
+    return summed;
+  };
+  {
+    auto r = run(0, 1);
+    r->compute(0, 0, 0);
+    for (int b = 0; b < 7; ++b)
+      EXPECT_NEAR(r->buffer.bands[b].first_time, (b < 4 ? 1.0 : 5.0) / 343.0, 1e-7) << b;
+  }
+  std::vector<float> two[3] = {sums(1), sums(2), sums(3)};
+  m.speaker(16, 0, 0, 1e6f);
+  std::vector<float> three[3] = {sums(1), sums(2), sums(3)};
+  auto v = [](int b, double d, double intensity) { return std::pow(AIR[b], d) * intensity / (d * d); };
+  for (int b = 0; b < 7; ++b) {
+    bool upper = b >= 4;
+    double expected = 1.0 + v(b, 1, 1e4) + v(b, 5, upper ? 1e8 : 1e4) + (upper ? v(b, 16, 1e6) : 0.0);
+    EXPECT_NEAR(three[0][size_t(b)], expected, expected * 2e-6) << b;
+    for (int mode = 1; mode <= 3; ++mode) {
+      if (upper)
+        EXPECT_NE(three[mode - 1][size_t(b)], two[mode - 1][size_t(b)]) << "mode " << mode << " band " << b;
+      else
+        EXPECT_EQ(three[mode - 1][size_t(b)], two[mode - 1][size_t(b)]) << "mode " << mode << " band " << b;
+    }
+  }
 }
 
 TEST_F(PointResponse, OneFaceShadowsTheDirectSound) {
