@@ -69,7 +69,6 @@ struct EtcDisplay {
   double step;
   int printing;
   Marker marker;
-  EtcFigureTexts figures;  // as last drawn
 };
 EtcDisplay g_etc = {};
 EtcProfileSave g_profile_save = ETC_WITH_PROFILE_SAVE;
@@ -259,13 +258,9 @@ void draw_axes(const EchogramBuffer& e, const Plot& p) {
 void draw_values(const EchogramBuffer& e, const Plot& p) {
   int b = band();
   int centre = (p.left + p.right) / 2;
-  EtcFigureTexts& f = g_etc.figures;
-  std::snprintf(f.direct_reverberant, sizeof f.direct_reverberant, "Ld-Lr : %1.1f dB", double(etc_direct_reverberant(e, b)));
-  std::snprintf(f.rt60, sizeof f.rt60, "RT 60 : %1.1f s", double(e.decay_time[b]));
-  std::snprintf(f.alcons, sizeof f.alcons, "Alcons : %1.1f %%", double(etc_alcons(e, b)));
-  text_at(p.left, p.top - 20, f.direct_reverberant);
-  text_at(centre - 40, p.top - 20, f.rt60);
-  text_at(p.right - 112, p.top - 20, f.alcons);
+  format_at(p.left, p.top - 20, "Ld-Lr : %1.1f dB", double(etc_direct_reverberant(e, b)));
+  format_at(centre - 40, p.top - 20, "RT 60 : %1.1f s", double(e.decay_time[b]));
+  format_at(p.right - 112, p.top - 20, "Alcons : %1.1f %%", double(etc_alcons(e, b)));
   text_at(p.left, p.top - 58, "Orvante Planning Engine ");
   gfx_set_text_style("Arial", TEXT_HEIGHT, 0, 0, COLOUR_BLACK, COLOUR_WHITE, TRANSPARENT);
   gfx_draw_text(centre - 300, p.top - 58, centre + 300, p.top - 40, project_name(), DT_SINGLELINE | DT_NOCLIP | DT_CENTER);
@@ -670,7 +665,6 @@ HWND etc_window() { return g_etc.result.window; }
 bool etc_is_echogram() { return g_etc.echogram != 0; }
 int etc_selected_path() { return g_etc.selected; }
 int etc_band() { return band(); }
-const EtcFigureTexts& etc_figure_texts() { return g_etc.figures; }
 HWND etc_path_bar() { return g_etc.bar; }
 
 HWND etc_control(int id) {

@@ -43,15 +43,6 @@ void etc_draw_path_info(int redraw_marker);
 void profile_save();
 void profile_write_temp_and_play();
 
-// The figures line of the echogram as last drawn: Ld-Lr, RT 60 and Alcons of
-// the chosen band, each as the text the window shows.
-struct EtcFigureTexts {
-  char direct_reverberant[40];
-  char rt60[40];
-  char alcons[40];
-};
-const EtcFigureTexts& etc_figure_texts();
-
 // For tests: the open window (null while none), a control, the selection.
 HWND etc_window();
 bool etc_is_echogram();

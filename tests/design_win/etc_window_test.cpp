@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "results/etc_window_win.h"
 #include "tests/design_win/refl_steps.h"
 #include "tests/native/run_folder.h"
+#include "tests/win_harness/drawn_text.h"
 
 namespace {
 
@@ -211,9 +213,13 @@ const FigureCase FIGURE_CASES[] = {
 };
 constexpr size_t FIGURE_CASE_COUNT = sizeof FIGURE_CASES / sizeof FIGURE_CASES[0];
 
+// The line of figures sits 20 pixels above the plot frame, which starts 60
+// pixels below the top of the window.
+constexpr int FIGURES_LINE_Y = 60 - 20;
+
 struct ShownFigures {
   int band;
-  std::string direct_reverberant, rt60, alcons;
+  std::vector<std::string> drawn;  // each text drawn on the figures line, once
 };
 std::vector<ShownFigures> g_figures;
 
@@ -233,15 +239,24 @@ void hand_the_echogram_its_figures() {
   }
 }
 
-void choose_band(int band) { SendMessageA(win_main_window(), WM_COMMAND, ETC_ID_BAND_FIRST + band, 0); }
+// The band chosen, the texts drawn from now on recorded afresh.
+void choose_band(int band) {
+  drawn_text::g_texts.clear();
+  SendMessageA(win_main_window(), WM_COMMAND, ETC_ID_BAND_FIRST + band, 0);
+}
 
-// Band i chosen and drawn: its figures as the window keeps them, then the
-// next band, or "<-" after the last.
+// Band i chosen and drawn: the figures it drew, then the next band, or "<-"
+// after the last.
 dialog_script::Step read_figures_of_case(size_t i) {
   return when([i] { return in_echogram() && etc_band() == FIGURE_CASES[i].band; },
               [i] {
-                const EtcFigureTexts& f = etc_figure_texts();
-                g_figures.push_back({etc_band(), f.direct_reverberant, f.rt60, f.alcons});
+                UpdateWindow(etc_window());
+                ShownFigures shown{etc_band(), {}};
+                for (const drawn_text::Text& t : drawn_text::g_texts)
+                  if (t.y == FIGURES_LINE_Y &&
+                      std::find(shown.drawn.begin(), shown.drawn.end(), t.text) == shown.drawn.end())
+                    shown.drawn.push_back(t.text);
+                g_figures.push_back(shown);
                 if (i + 1 < FIGURE_CASE_COUNT)
                   choose_band(FIGURE_CASES[i + 1].band);
                 else
@@ -254,9 +269,12 @@ dialog_script::Step read_figures_of_case(size_t i) {
 // The figures line above the echogram shows Ld-Lr, RT 60 and Alcons of the
 // band chosen, worked from that band's early and late levels and decay time
 // (Alcons = 0.6406 T 10^(Lr/10) / 10^(Le/10), at most 100), for single
-// bands and for all bands, as the window itself keeps the texts it drew.
+// bands and for all bands: the texts the window draws there, read back as
+// they reach the system.
 TEST(EchogramWindow, FiguresLineShowsTheChosenBandsLdLrRt60AndAlcons) {
   g_figures.clear();
+  drawn_text::Recording recording;
+  ASSERT_TRUE(recording.recording());
   int code = harness::run({[&] {
     std::string path = std::string(win_start_directory()) + "\\BEISPIEL.OPR";
     ASSERT_EQ(proj_load(path.c_str()), 1) << path;
@@ -280,8 +298,6 @@ TEST(EchogramWindow, FiguresLineShowsTheChosenBandsLdLrRt60AndAlcons) {
     const FigureCase& c = FIGURE_CASES[i];
     SCOPED_TRACE(testing::Message() << "band " << c.band);
     EXPECT_EQ(g_figures[i].band, c.band);
-    EXPECT_EQ(g_figures[i].direct_reverberant, c.direct_reverberant);
-    EXPECT_EQ(g_figures[i].rt60, c.rt60);
-    EXPECT_EQ(g_figures[i].alcons, c.alcons);
+    EXPECT_EQ(g_figures[i].drawn, (std::vector<std::string>{c.direct_reverberant, c.rt60, c.alcons}));
   }
 }
