@@ -135,24 +135,48 @@ bool profile_has_identification(const uint8_t* data, size_t size) {
   return size >= PROFILE_IDENT_BYTES && std::memcmp(data, PROFILE_IDENT, n) == 0 && data[n] == 0;
 }
 
+namespace {
+
+// A trailer holds its seven band values in floats 1 to 7; the first and the
+// last three, where an arrival keeps its delay and direction, are zero.
+bool is_trailer(const uint8_t* r) {
+  for (int i : {0, 8, 9, 10})
+    if (le_get_u32(r + 4 * i) != 0) return false;
+  return true;
+}
+
+// The records after the header are the stated arrivals and at most three
+// trailers, each whole: anything else is a damaged file.
+bool records_fit(const uint8_t* data, size_t size, int32_t stated) {
+  size_t body = size - PROFILE_HEADER_BYTES;
+  if (stated < 0 || body % PROFILE_RECORD_BYTES != 0) return false;
+  size_t records = body / PROFILE_RECORD_BYTES;
+  if (size_t(stated) > records || records - size_t(stated) > size_t(PROFILE_MAX_TRAILERS)) return false;
+  for (size_t t = size_t(stated); t < records; ++t)
+    if (!is_trailer(data + PROFILE_HEADER_BYTES + t * PROFILE_RECORD_BYTES)) return false;
+  return true;
+}
+
+}  // namespace
+
 bool profile_decode(const uint8_t* data, size_t size, AudioProfile& out) {
   out = AudioProfile{};
   if (size < size_t(PROFILE_HEADER_BYTES)) return false;
+  int32_t stated = int32_t(le_get_u32(data + 120));
+  if (!records_fit(data, size, stated)) return false;
   const char* description = reinterpret_cast<const char*>(data + PROFILE_IDENT_BYTES);
   out.description.assign(description, strnlen(description, PROFILE_DESCRIPTION_BYTES - 1));
   out.angle = le_get_f32(data + 124);
   size_t records = (size - PROFILE_HEADER_BYTES) / PROFILE_RECORD_BYTES;
-  // The count is signed in the file; a negative one holds nothing.
-  int32_t stated = int32_t(le_get_u32(data + 120));
-  size_t count = stated < 0 ? 0 : std::min<size_t>({size_t(stated), size_t(PROFILE_MAX_IMPULSES), records});
+  size_t count = std::min<size_t>(size_t(stated), size_t(PROFILE_MAX_IMPULSES));
   const uint8_t* r = data + PROFILE_HEADER_BYTES;
   for (size_t i = 0; i < count; ++i, r += PROFILE_RECORD_BYTES) {
     ProfileImpulse impulse{le_get_f32(r), le_get_f32(r + 4), {le_get_f32(r + 32), le_get_f32(r + 36), le_get_f32(r + 40)}};
     if (usable(impulse.delay_ms) && usable(impulse.amplitude)) out.impulses.push_back(impulse);
   }
-  size_t trailers = std::min<size_t>(records - count, PROFILE_MAX_TRAILERS);
-  out.trailer_count = int(trailers);
-  for (size_t t = 0; t < trailers; ++t, r += PROFILE_RECORD_BYTES)
+  r = data + PROFILE_HEADER_BYTES + size_t(stated) * PROFILE_RECORD_BYTES;
+  out.trailer_count = int(records - size_t(stated));
+  for (int t = 0; t < out.trailer_count; ++t, r += PROFILE_RECORD_BYTES)
     for (int b = 0; b < OCTAVE_BANDS; ++b) out.trailers[t][b] = le_get_f32(r + 4 + 4 * b);
   return true;
 }
@@ -160,13 +184,7 @@ bool profile_decode(const uint8_t* data, size_t size, AudioProfile& out) {
 bool profile_write_file(const char* path, const AudioProfile& p) {
   ByteWriter bytes;
   profile_encode(p, bytes);
-  std::remove(path);
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.buffer().data(), 1, bytes.buffer().size(), f) == bytes.buffer().size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::remove(path);
-  return ok;
+  return le_write_file_safely(path, bytes.buffer().data(), bytes.buffer().size(), nullptr, 0) == LE_SAVED;
 }
 
 void profile_temp_name(char* out, size_t size, const char* folder, uint32_t ticks) {

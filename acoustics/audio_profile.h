@@ -54,13 +54,15 @@ void profile_build_temp(const DrawObject* objects, const EchogramBuffer& e, Audi
 void profile_encode(const AudioProfile& p, ByteWriter& out);
 // The identification of a profile header (at least 40 bytes).
 bool profile_has_identification(const uint8_t* data, size_t size);
-// Header, at most 10000 impulse records that the data holds, then up to
-// three trailers. Records whose delay or amplitude is negative or not a
-// number are dropped. False when the data is shorter than the header.
+// Header, the stated impulse records (the first 10000 of them taken), then
+// up to three trailers. Records whose delay or amplitude is negative or not a
+// number are dropped. False for a damaged file: shorter than the header, a
+// negative count, records that do not fit the data whole, or more than
+// three records after the stated ones, or ones that are no trailers.
 bool profile_decode(const uint8_t* data, size_t size, AudioProfile& out);
 
-// Writes the whole file and checks every step; false when anything failed
-// (a half-written file is removed).
+// Writes the whole file through the safe writer; false when anything failed
+// (an old file under the name then stays as it was).
 bool profile_write_file(const char* path, const AudioProfile& p);
 // Start-up folder + the tick count + ".tmp", with a separator between.
 void profile_temp_name(char* out, size_t size, const char* folder, uint32_t ticks);

@@ -40,9 +40,11 @@ int check_format(const WavFormat& f) {
 
 // The samples of a "data" chunk whose body starts at `body`; a length
 // beyond the end of the file gives what the file holds.
-int read_samples(const uint8_t* data, size_t size, size_t body, size_t length, std::vector<int16_t>& samples) {
+int read_samples(const uint8_t* data, size_t size, size_t body, size_t length, std::vector<int16_t>& samples,
+                 bool* data_cut) {
   size_t available = size - body;
   size_t bytes = length < available ? length : available;
+  if (data_cut) *data_cut = length > available;
   samples.resize(bytes / 2);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(le_get_u16(data + body + 2 * i));
   return samples.empty() ? WAV_CANNOT_READ : WAV_OK;
@@ -56,8 +58,9 @@ WavFormat wav_mono16(uint32_t rate) { return WavFormat{WAV_TAG_PCM, 1, rate, rat
 
 uint32_t wav_frame_bytes(uint16_t channels, uint16_t bits) { return uint32_t(channels) * ((uint32_t(bits) + 7) / 8); }
 
-int wav_decode(const uint8_t* data, size_t size, WavFormat& format, std::vector<int16_t>& samples) {
+int wav_decode(const uint8_t* data, size_t size, WavFormat& format, std::vector<int16_t>& samples, bool* data_cut) {
   samples.clear();
+  if (data_cut) *data_cut = false;
   if (size < 12 || !tag_is(data, "RIFF") || !tag_is(data + 8, "WAVE")) return WAV_CANNOT_READ;
   bool have_format = false;
   size_t pos = 12;
@@ -74,7 +77,7 @@ int wav_decode(const uint8_t* data, size_t size, WavFormat& format, std::vector<
       if (status != WAV_OK) return status;
     } else if (tag_is(chunk, "data")) {
       if (!have_format) return WAV_CANNOT_READ;
-      return read_samples(data, size, body, length, samples);
+      return read_samples(data, size, body, length, samples, data_cut);
     }
     if (length > available) return WAV_CANNOT_READ;
     pos = body + length + (length & 1);  // chunks are padded to even sizes
@@ -102,12 +105,13 @@ void wav_encode(const WavFormat& f, const int16_t* samples, size_t count, ByteWr
   for (size_t i = 0; i < count; ++i) out.i16(samples[i]);
 }
 
-int wav_read_file(const char* path, WavFormat& format, std::vector<int16_t>& samples) {
+int wav_read_file(const char* path, WavFormat& format, std::vector<int16_t>& samples, bool* data_cut) {
   samples.clear();
+  if (data_cut) *data_cut = false;
   try {
     std::vector<uint8_t> bytes;
     if (!le_read_file(path, bytes, WAV_MAX_FILE_BYTES)) return WAV_CANNOT_READ;
-    return wav_decode(bytes.data(), bytes.size(), format, samples);
+    return wav_decode(bytes.data(), bytes.size(), format, samples, data_cut);
   } catch (const std::bad_alloc&) {
     samples.clear();
     return WAV_CANNOT_READ;

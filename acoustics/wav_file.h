@@ -33,12 +33,13 @@ WavFormat wav_mono16(uint32_t rate);
 // Bytes per sample frame: every channel's sample in whole bytes.
 uint32_t wav_frame_bytes(uint16_t channels, uint16_t bits);
 // WAV_OK with the samples of a 16-bit mono PCM file; a data chunk longer
-// than the file gives what the file holds. Chunks other than "fmt " and
-// "data" are stepped over (odd sizes with their pad byte). A format whose
-// fields disagree, a rate outside WAV_MIN_RATE..WAV_MAX_RATE or a file
-// without a sample is WAV_CANNOT_READ; a sound one of another kind
-// WAV_NOT_MONO16.
-int wav_decode(const uint8_t* data, size_t size, WavFormat& format, std::vector<int16_t>& samples);
+// than the file gives what the file holds, and sets *data_cut when given.
+// Chunks other than "fmt " and "data" are stepped over (odd sizes with their
+// pad byte). A format whose fields disagree, a rate outside
+// WAV_MIN_RATE..WAV_MAX_RATE or a file without a sample is WAV_CANNOT_READ;
+// a sound one of another kind WAV_NOT_MONO16.
+int wav_decode(const uint8_t* data, size_t size, WavFormat& format, std::vector<int16_t>& samples,
+               bool* data_cut = nullptr);
 // A 16-byte "fmt " chunk of the format's tag, channels, rate and bits, its
 // block align and byte rate worked out from them, and the samples as 16-bit.
 void wav_encode(const WavFormat& format, const int16_t* samples, size_t count, ByteWriter& out);
@@ -47,7 +48,7 @@ void wav_encode(const WavFormat& format, const int16_t* samples, size_t count, B
 // output and the written image fit a 32-bit program together.
 constexpr size_t WAV_MAX_FILE_BYTES = 256u * 1024u * 1024u;
 // wav_decode on a whole file; WAV_CANNOT_READ when it cannot be read.
-int wav_read_file(const char* path, WavFormat& format, std::vector<int16_t>& samples);
+int wav_read_file(const char* path, WavFormat& format, std::vector<int16_t>& samples, bool* data_cut = nullptr);
 // Writes the file beside its old one first and puts it in place only when
 // every byte reached the disk: false leaves the old file as it was.
 bool wav_write_file(const char* path, const WavFormat& format, const int16_t* samples, size_t count);

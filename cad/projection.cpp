@@ -87,63 +87,111 @@ void project_nodes(const WorldPoint* nodes, uint32_t count) {
   }
 }
 
-constexpr double HORIZON_STEP = 0.0872664626;  // 5 degrees
+// The fisheye pictures a straight edge as a curve. An edge is drawn in
+// pieces short enough that none strays more than a quarter pixel from that
+// curve, so that faces meeting along a line (one edge of the one, two of the
+// other) meet on the screen too. Where the polygon goes behind the eye and
+// comes back, the line between the two cuts lies in the eye plane: its curve
+// is the rim of the picture.
+constexpr double BEND_TOLERANCE = 0.25;   // pixels
+constexpr double BEND_MAX_TURN = 0.5236;  // 30 degrees: longer pieces are split whatever their midpoint
+constexpr int BEND_MAX_DEPTH = 10;
+
+struct EyeDirection {
+  double x, y, z;
+};
+
+EyeDirection direction_of(const WorldPoint& e) {
+  double len = std::sqrt(double(e.x) * e.x + double(e.y) * e.y + double(e.z) * e.z);
+  if (!(len > 0.0)) return EyeDirection{0, 0, 0};
+  return EyeDirection{e.x / len, e.y / len, e.z / len};
+}
+
+struct FisheyePixel {
+  double x, y;
+};
+
+FisheyePixel fisheye_pixel(double ex, double ey, double ez) {
+  double q = ex * ex + ey * ey;
+  double r = std::sqrt(q + 1e-6 + ez * ez);
+  double theta = std::acos(ez / r);
+  double k = theta / std::sqrt(q + 1e-6);
+  return FisheyePixel{g_eye_focal * k * ex + g_eye_centre_x, g_eye_centre_y - g_eye_focal * k * ey};
+}
+
+FisheyePixel fisheye_pixel(const EyeDirection& d) { return fisheye_pixel(d.x, d.y, d.z); }
 
 // One polygon walk of the eye view: from the code 0 at start to the next
 // code 2, cut at the eye plane. Returns the number of points written.
-// Where the polygon goes behind the eye and comes back, its outline follows
-// the rim of the fisheye picture (the eye plane) from the one cut to the
-// other: a straight chord between them would cut a wedge out of the picture.
 struct ClipWalk {
   int count = 0;
   bool with_depth = false;
   bool overflow = false;  // more points than the buffer holds: the polygon is refused
-  bool behind = false;    // left the eye's side at exit_cut and not yet back
-  WorldPoint exit_cut{};
-  bool began_behind = false;  // the first point written is where it came in
-  WorldPoint first_entry{};
-  void add(const WorldPoint& e) {
+  int bend_budget = 0;    // points the bends may take without crowding out the corners and cuts
+  WorldPoint first{}, last{};
+  void put(const WorldPoint& e) {
     if (count >= MAX_POLYGON_POINTS) {
       overflow = true;
       return;
     }
     g_polygon_points[count++] = render_project_fisheye(e);
+  }
+  void add(const WorldPoint& e) {
+    if (count == 0)
+      first = e;
+    else
+      bend(last, e);
+    put(e);
+    last = e;
     if (with_depth) {
       int32_t d = truncate_depth(1000.0 * e.z);
       if (d > g_polygon_depth_max) g_polygon_depth_max = d;
       if (d < g_polygon_depth_min) g_polygon_depth_min = d;
     }
   }
-  // The rim between two cuts, the short way round: the way the straight cut
-  // line between them turns as seen from the eye.
-  void add_rim(const WorldPoint& from, const WorldPoint& to) {
-    double start = std::atan2(double(from.y), double(from.x));
-    double turn = std::atan2(double(from.x) * to.y - double(from.y) * to.x, double(from.x) * to.x + double(from.y) * to.y);
-    int steps = static_cast<int>(std::fabs(turn) / HORIZON_STEP);
-    for (int k = 1; k <= steps; ++k) {
-      double a = start + turn * k / (steps + 1);
-      add(WorldPoint{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0.0f});
-    }
-  }
-  void leave(const WorldPoint& cut) {
-    add(cut);
-    exit_cut = cut;
-    behind = true;
-  }
-  void enter(const WorldPoint& cut) {
-    if (behind) {
-      add_rim(exit_cut, cut);
-    } else if (count == 0) {
-      began_behind = true;
-      first_entry = cut;
-    }
-    behind = false;
-    add(cut);
-  }
   void close() {
-    if (behind && began_behind) add_rim(exit_cut, first_entry);
+    if (count > 1) bend(last, first);
+  }
+  // The points between a and b (not a nor b) where the edge's curve needs them.
+  void bend(const WorldPoint& a, const WorldPoint& b) {
+    EyeDirection da = direction_of(a), db = direction_of(b);
+    bend_between(da, fisheye_pixel(da), db, fisheye_pixel(db), 0);
+  }
+  void bend_between(const EyeDirection& a, const FisheyePixel& pa, const EyeDirection& b,
+                    const FisheyePixel& pb, int depth) {
+    EyeDirection sum{a.x + b.x, a.y + b.y, a.z + b.z};
+    double len = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    // Opposite directions (an edge through the eye) have no middle; a point
+    // at the eye has no direction.
+    if (depth >= BEND_MAX_DEPTH || !(len > 1e-6) || a.x * a.x + a.y * a.y + a.z * a.z < 0.5 ||
+        b.x * b.x + b.y * b.y + b.z * b.z < 0.5)
+      return;
+    EyeDirection mid{sum.x / len, sum.y / len, sum.z / len};
+    FisheyePixel pm = fisheye_pixel(mid);
+    double turn = 2.0 * std::acos(std::fmin(1.0, a.x * mid.x + a.y * mid.y + a.z * mid.z));
+    double stray = std::hypot(pm.x - 0.5 * (pa.x + pb.x), pm.y - 0.5 * (pa.y + pb.y));
+    if (stray <= BEND_TOLERANCE && turn <= BEND_MAX_TURN) return;
+    if (bend_budget <= 0) return;
+    bend_between(a, pa, mid, pm, depth + 1);
+    if (bend_budget <= 0) return;
+    --bend_budget;
+    put(WorldPoint{static_cast<float>(mid.x), static_cast<float>(mid.y), static_cast<float>(mid.z)});
+    bend_between(mid, pm, b, pb, depth + 1);
   }
 };
+
+// The edges of the polygon from the code 0 at start: each adds at most a cut
+// and a corner to the walk.
+int polygon_edges(const DrawObject* object, int start_element) {
+  int edges = 0;
+  for (uint32_t i = start_element + 1; i < object->element_count; ++i) {
+    uint16_t code = object->elements[i].code;
+    if (code == EL_START) break;
+    if (code == EL_LINE || code == EL_CLOSE) ++edges;
+    if (code == EL_CLOSE) break;
+  }
+  return edges;
+}
 
 template <typename EyeOf>
 int clip_walk(const DrawObject* object, int start_element, ClipWalk& walk, EyeOf eye_of) {
@@ -155,6 +203,7 @@ int clip_walk(const DrawObject* object, int start_element, ClipWalk& walk, EyeOf
   if (limit > static_cast<uint32_t>(MAX_SCREEN_POINTS)) limit = MAX_SCREEN_POINTS;
   uint32_t start_node = el[start_element].value;
   if (start_node >= limit) return 0;
+  walk.bend_budget = MAX_POLYGON_POINTS - 2 * (polygon_edges(object, start_element) + 1);
   const WorldPoint first = eye_of(start_node);
   WorldPoint a = first;
   if (render_in_front(a)) walk.add(a);
@@ -171,23 +220,19 @@ int clip_walk(const DrawObject* object, int start_element, ClipWalk& walk, EyeOf
       WorldPoint b = eye_of(el[i].value);
       bool a_in = render_in_front(a), b_in = render_in_front(b);
       if (!a_in && b_in) {
-        walk.enter(render_clip_near(a, b));
+        walk.add(render_clip_near(a, b));
         walk.add(b);
       } else if (a_in && b_in) {
         walk.add(b);
       } else if (a_in && !b_in) {
-        walk.leave(render_clip_near(a, b));
+        walk.add(render_clip_near(a, b));
       }
       a = b;
     }
     if (code == EL_CLOSE) break;
   }
-  if (closed_by_walk_end && render_in_front(a) != render_in_front(first)) {
-    if (render_in_front(a))
-      walk.leave(render_clip_near(a, first));
-    else
-      walk.enter(render_clip_near(a, first));
-  }
+  if (closed_by_walk_end && render_in_front(a) != render_in_front(first))
+    walk.add(render_clip_near(a, first));
   walk.close();
   return walk.overflow ? 0 : walk.count;
 }
@@ -262,13 +307,8 @@ WorldPoint render_clip_near(const WorldPoint& a, const WorldPoint& b) {
 }
 
 PolyPoint render_project_fisheye(const WorldPoint& e) {
-  double q = static_cast<double>(e.x) * e.x + static_cast<double>(e.y) * e.y;
-  double r = std::sqrt(q + 1e-6 + static_cast<double>(e.z) * e.z);
-  double theta = std::acos(e.z / r);
-  double k = theta / std::sqrt(q + 1e-6);
-  double x = g_eye_focal * k * e.x + g_eye_centre_x;
-  double y = g_eye_centre_y - g_eye_focal * k * e.y;
-  return PolyPoint{clamp_pixel(x), clamp_pixel(y)};
+  FisheyePixel p = fisheye_pixel(e.x, e.y, e.z);
+  return PolyPoint{clamp_pixel(p.x), clamp_pixel(p.y)};
 }
 
 int render_clip_project_depth(const DrawObject* object, int start_element, int sign) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -152,6 +153,7 @@ int write_whole_file(const char* path, const uint8_t* data, size_t size) {
 // any file, so the protection is read from the permission bits, where
 // Windows shows its read-only attribute.
 int target_refusal(const char* path) {
+  if (le_is_device_name(path)) return LE_SAVE_NOT_A_FILE;
   struct stat st;
   if (stat(path, &st) != 0) return LE_SAVED;
   if (!S_ISREG(st.st_mode)) return LE_SAVE_NOT_A_FILE;
@@ -188,6 +190,24 @@ bool replace_by_moving_aside(const std::string& temp, const char* path) {
 }
 
 }  // namespace
+
+bool le_is_device_name(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  // The name counts up to its first dot; spaces before the dot do not.
+  size_t n = 0;
+  while (name[n] && name[n] != '.') ++n;
+  while (n > 0 && name[n - 1] == ' ') --n;
+  char stem[5] = "";
+  if (n < 3 || n > 4) return false;
+  for (size_t i = 0; i < n; ++i) stem[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+  stem[n] = 0;
+  if (n == 3) return !std::strcmp(stem, "CON") || !std::strcmp(stem, "PRN") || !std::strcmp(stem, "AUX") ||
+                     !std::strcmp(stem, "NUL");
+  bool numbered = !std::strncmp(stem, "COM", 3) || !std::strncmp(stem, "LPT", 3);
+  return numbered && stem[3] >= '1' && stem[3] <= '9';
+}
 
 int le_write_file_safely(const char* path, const uint8_t* data, size_t size, const char* backup_path,
                          size_t max_copy_bytes) {

@@ -60,8 +60,9 @@ bool le_read_file(const char* path, std::vector<uint8_t>& out, size_t max_bytes)
 // path + ".tmp" first, the old file (when backup_path is given) is copied to
 // the backup, and only then the new file takes the name. A write-protected
 // file under the name (read-only attribute, no write permission bit) and
-// anything there that is not a file, a folder above all, are refused before
-// anything is written. Whatever fails, no temporary file is left behind.
+// anything there that is not a file, a folder or a device name above all,
+// are refused before anything is written. Whatever fails, no temporary file
+// is left behind.
 enum LeSaveResult : int {
   LE_SAVED = 0,
   LE_SAVE_CANNOT_CREATE,
@@ -72,3 +73,7 @@ enum LeSaveResult : int {
 };
 int le_write_file_safely(const char* path, const uint8_t* data, size_t size, const char* backup_path,
                          size_t max_copy_bytes);
+// Whether the path's file name is one Windows gives its devices (CON, PRN,
+// AUX, NUL, COM1-9, LPT1-9, with any extension, in any case): writing to
+// it reaches the device, a serial port perhaps, never a file.
+bool le_is_device_name(const char* path);

@@ -153,15 +153,11 @@ std::vector<uint8_t> mat_absorber_file_bytes(const MaterialTable& table) {
   return bytes;
 }
 
-// Writes identification and records; false when any byte did not reach the file.
+// Writes identification and records; false when any byte did not reach the
+// file, which then stays as it was.
 bool mat_write_absorber_file(const char* path, const MaterialTable& table) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
   std::vector<uint8_t> bytes = mat_absorber_file_bytes(table);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fflush(file) != 0) ok = false;
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  return le_write_file_safely(path, bytes.data(), bytes.size(), nullptr, 0) == LE_SAVED;
 }
 
 // Loads the database file as the design program's absorber database. A file

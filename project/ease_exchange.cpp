@@ -32,6 +32,8 @@ constexpr double MAX_LEVEL_DB = 300.0;  // keeps 10^(dB/10) inside a float
 const char* const MSG_CANNOT_READ = "Kann Datei nicht finden";
 const char* const MSG_INVALID = "Ungültige Datei, kann nicht geladen werden !";
 const char* const MSG_NO_FACES = "Keine Flächen in der Datei gefunden, nichts importiert";
+const char* const MSG_NO_SPEAKERS = "Keine Lautsprecher in der Datei gefunden, nichts importiert";
+const char* const REASON_CUT = "am Dateiende abgeschnitten";
 const char* const MSG_NO_MEMORY = "Nicht genügend Speicher vorhanden, Operation abgebrochen";
 
 void show(const char* text) { ui_message_box(text, nullptr, UI_MB_OK); }
@@ -51,13 +53,24 @@ bool same_ignoring_case(const char* a, const char* b, size_t n) {
   return true;
 }
 
+// No number is written longer than this: the largest double in full with
+// six decimals takes 316 characters. A longer field is no number, and the
+// C runtime's conversion takes a time that grows with the square of its
+// length.
+constexpr size_t NUMBER_MAX_CHARS = 400;
+
 // Up to `max` numbers separated by commas (blanks allowed around them);
 // the count read before the first that is missing or beyond a float (NaN,
-// infinite or too large), which sets *beyond_float.
+// infinite, too large or written longer than any number), which sets
+// *beyond_float.
 int parse_numbers(const char* p, double* out, int max, bool* beyond_float = nullptr) {
   int n = 0;
   while (n < max) {
     while (*p == ' ' || *p == '\t') ++p;
+    if (std::strcspn(p, ", \t") > NUMBER_MAX_CHARS) {
+      if (beyond_float) *beyond_float = true;
+      break;
+    }
     char* end = nullptr;
     double v = std::strtod(p, &end);
     if (end == p) break;
@@ -280,29 +293,40 @@ double horizontal_to_ease(double degrees) {
   return h > 180.0 ? h - 360.0 : h;
 }
 
-void read_position(const char* p, EaseSpeaker& s) {
+// The numbers of a loudspeaker's lines: whether all were there, and whether
+// one was no number a float holds.
+struct SpeakerReading {
+  bool spoilt = false;
+  bool complete = true;
+};
+
+void read_numbers(const char* p, double* v, int n, SpeakerReading& r) {
+  if (parse_numbers(p, v, n, &r.spoilt) < n) r.complete = false;
+}
+
+void read_position(const char* p, EaseSpeaker& s, SpeakerReading& r) {
   double v[3] = {0, 0, 0};
-  parse_numbers(p, v, 3);
+  read_numbers(p, v, 3, r);
   for (int i = 0; i < 3; ++i) s.block.position[i] = float(v[i]);
 }
 
-void read_angles(const char* p, EaseSpeaker& s) {
+void read_angles(const char* p, EaseSpeaker& s, SpeakerReading& r) {
   double v[3] = {0, 0, 0};
-  parse_numbers(p, v, 3);
+  read_numbers(p, v, 3, r);
   s.block.vertical_angle = radians(v[0]);
   s.block.horizontal_angle = radians(horizontal_from_ease(v[1]));
   s.block.rotation_angle = radians(v[2]);
 }
 
-void read_delay(const char* p, EaseSpeaker& s) {
+void read_delay(const char* p, EaseSpeaker& s, SpeakerReading& r) {
   double v[2] = {0, 0};
-  parse_numbers(p, v, 2);
+  read_numbers(p, v, 1, r);
   s.block.delay_ms = float(v[0]);
 }
 
-void read_levels(const char* p, EaseSpeaker& s) {
+void read_levels(const char* p, EaseSpeaker& s, SpeakerReading& r) {
   double v[OCTAVE_BANDS] = {};
-  parse_numbers(p, v, OCTAVE_BANDS);
+  read_numbers(p, v, OCTAVE_BANDS, r);
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double db = std::fmax(-MAX_LEVEL_DB, std::fmin(MAX_LEVEL_DB, v[b]));
     s.block.intensity[b] = float(std::pow(10.0, db / 10.0));
@@ -311,9 +335,9 @@ void read_levels(const char* p, EaseSpeaker& s) {
 
 // Band powers, `per_band` values a band of which the middle one counts; the
 // nominal power is the largest of them.
-void read_powers(const char* p, EaseSpeaker& s, int per_band) {
+void read_powers(const char* p, EaseSpeaker& s, int per_band, SpeakerReading& r) {
   double v[3 * OCTAVE_BANDS] = {};
-  parse_numbers(p, v, per_band * OCTAVE_BANDS);
+  read_numbers(p, v, per_band * OCTAVE_BANDS, r);
   s.block.nominal_power = 0.0f;
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
     double w = std::fmax(0.0, std::fmin(1e30, v[per_band * b + per_band / 2]));
@@ -331,25 +355,40 @@ EaseSpeaker fresh_speaker() {
   return s;
 }
 
-// 2.x: six lines per loudspeaker; an incomplete last one is not taken.
+// A loudspeaker read: taken, or counted for the user. `last` says the file
+// ends with it: one left incomplete there was cut off.
+void take_speaker(const EaseSpeaker& s, const SpeakerReading& r, bool last, std::vector<EaseSpeaker>& out,
+                  EaseSpeakersLeftOut& left_out) {
+  if (r.spoilt) ++left_out.not_finite;
+  else if (last && !r.complete) ++left_out.cut;
+  else out.push_back(s);
+}
+
+// 2.x: six lines per loudspeaker; one the file ends in before its sixth
+// line is complete is cut off.
 void parse_speakers_v2(const std::vector<std::string>& all, int capacity, std::vector<EaseSpeaker>& out,
-                       bool* more_left) {
+                       bool* more_left, EaseSpeakersLeftOut& left_out) {
   std::vector<const std::string*> lines;
   for (const std::string& line : all)
     if (!is_blank(line)) lines.push_back(&line);
-  for (size_t i = 0; i + 6 <= lines.size(); i += 6) {
+  for (size_t i = 0; i < lines.size(); i += 6) {
+    if (i + 6 > lines.size()) {
+      ++left_out.cut;
+      return;
+    }
     if (int(out.size()) >= capacity) {
       *more_left = true;
       return;
     }
     EaseSpeaker s = fresh_speaker();
-    read_position(lines[i]->c_str(), s);
-    read_angles(lines[i + 1]->c_str(), s);
+    SpeakerReading r;
+    read_position(lines[i]->c_str(), s, r);
+    read_angles(lines[i + 1]->c_str(), s, r);
     take_type_name(lines[i + 2]->c_str(), s.type_name);
-    read_delay(lines[i + 3]->c_str(), s);
-    read_levels(lines[i + 4]->c_str(), s);
-    read_powers(lines[i + 5]->c_str(), s, 1);
-    out.push_back(s);
+    read_delay(lines[i + 3]->c_str(), s, r);
+    read_levels(lines[i + 4]->c_str(), s, r);
+    read_powers(lines[i + 5]->c_str(), s, 1, r);
+    take_speaker(s, r, i + 6 == lines.size(), out, left_out);
   }
 }
 
@@ -363,34 +402,39 @@ const char* value_of(const std::string& line, const char* keyword) {
 }
 
 // 3.x: a "Label" line starts a loudspeaker, its keyword lines follow; one
-// without a "Speaker" line is not taken.
+// without a "Speaker" line is not taken, and one the file ends in before
+// its "Watts" line is complete is cut off.
 void parse_speakers_v3(const std::vector<std::string>& lines, int capacity, std::vector<EaseSpeaker>& out,
-                       bool* more_left) {
+                       bool* more_left, EaseSpeakersLeftOut& left_out) {
   EaseSpeaker s{};
-  bool open = false, has_type = false;
-  auto finish = [&]() {
-    if (open && has_type) out.push_back(s);
-    open = has_type = false;
+  SpeakerReading r;
+  bool open = false, has_type = false, has_powers = false;
+  auto finish = [&](bool last) {
+    if (!open) return;
+    r.complete = r.complete && has_powers;
+    if (has_type || (last && !r.complete)) take_speaker(s, r, last, out, left_out);
+    open = has_type = has_powers = false;
   };
   for (const std::string& line : lines) {
     if (keyword_at_second(line, "Label", false)) {
-      finish();
+      finish(false);
       if (int(out.size()) >= capacity) {
         *more_left = true;
         return;
       }
       s = fresh_speaker();
+      r = SpeakerReading{};
       open = true;
       continue;
     }
     if (!open) continue;
-    if (const char* v = value_of(line, "Position")) read_position(v, s);
-    else if ((v = value_of(line, "Ver/Hor/Rot"))) read_angles(v, s);
+    if (const char* v = value_of(line, "Position")) read_position(v, s, r);
+    else if ((v = value_of(line, "Ver/Hor/Rot"))) read_angles(v, s, r);
     else if ((v = value_of(line, "Speaker"))) take_type_name(v, s.type_name), has_type = true;
-    else if ((v = value_of(line, "Delay/Align"))) read_delay(v, s);
-    else if ((v = value_of(line, "Watts"))) read_powers(v, s, 3);
+    else if ((v = value_of(line, "Delay/Align"))) read_delay(v, s, r);
+    else if ((v = value_of(line, "Watts"))) read_powers(v, s, 3, r), has_powers = true;
   }
-  finish();
+  finish(true);
 }
 
 void put_numbers(std::string& out, const char* label, const char* format, const double* v, int n, int repeat) {
@@ -487,26 +531,49 @@ bool ease_is_text(const char* text, size_t size) {
   return true;
 }
 
-std::string ease_faces_left_out_text(const EaseFaceList& faces) {
-  const int left_out = faces.dropped + faces.not_finite + faces.cut;
-  if (left_out == 0) return faces.count == 0 ? MSG_NO_FACES : std::string();
+namespace {
+
+struct LeftOutReason {
+  int count;
+  const char* why;
+};
+
+// "Nicht importierte <what>: n von m" and a line for each reason that
+// applies; `none` when the file held nothing at all, empty when every item
+// was taken.
+std::string left_out_text(const char* what, int taken, const LeftOutReason* reasons, int reason_count,
+                          const char* none) {
+  int left_out = 0;
+  for (int i = 0; i < reason_count; ++i) left_out += reasons[i].count;
+  if (left_out == 0) return taken == 0 ? none : std::string();
   char line[160];
-  std::snprintf(line, sizeof line, "Nicht importierte Flächen: %d von %d", left_out, left_out + faces.count);
+  std::snprintf(line, sizeof line, "Nicht importierte %s: %d von %d", what, left_out, left_out + taken);
   std::string text = line;
-  const struct {
-    int count;
-    const char* why;
-  } reasons[] = {
-      {faces.dropped, "mit weniger als 3 Punkten"},
-      {faces.not_finite, "mit einer Koordinate, die keine endliche Zahl ist"},
-      {faces.cut, "am Dateiende abgeschnitten"},
-  };
-  for (const auto& reason : reasons) {
-    if (reason.count == 0) continue;
-    std::snprintf(line, sizeof line, "\n%s: %d", reason.why, reason.count);
+  for (int i = 0; i < reason_count; ++i) {
+    if (reasons[i].count == 0) continue;
+    std::snprintf(line, sizeof line, "\n%s: %d", reasons[i].why, reasons[i].count);
     text += line;
   }
   return text;
+}
+
+}  // namespace
+
+std::string ease_faces_left_out_text(const EaseFaceList& faces) {
+  const LeftOutReason reasons[] = {
+      {faces.dropped, "mit weniger als 3 Punkten"},
+      {faces.not_finite, "mit einer Koordinate, die keine endliche Zahl ist"},
+      {faces.cut, REASON_CUT},
+  };
+  return left_out_text("Flächen", faces.count, reasons, 3, MSG_NO_FACES);
+}
+
+std::string ease_speakers_left_out_text(int taken, const EaseSpeakersLeftOut& left_out) {
+  const LeftOutReason reasons[] = {
+      {left_out.not_finite, "mit einer Zahl, die keine endliche Zahl ist"},
+      {left_out.cut, REASON_CUT},
+  };
+  return left_out_text("Lautsprecher", taken, reasons, 2, MSG_NO_SPEAKERS);
 }
 
 EaseFaceStatus ease_parse_faces(const char* text, size_t size, int version, EaseFaceList& out) {
@@ -540,12 +607,14 @@ EaseExportStatus ease_faces_text(const DrawObject* head, int version, std::strin
 }
 
 void ease_parse_speakers(const char* text, size_t size, int version, int capacity,
-                         std::vector<EaseSpeaker>& out, bool* more_left) {
+                         std::vector<EaseSpeaker>& out, bool* more_left, EaseSpeakersLeftOut* left_out) {
   bool more = false;
+  EaseSpeakersLeftOut left;
   std::vector<std::string> lines = ease_split_lines(text, size);
-  if (version == EASE_V3) parse_speakers_v3(lines, capacity, out, &more);
-  else parse_speakers_v2(lines, capacity, out, &more);
+  if (version == EASE_V3) parse_speakers_v3(lines, capacity, out, &more, left);
+  else parse_speakers_v2(lines, capacity, out, &more, left);
   if (more_left) *more_left = more;
+  if (left_out) *left_out = left;
 }
 
 void ease_speakers_text(const DrawObject* head, int version, std::string& out) {
@@ -674,7 +743,10 @@ int ease_import_speakers_file(const char* path, int version, EaseAskType ask) {
   std::vector<EaseSpeaker> speakers;
   bool more = false;
   int room = MAX_SPEAKERS - obj_count_speaker();
-  ease_parse_speakers(text.data(), text.size(), version, room < 0 ? 0 : room, speakers, &more);
+  EaseSpeakersLeftOut left_out;
+  ease_parse_speakers(text.data(), text.size(), version, room < 0 ? 0 : room, speakers, &more, &left_out);
+  std::string told = ease_speakers_left_out_text(int(speakers.size()), left_out);
+  if (!more && !told.empty()) show(told.c_str());
   if (more) spk_report_limit();
   int placed = 0;
   for (EaseSpeaker& s : speakers) placed += ease_place_imported_speaker(s, ask);

@@ -67,9 +67,18 @@ struct EaseSpeaker {
   char type_name[EASE_TYPE_NAME_CHARS + 1];
 };
 
+// The loudspeakers of a file an import did not take.
+struct EaseSpeakersLeftOut {
+  int not_finite = 0;  // with a number no float holds (NaN, infinite, too large, too long)
+  int cut = 0;         // the one the file ends in before it is complete
+};
+
 // Reads at most `capacity` loudspeakers; *more_left says the file held more.
 void ease_parse_speakers(const char* text, size_t size, int version, int capacity,
-                         std::vector<EaseSpeaker>& out, bool* more_left);
+                         std::vector<EaseSpeaker>& out, bool* more_left, EaseSpeakersLeftOut* left_out = nullptr);
+// What a loudspeaker import did not take, for the user: empty when it took
+// every loudspeaker of a file that had any.
+std::string ease_speakers_left_out_text(int taken, const EaseSpeakersLeftOut& left_out);
 
 // Every loudspeaker of the list, switched on or off, selected or not.
 void ease_speakers_text(const DrawObject* head, int version, std::string& out);

@@ -118,10 +118,40 @@ int show_progress(double percent) {
 
 void stop_sound() { PlaySoundA(nullptr, nullptr, 0); }
 
+// What the player plays: a WAVE image the program writes itself. The
+// system's player believes a file's header, and a data chunk that claims
+// more than the file holds made it read far past the end. The player reads
+// the image on its own thread until the sound ends or is stopped, so it is
+// replaced only after a stop and never freed: the player may still hold it
+// while the program ends.
+std::vector<uint8_t>& play_image() {
+  static auto* image = new std::vector<uint8_t>;
+  return *image;
+}
+
+// Plays what the reader takes from the recording, asynchronously.
 void play_file(const char* path) {
   stop_sound();
   copy_path(g_audio.played, path);
-  if (path[0] && !PlaySoundA(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT)) show(AUDIO_MSG_NO_SOUND, nullptr, UI_MB_OK);
+  if (!path[0]) return;
+  WavFormat format{};
+  std::vector<int16_t> samples;
+  int status = wav_read_file(path, format, samples);
+  if (status != WAV_OK) {
+    show(wav_message(status));
+    return;
+  }
+  std::vector<uint8_t>& image = play_image();
+  try {
+    ByteWriter written;
+    wav_encode(format, samples.data(), samples.size(), written);
+    image.swap(written.buffer());
+  } catch (const std::bad_alloc&) {
+    show(MSG_NO_MEMORY);
+    return;
+  }
+  if (!PlaySoundA(reinterpret_cast<LPCSTR>(image.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT))
+    show(AUDIO_MSG_NO_SOUND, nullptr, UI_MB_OK);
 }
 
 // --- offline ------------------------------------------------------------------
@@ -369,13 +399,12 @@ void cmd_choose_profile() {
   file_ext_ensure(path, sizeof path, ".OAP");
   remember_folder();
   std::vector<uint8_t> bytes;
-  if (!le_read_file(path, bytes, PROFILE_MAX_BYTES) || bytes.size() < size_t(PROFILE_HEADER_BYTES) ||
-      !profile_has_identification(bytes.data(), bytes.size())) {
+  AudioProfile profile;
+  if (!le_read_file(path, bytes, PROFILE_MAX_BYTES) || !profile_has_identification(bytes.data(), bytes.size()) ||
+      !profile_decode(bytes.data(), bytes.size(), profile)) {
     show("Ungültige Datei, kann nicht geladen werden", nullptr, UI_MB_OK);
     return;
   }
-  AudioProfile profile;
-  profile_decode(bytes.data(), bytes.size(), profile);
   if (ui_message_box(profile.description.c_str(), "Beschreibung", UI_MB_OKCANCEL) == UI_IDOK) audio_set_profile_path(path);
 }
 
@@ -399,13 +428,19 @@ void audio_set_profile_path(const char* path) {
 bool audio_set_input_wav(const char* path) {
   WavFormat format{};
   std::vector<int16_t> samples;
-  int status = wav_read_file(path, format, samples);
+  bool data_cut = false;
+  int status = wav_read_file(path, format, samples, &data_cut);
   if (status != WAV_OK) {
     show(wav_message(status));
     return false;
   }
   copy_path(g_audio.input, path);
   g_audio.fs = format.rate;
+  if (data_cut) {
+    char text[PATH_CHARS + 160];
+    std::snprintf(text, sizeof text, AUDIO_MSG_DATA_CUT, path);
+    show(text);
+  }
   return true;
 }
 

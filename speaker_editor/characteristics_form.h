@@ -19,6 +19,14 @@ struct CharacteristicsTexts {
 std::string spked_efficiency_text(float sensitivity, int16_t q_field, const char* format);
 // The texts the dialog shows of head at opening.
 CharacteristicsTexts spked_characteristics_texts(const SpeakerHead& head);
+// Why OK does not take the typed numbers: the first changed field, row by
+// row as the dialog shows them, whose value no loudspeaker can have (not a
+// finite number, a power of 0 W or less, a sensitivity, impedance or
+// maximum level out of range), named with its band; empty when every
+// changed field may be taken. A text that is no number is not refused: its
+// field keeps the stored value.
+std::string spked_characteristics_refusal(const CharacteristicsTexts& shown, const CharacteristicsTexts& now,
+                                          const SpeakerHead& head);
 // Takes into head each field whose text differs from the one shown; a text
 // that is no number leaves its field as it is.
 void spked_take_characteristics(const CharacteristicsTexts& shown, const CharacteristicsTexts& now, SpeakerHead& head);

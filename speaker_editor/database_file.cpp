@@ -121,6 +121,18 @@ RecordDrawing* read_embedded_drawing(const uint8_t* data, size_t size, bool& dam
   return nullptr;
 }
 
+// The type name of the damaged record at pos where its head still decodes.
+std::string damaged_record_name(const uint8_t* data, size_t size, size_t pos) {
+  if (pos > size || size - pos < size_t(SPK_HEAD_SIZE)) return {};
+  uint8_t head[SPK_HEAD_SIZE];
+  std::memcpy(head, data + pos, sizeof head);
+  if (!sdb_decode_record_header(head)) return {};
+  char name[9] = {};
+  std::memcpy(name, head + SPK_OFS_TYPE_NAME, 8);
+  spked_trim_trailing_blanks(name);
+  return name;
+}
+
 // One record at pos with the drawing behind it; pos moves past both.
 // False, with nothing staged, when the record or its drawing cannot be read.
 bool stage_record(const uint8_t* data, size_t size, size_t& pos, Staged& staged) {
@@ -143,15 +155,20 @@ bool stage_record(const uint8_t* data, size_t size, size_t& pos, Staged& staged)
   return true;
 }
 
-// The records in file order up to the first that cannot be read: where
-// the next one begins is not known behind it. The number of records the
-// file counts; -1 when that is no count.
-int stage_v140(const uint8_t* data, size_t size, Staged& staged) {
+// The records in file order. A damaged one is noted and the reading goes
+// on behind it as the design program's index does; the records the file
+// counts beyond the last one found are noted too. The number of records
+// the file counts; -1 when that is no count.
+int stage_v140(const uint8_t* data, size_t size, Staged& staged, std::vector<SpkedDamagedRecord>& damaged) {
   int16_t count = int16_t(le_get_u16(data + 30));
   if (count < 0) return -1;
   size_t pos = SDB_HEADER_SIZE;
-  int staged_count = 0;
-  while (staged_count < count && stage_record(data, size, pos, staged)) ++staged_count;
+  bool more = true;  // a record may begin at pos
+  for (int i = 0; i < count; ++i) {
+    if (more && stage_record(data, size, pos, staged)) continue;
+    damaged.push_back({i + 1, more ? damaged_record_name(data, size, pos) : std::string()});
+    more = more && sdb_skip_damaged_record(data, size, pos);
+  }
   return count;
 }
 
@@ -161,10 +178,11 @@ std::string backup_name(const char* path) {
   return std::string(path, n >= 4 ? n - 4 : 0) + "_old.OSB";
 }
 
-// One word for all the records a conversion could not read.
-void tell_unreadable(int unreadable, int readable) {
-  std::string text = records_with_verb(unreadable, "kann", "können") + " nicht gelesen werden.\nDie Datei bleibt unverändert" +
-                     (readable ? "; die lesbaren Datensätze werden geöffnet." : ".");
+// One word for all the records a conversion could not read, or for a file
+// without any.
+void tell_not_converted(const std::vector<SpkedDamagedRecord>& damaged, int readable) {
+  std::string text = damaged.empty() ? "Die Datenbank enthält keinen Datensatz." : spked_damaged_records_text(damaged);
+  text += readable ? "\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet." : "\nDie Datei bleibt unverändert.";
   message(text.c_str());
 }
 
@@ -196,34 +214,52 @@ bool spked_write_database(const char* path) {
          LE_SAVED;
 }
 
+std::string spked_damaged_records_text(const std::vector<SpkedDamagedRecord>& damaged) {
+  constexpr size_t LISTED = 10;  // a file cut short may count thousands
+  const size_t n = damaged.size();
+  std::string text = std::to_string(n);
+  text += n == 1 ? " beschädigter Datensatz kann" : " beschädigte Datensätze können";
+  text += " nicht gelesen werden: ";
+  for (size_t i = 0; i < n && i < LISTED; ++i) {
+    text += i ? ", Nr. " : "Nr. ";
+    text += std::to_string(damaged[i].number);
+    if (damaged[i].name.empty()) continue;
+    text += " (";
+    text += damaged[i].name;
+    text += ')';
+  }
+  text += n > LISTED ? ", ..." : ".";
+  return text;
+}
+
 std::string spked_incomplete_load_text(const SpkedReadCounts& counts) {
   std::string text = MSG_INCOMPLETE;
-  if (counts.unreadable > 0) {
+  auto line = [&text](const std::string& more) {
     text += '\n';
-    text += records_with_verb(counts.unreadable, "kann", "können");
-    text += " nicht gelesen werden.";
-  }
+    text += more;
+  };
+  if (!counts.damaged.empty()) line(spked_damaged_records_text(counts.damaged));
   if (counts.left_out > 0) {
-    text += '\n';
-    text += SPKED_MSG_TABLE_FULL;
-    text += ": ";
-    text += records_with_verb(counts.left_out, "wurde", "wurden");
-    text += " nicht geladen.";
+    line(SPKED_MSG_TABLE_FULL);
+    text += ": " + records_with_verb(counts.left_out, "wurde", "wurden") + " nicht geladen.";
+  }
+  if (counts.no_memory > 0) {
+    line("Nicht genügend Speicher: ");
+    text += records_with_verb(counts.no_memory, "wurde", "wurden") + " nicht geladen.";
   }
   if (counts.taken == 0) text += "\nEs wurde kein Datensatz geladen.";
   return text;
 }
 
 int spked_read_database_bytes(const uint8_t* data, size_t size, bool replace, SpkedReadCounts* counts) {
-  SpkedReadCounts seen{0, 0, 0};
+  SpkedReadCounts seen;
   if (counts) *counts = seen;
   int version = version_of(data, size);
   if (version == SDB_VERSION_130) return SPKED_READ_OLD_VERSION;
   if (version != SDB_VERSION_140) return SPKED_READ_INVALID;
   Staged staged;
-  int counted = stage_v140(data, size, staged);
+  int counted = stage_v140(data, size, staged, seen.damaged);
   int readable = int(staged.records.size());
-  seen.unreadable = counted > readable ? counted - readable : 0;
   if (readable == 0 && counted != 0) {
     if (counts) *counts = seen;
     return SPKED_READ_DAMAGED;
@@ -231,19 +267,18 @@ int spked_read_database_bytes(const uint8_t* data, size_t size, bool replace, Sp
   if (replace) spked_clear_table();
   for (int i = 0; i < readable; ++i) {
     if (!spked_insert_record(*staged.records[i], staged.drawings[i])) {
-      int rest = readable - i;
-      (g_spked_table.count >= MAX_SPEAKER_TYPES ? seen.left_out : seen.unreadable) += rest;  // else memory ran out
+      (g_spked_table.count >= MAX_SPEAKER_TYPES ? seen.left_out : seen.no_memory) += readable - i;
       break;
     }
     staged.drawings[i] = nullptr;  // the table owns it now
     ++seen.taken;
   }
   if (counts) *counts = seen;
-  return seen.unreadable || seen.left_out ? SPKED_READ_INCOMPLETE : SPKED_READ_OK;
+  return seen.damaged.empty() && !seen.left_out && !seen.no_memory ? SPKED_READ_OK : SPKED_READ_INCOMPLETE;
 }
 
 int spked_read_database(const char* path, bool replace, SpkedReadCounts* counts) {
-  if (counts) *counts = SpkedReadCounts{0, 0, 0};
+  if (counts) *counts = SpkedReadCounts{};
   std::vector<uint8_t> data;
   FILE* probe = std::fopen(path, "rb");
   if (!probe) return SPKED_READ_CANNOT_OPEN;
@@ -257,20 +292,23 @@ int spked_convert_v130_database(const char* path, std::vector<uint8_t>& converte
   std::vector<uint8_t> data;
   if (!le_read_file(path, data, size_t(SDB_MAX_FILE_BYTES)) || data.size() < SDB_HEADER_SIZE)
     return SPKED_CONVERT_NONE;
-  size_t n = (data.size() - SDB_HEADER_SIZE) / SPK_RECORD_SIZE;
+  const size_t n = (data.size() - SDB_HEADER_SIZE) / SPK_RECORD_SIZE;
+  const bool cut_short = (data.size() - SDB_HEADER_SIZE) % SPK_RECORD_SIZE != 0;
   std::string folder = folder_of(path);
   std::vector<std::string> side_files;
   ByteWriter w;
   put_header(w, 0);
-  int readable = 0, unreadable = 0;
+  int readable = 0;
+  std::vector<SpkedDamagedRecord> damaged;
   static SpeakerRecord record;
   uint8_t image[SPK_RECORD_SIZE];
   // Every record is converted, also beyond the 500 the table holds: the
   // file keeps them all, the reading leaves the rest out and says so.
   for (size_t i = 0; i < n; ++i) {
-    std::memcpy(image, &data[SDB_HEADER_SIZE + i * SPK_RECORD_SIZE], sizeof image);
+    const size_t pos = SDB_HEADER_SIZE + i * SPK_RECORD_SIZE;
+    std::memcpy(image, &data[pos], sizeof image);
     if (!sdb_decode_record_from(record, image)) {
-      ++unreadable;
+      damaged.push_back({int(i) + 1, damaged_record_name(data.data(), data.size(), pos)});
       continue;
     }
     ++readable;
@@ -285,11 +323,15 @@ int spked_convert_v130_database(const char* path, std::vector<uint8_t>& converte
     put_record(w, record, drawing);
     spked_free_drawing(drawing);
   }
+  if (cut_short) {
+    const size_t pos = SDB_HEADER_SIZE + n * SPK_RECORD_SIZE;
+    damaged.push_back({int(n) + 1, damaged_record_name(data.data(), data.size(), pos)});
+  }
   le_put_u16(w.buffer().data() + 30, uint16_t(readable));
-  if (unreadable > 0) tell_unreadable(unreadable, readable);
+  if (!damaged.empty() || readable == 0) tell_not_converted(damaged, readable);
   if (readable == 0) return SPKED_CONVERT_NONE;
   converted = std::move(w.buffer());
-  if (unreadable > 0) return SPKED_CONVERT_KEPT;
+  if (!damaged.empty()) return SPKED_CONVERT_KEPT;
   if (le_write_file_safely(path, converted.data(), converted.size(), backup_name(path).c_str(),
                            size_t(SDB_MAX_FILE_BYTES)) != LE_SAVED) {
     message(MSG_CANNOT_WRITE);

@@ -184,12 +184,18 @@ CharacteristicsTexts typed_texts(HWND dialog) {
   return t;
 }
 
-// Only a single loudspeaker's record is changed here; for another kind OK
-// says why and the dialog stays open.
+// Only a single loudspeaker's record is changed here, and only to numbers a
+// loudspeaker can have; otherwise OK says why and the dialog stays open.
 bool accept_characteristics(HWND dialog) {
   SpeakerHead& h = g_head_copy;
   if (const char* refusal = spked_uneditable_kind_text(h.kind)) {
     ui_message_box(refusal, nullptr, UI_MB_OK);
+    return false;
+  }
+  const CharacteristicsTexts typed = typed_texts(dialog);
+  const std::string out_of_range = spked_characteristics_refusal(g_shown_texts, typed, h);
+  if (!out_of_range.empty()) {
+    ui_message_box(out_of_range.c_str(), nullptr, UI_MB_OK);
     return false;
   }
   read_text(dialog, IDC_SPEAKER_TYPE, h.type_name, 8);
@@ -198,7 +204,7 @@ bool accept_characteristics(HWND dialog) {
   h.crossover_mask = 0;
   for (int i = 0; i < 6; ++i)
     if (IsDlgButtonChecked(dialog, IDC_SPEAKER_CROSSOVER_125 + i) == BST_CHECKED) h.crossover_mask |= uint16_t(1u << i);
-  spked_take_characteristics(g_shown_texts, typed_texts(dialog), h);
+  spked_take_characteristics(g_shown_texts, typed, h);
   return true;
 }
 

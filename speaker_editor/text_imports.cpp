@@ -17,6 +17,8 @@ namespace {
 constexpr int POLAR = SPK_BALLOON_ROWS;    // 37 polar steps of 5 degrees
 constexpr int AZIMUTH = SPK_BALLOON_COLS;  // 72 azimuth steps of 5 degrees
 const char* const MSG_COLUMNS = "Falsche Spaltenzahl";
+const char* const MSG_ROWS = "Falsche Zeilenzahl";
+const char* const MSG_NO_NAME = "Gerätename fehlt";
 const char* const MSG_INCREMENT = "Abtastschritt undefiniert, muß 5° oder 10° sein";
 
 // Level grid of one band in dB, level[azimuth][polar] on the 5-degree raster.
@@ -100,6 +102,17 @@ struct GdfBand {
   int step = 0;     // azimuth step of its rows in degrees, 0: no rows
 };
 
+// Why a GDF file gives no loudspeaker although every row block it has was
+// read: a file without band section or rows (another file, an empty one)
+// or without a type name would become a nameless or all-0 dB record.
+const char* gdf_refusal(bool band_section, bool rows_read, const char* type_name) {
+  if (!band_section) return "Frequenzbandabschnitt fehlt";
+  if (!rows_read) return "Datenzeilen fehlen";
+  for (const char* c = type_name; *c; ++c)
+    if (*c != ' ') return nullptr;
+  return MSG_NO_NAME;
+}
+
 }  // namespace
 
 bool spked_gdf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record) {
@@ -108,7 +121,7 @@ bool spked_gdf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record
   for (BandGrid& g : grids) std::memset(&g, 0, sizeof g);
   GdfBand bands[OCTAVE_BANDS];
   std::vector<std::string> lines = spked_text_lines(data, size);
-  bool band_state = false, full_sphere = false;
+  bool band_state = false, full_sphere = false, band_section = false, rows_read = false;
   int band = -1, polar_step = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -118,7 +131,7 @@ bool spked_gdf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record
       if (spked_keyword(line, "Device Name", &value)) spked_set_text_field(record.type_name, sizeof record.type_name, value);
       else if (spked_keyword(line, "Manufacturer", &value)) spked_set_text_field(record.manufacturer, sizeof record.manufacturer, value);
       else if (spked_keyword(line, "File Notes:", &value)) spked_set_text_field(record.description, sizeof record.description, value);
-      else if (spked_keyword(line, "# Frequency Band Section")) band_state = true;
+      else if (spked_keyword(line, "# Frequency Band Section")) band_state = band_section = true;
       continue;
     }
     if (spked_keyword(line, "Sphere Size", &value)) {
@@ -147,22 +160,33 @@ bool spked_gdf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record
       int rows = bands[band].full ? 360 / step : 180 / step + 1;
       bands[band].step = step;
       BandGrid& g = grids[band];
-      for (int r = 0; r < rows && i + 1 < lines.size(); ++r) {
+      // A row missing at the end of the file, or a row short of numbers,
+      // would leave 0 dB, the loudest level, where no level was measured.
+      for (int r = 0; r < rows; ++r) {
+        if (i + 1 >= lines.size()) {
+          message(MSG_ROWS);
+          return false;
+        }
         const std::string& row_line = lines[++i];
         if (!spked_is_data_line(row_line)) continue;
         float values[POLAR];
         bool over = false;
         int n = spked_read_numbers(row_line, values, per_row, &over);
-        if (over) {
+        if (over || n != per_row) {
           message(MSG_COLUMNS);
           return false;
         }
+        rows_read = true;
         float* row = g.level[r * step / 5];
         for (int k = 0; k < n; ++k) row[k * polar_step / 5] = -values[k];  // attenuations
         if (polar_step == 10) fill_odd_polar(row);
       }
       band_state = false;  // back to the header state, as after every row block
     }
+  }
+  if (const char* refusal = gdf_refusal(band_section, rows_read, record.type_name)) {
+    message(refusal);
+    return false;
   }
   int import_format = 0;
   for (int b = 0; b < OCTAVE_BANDS; ++b) {
@@ -255,7 +279,7 @@ void read_onf_header(OnfReader& in, SpeakerRecord& record) {
   std::string value = in.expect("Device Class:", "Geräteklasse fehlt");
   char c = value.empty() ? '\0' : value[0];
   if (c != 'L' && c != 'l' && c != 'M' && c != 'm') throw OnfError{"Unbekannte Geräteklasse"};
-  onf_name(record.type_name, sizeof record.type_name, in.expect("Device Name:", "Gerätename fehlt"), false);
+  onf_name(record.type_name, sizeof record.type_name, in.expect("Device Name:", MSG_NO_NAME), false);
   onf_name(record.manufacturer, sizeof record.manufacturer, in.expect("Manufacturer:", "Herstellerangabe fehlt"), false);
   onf_name(record.description, sizeof record.description, in.expect("Remark:", "Kommentarzeile fehlt"), true);
 }
@@ -265,7 +289,7 @@ void read_onf_rows(OnfReader& in, BandGrid& g, const OnfBand& band, int rows) {
   int per_row = band.step == 5 ? POLAR : 19;
   for (int r = 0; r < rows; ++r) {
     const std::string* line = in.next_line();
-    if (!line) throw OnfError{"Falsche Zeilenzahl"};
+    if (!line) throw OnfError{MSG_ROWS};
     if (!spked_is_data_line(*line)) continue;
     float values[POLAR];
     bool over = false;

@@ -183,32 +183,9 @@ bool key_region_intact(const uint8_t* at) {
   return sum == (le_get_u32(at + SPK_OFS_CHECKSUM_KEY) ^ mask);
 }
 
-bool record_or_end_at(const std::vector<uint8_t>& data, size_t p) {
-  if (p == data.size()) return true;
-  return p + SPK_RECORD_SIZE <= data.size() && key_region_intact(&data[p]);
-}
-
-// Where the scan goes on behind a record whose total checksum failed: past
-// its shape when its head is still readable and leads to the next record,
-// else at the next intact record found byte by byte. False: none is left.
-bool skip_damaged_record(const std::vector<uint8_t>& data, size_t& pos) {
-  uint8_t head[SPK_HEAD_SIZE];
-  std::memcpy(head, &data[pos], SPK_HEAD_SIZE);
-  size_t behind = pos + SPK_RECORD_SIZE;
-  if (sdb_decode_record_header(head)) {
-    uint32_t shape = le_get_u32(head + SPK_OFS_SHAPE);
-    if (shape <= data.size() - behind && record_or_end_at(data, behind + shape)) {
-      pos = behind + shape;
-      return true;
-    }
-  }
-  for (size_t p = behind; p + SPK_RECORD_SIZE <= data.size(); ++p) {
-    if (key_region_intact(&data[p])) {
-      pos = p;
-      return true;
-    }
-  }
-  return false;
+bool record_or_end_at(const uint8_t* data, size_t size, size_t p) {
+  if (p == size) return true;
+  return p <= size && size - p >= size_t(SPK_RECORD_SIZE) && key_region_intact(data + p);
 }
 
 // Version 140: the count from the header, each record followed by its shape.
@@ -224,7 +201,7 @@ bool scan_v140(const std::vector<uint8_t>& data, Scan& scan) {
     std::memcpy(image.data(), &data[pos], SPK_RECORD_SIZE);
     if (!sdb_decode_record(image.data())) {
       ++scan.skipped;
-      if (!skip_damaged_record(data, pos)) {  // the rest is unreadable
+      if (!sdb_skip_damaged_record(data.data(), data.size(), pos)) {  // the rest is unreadable
         scan.skipped += count - 1 - i;
         return true;
       }
@@ -397,6 +374,29 @@ int sdb_open_path(const char* chosen) {
   report_skipped(scan);
   if (scan.capped) message(MSG_INDEX_FULL);
   return 1;
+}
+
+// The record length is fixed: behind a damaged record the next one lies past
+// its shape, or is found byte by byte by its key region.
+bool sdb_skip_damaged_record(const uint8_t* data, size_t size, size_t& pos) {
+  if (pos > size || size - pos < size_t(SPK_RECORD_SIZE)) return false;
+  uint8_t head[SPK_HEAD_SIZE];
+  std::memcpy(head, data + pos, SPK_HEAD_SIZE);
+  size_t behind = pos + SPK_RECORD_SIZE;
+  if (sdb_decode_record_header(head)) {
+    uint32_t shape = le_get_u32(head + SPK_OFS_SHAPE);
+    if (shape <= size - behind && record_or_end_at(data, size, behind + shape)) {
+      pos = behind + shape;
+      return true;
+    }
+  }
+  for (size_t p = behind; size - p >= size_t(SPK_RECORD_SIZE); ++p) {
+    if (key_region_intact(data + p)) {
+      pos = p;
+      return true;
+    }
+  }
+  return false;
 }
 
 // The scan of a version-140 file from its start.

@@ -2,6 +2,7 @@
 // the open database, the loading of types into the project's type table and
 // the selection dialog that fills the type-head buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -42,6 +43,12 @@ extern int g_sdb_current_selection;             // of the selection dialog, kept
 
 int sdb_open_path(const char* path);
 int sdb_index_v140(FILE* file, long file_size);
+// Where the records of a version-140 file of `size` bytes go on behind the
+// damaged record at `pos` (rejected by the codec, or its shape unreadable):
+// the record length is fixed, so past its shape when its head still names
+// a shape size that ends at the next record or at the end of the file, else
+// at the next record whose key region is intact. False when none is left.
+bool sdb_skip_damaged_record(const uint8_t* data, size_t size, size_t& pos);
 // A database as a type load reads it: its index (with the file's path) and
 // its version (SpeakerDbVersion).
 struct SpeakerDbSource {

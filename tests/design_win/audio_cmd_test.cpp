@@ -512,6 +512,58 @@ TEST(AudioCommand, DamagedRecordingIsRefusedWhenChosen) {
   for (const Case& c : cases) std::remove(temp(c.name).c_str());
 }
 
+// A recording whose data chunk claims more than the file holds (all bits
+// set, as some recorders leave it) is taken with a word that it is shorter
+// than it says; playing it plays what the file holds, and the program goes
+// on answering: the next command plays again and stops the sound.
+TEST(AudioCommand, RecordingShorterThanItsDataChunkIsToldAndPlayed) {
+  std::vector<int16_t> x = chirp(4000, 22050);
+  ByteWriter good;
+  wav_encode(wav_mono16(22050), x.data(), x.size(), good);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
+  const std::vector<Case> cases = {
+      {"claims_ffffffff.wav", damaged(good.buffer(), 40, {0xFF, 0xFF, 0xFF, 0xFF})},
+      {"claims_fffffffe.wav", damaged(good.buffer(), 40, {0xFE, 0xFF, 0xFF, 0xFF})},
+      {"cut_in_half.wav", damaged(good.buffer(), 44 + x.size(), {})},
+  };
+  std::vector<std::function<void()>> steps;
+  std::vector<std::string> taken, played;
+  for (const Case& c : cases) {
+    write_bytes(temp(c.name), c.file);
+    steps.push_back([path = temp(c.name)] {
+      harness::answer_file_dialog(path);
+      PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_INPUT, 0);
+    });
+    steps.push_back([&] {
+      taken.push_back(audio_input_path());
+      SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PLAY_INPUT, 0);
+      played.push_back(audio_last_played_file());
+    });
+    steps.push_back([] { Sleep(1500); });  // the player reaches the end of what the file holds
+    steps.push_back([] { SendMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PLAY_INPUT, 0); });
+  }
+  steps.push_back([] { PlaySoundA(nullptr, nullptr, 0); });
+  int code = harness::run(steps);
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> messages, expected;
+  for (const harness::Box& box : harness::g_boxes) messages.push_back(box.text);
+  for (const Case& c : cases) {
+    char text[1024];
+    std::snprintf(text, sizeof text, AUDIO_MSG_DATA_CUT, temp(c.name).c_str());
+    expected.push_back(text);
+  }
+  EXPECT_EQ(messages, expected);
+  ASSERT_EQ(taken.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(lstrcmpiA(taken[i].c_str(), temp(cases[i].name).c_str()) == 0) << taken[i];
+    EXPECT_EQ(played[i], taken[i]);
+  }
+  for (const Case& c : cases) std::remove(temp(c.name).c_str());
+}
+
 // An output that may not be replaced, a read-only file or a folder of the
 // output's name, is not touched: writing the auralisation says it cannot
 // write, and nothing is moved aside or left beside it.

@@ -519,6 +519,80 @@ TEST(SpeakerAim, CentralAimingKeepsItsPictureThroughF8) {
   EXPECT_EQ(bottom_white, 0);
 }
 
+// The eye aimed as the readouts at the top left show it, in whole degrees.
+int eye_hor() { return int(std::lround(-(g_view.eye_azimuth / DEG + 90))); }
+int eye_ver() { return int(std::lround(g_view.eye_elevation / DEG + 90)); }
+
+// White pixels of the drawing window beside another white one: a gap in the
+// picture wider than the one-pixel seam two faces can leave where their
+// rounded outlines meet.
+int white_patch_pixels(const WindowPixels& p) {
+  const COLORREF white = RGB(255, 255, 255);
+  int count = 0;
+  for (int y = 0; y + 1 < p.height; ++y)
+    for (int x = 0; x + 1 < p.width; ++x)
+      count += p.at(x, y) == white && (p.at(x + 1, y) == white || p.at(x, y + 1) == white);
+  return count;
+}
+
+// The eye stands inside the closed hall, so the hidden-face picture of the
+// central aiming is faces from rim to rim, at any aim the arrow keys turn to.
+// Aimed steeply down from LS2, the floor strip beside the seats runs under
+// the eye and on behind it; it meets the seats and the floor in front
+// along one line, which the fisheye bends.
+TEST(SpeakerAim, CentralAimingFillsTheHallAtEveryAim) {
+  struct Aim {
+    int hor, ver;
+  };
+  const Aim aims[] = {{10, -39}, {-90, 3}, {-160, -37}};
+  std::vector<std::string> seen;
+  int code = harness::run({
+      [&] {
+        open_sample();
+        g_view.hidden_mode = 1;
+        select_inside(1.0f, 10.0f, 2.0f, 11.0f);
+        key(VK_RETURN);
+        size_t next = 0;
+        auto look = [&] {
+          input_update_cursor(0);
+          WindowPixels p = capture_window(win_drawing_window());
+          input_update_cursor(1);
+          seen.push_back("Hor " + std::to_string(eye_hor()) + " Ver " + std::to_string(eye_ver()) + ": " +
+                         std::to_string(white_patch_pixels(p)) + " white");
+        };
+        auto turn_to = [&](const Aim& aim) {
+          for (int d = eye_hor(); d < aim.hor; ++d) key(VK_LEFT);
+          for (int d = eye_hor(); d > aim.hor; --d) key(VK_RIGHT);
+          for (int d = eye_ver(); d < aim.ver; ++d) key(VK_UP);
+          for (int d = eye_ver(); d > aim.ver; --d) key(VK_DOWN);
+        };
+        dialog_script::Playing polls(dialog_script::polls({
+            [&] {
+              if (g_view.kind != VIEW_EYE || !g_render_refs.aim_footprint) return false;
+              look();  // the loudspeaker's own aim
+              turn_to(aims[0]);
+              return true;
+            },
+            [&] {
+              if (eye_hor() != aims[next].hor || eye_ver() != aims[next].ver) return false;
+              look();
+              if (++next < std::size(aims)) {
+                turn_to(aims[next]);
+                return false;
+              }
+              key(VK_ESCAPE);
+              return true;
+            },
+        }), 0, 40);
+        run_command(CMD_SPEAKER_AIM_CENTRAL);
+        polls.stop();
+      },
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(seen.size(), std::size(aims) + 1);
+  for (const std::string& s : seen) EXPECT_EQ(s.substr(s.find(':')), ": 0 white") << s;
+}
+
 // Where the type column of the rows ends for the longest type name and where
 // the place starts, in pixels of the list's font; the widest row against
 // what the list shows (its width, or what it scrolls to).

@@ -1,7 +1,7 @@
 // libFuzzer harness of the EASE face and loudspeaker readers: any text must
 // be read or refused without a crash, a leak or a sanitizer report, the
 // faces read must have finite coordinates only and write and read back as as
-// many faces.
+// many faces, the loudspeakers read finite positions.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,10 +36,15 @@ void check_faces(const char* text, size_t size, int version) {
 void check_speakers(const char* text, size_t size, int version) {
   std::vector<EaseSpeaker> speakers;
   bool more = false;
-  ease_parse_speakers(text, size, version, 64, speakers, &more);
+  EaseSpeakersLeftOut left_out;
+  ease_parse_speakers(text, size, version, 64, speakers, &more, &left_out);
   if (speakers.size() > 64) std::abort();
-  for (const EaseSpeaker& s : speakers)
+  for (const EaseSpeaker& s : speakers) {
     if (s.type_name[EASE_TYPE_NAME_CHARS] != 0) std::abort();
+    for (float v : s.block.position)
+      if (!std::isfinite(v)) std::abort();
+  }
+  if (ease_speakers_left_out_text(int(speakers.size()), left_out).size() > 1000) std::abort();
 }
 
 }  // namespace

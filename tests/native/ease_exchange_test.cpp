@@ -292,6 +292,12 @@ TEST_F(EaseExchange, DamagedFaceFilesKeepTheSoundFacesAndSayWhatWasLeftOut) {
       {"NaN and infinite coordinates, v2", EASE_V2,
        square + "NaN,0,0\n0\n" + square + "0\n" + square + "0,1e309,0\n0\n", EASE_FACES_OK, 1, {4},
        of + "2 von 3\n" + not_finite + "2"},
+      {"a coordinate of 800,000 digits, v3", EASE_V3,
+       V3_HEAD + "\"Material\",\"A\"\n1." + std::string(800000, '0') + ",0,0\n" + point_lines(3, 0) +
+           "\"End\"\n\"Material\",\"B\"\n" + point_lines(3, 1) + "\"End\"\n",
+       EASE_FACES_OK, 1, {3}, of + "1 von 2\n" + not_finite + "1"},
+      {"a coordinate of 800,000 digits, v2", EASE_V2, square + "0\n0,0," + std::string(800000, '0') + "1\n" + square + "0\n",
+       EASE_FACES_OK, 1, {4}, of + "1 von 2\n" + not_finite + "1"},
       {"binary junk", EASE_V2, std::string("\x01\xff\0\x7f,,\n", 7), EASE_FACES_OK, 0, {},
        of + "1 von 1\n" + cut + "1"},
       {"empty v2 file", EASE_V2, "", EASE_FACES_OK, 0, {}, none},
@@ -534,6 +540,52 @@ TEST_F(EaseExchange, ImportStopsAtTheLoudspeakerLimit) {
   read.clear();
   ease_parse_speakers(v2.data(), v2.size(), EASE_V2, 10, read, &more);
   EXPECT_EQ(read.size(), 1u);
+}
+
+// An empty file, one cut after its header or within a loudspeaker, and one
+// with a number no float holds or longer than any number: the sound
+// loudspeakers are placed and the user is told what was left out.
+TEST_F(EaseExchange, DamagedLoudspeakerFilesSayWhatWasLeftOut) {
+  open_sample_database();
+  const std::string v2 = read_text(fixture("speakers_v2.exp")), v3 = read_text(fixture("speakers_v3.xld"));
+  auto cut = [](const std::string& text, int percent) { return text.substr(0, text.size() * percent / 100); };
+  auto replaced = [](std::string text, const char* from, const std::string& to) {
+    return text.replace(text.find(from), std::strlen(from), to);
+  };
+  const std::string none = "Keine Lautsprecher in der Datei gefunden, nichts importiert";
+  const std::string of = "Nicht importierte Lautsprecher: ", at_end = "am Dateiende abgeschnitten: ",
+                    not_finite = "mit einer Zahl, die keine endliche Zahl ist: ";
+  const std::string long_number = "1." + std::string(800000, '0');
+  const struct {
+    const char* what;
+    int version;
+    std::string text;
+    int placed;
+    std::string message;
+  } cases[] = {
+      {"empty 2.x file", EASE_V2, "", 0, none},
+      {"empty 3.x file", EASE_V3, "", 0, none},
+      {"3.x cut after its header", EASE_V3, V3_HEAD, 0, none},
+      {"2.x cut at 50 %", EASE_V2, cut(v2, 50), 0, of + "1 von 1\n" + at_end + "1"},
+      {"2.x cut at 90 %", EASE_V2, cut(v2, 90), 1, of + "1 von 2\n" + at_end + "1"},
+      {"3.x cut at 50 %", EASE_V3, cut(v3, 50), 0, of + "1 von 1\n" + at_end + "1"},
+      {"3.x cut at 90 %", EASE_V3, cut(v3, 90), 1, of + "1 von 2\n" + at_end + "1"},
+      {"2.x position of 800,000 digits", EASE_V2, replaced(v2, "1.50,", long_number + ","), 1,
+       of + "1 von 2\n" + not_finite + "1"},
+      {"3.x power of 800,000 digits", EASE_V3, replaced(v3, "\"Watts\",1.0,", "\"Watts\"," + long_number + ","), 1,
+       of + "1 von 2\n" + not_finite + "1"},
+      {"3.x delay beyond a float", EASE_V3, replaced(v3, "12.500000", "1e39"), 1, of + "1 von 2\n" + not_finite + "1"},
+  };
+  for (const auto& c : cases) {
+    new_project();
+    g_messages.clear();
+    const std::string path = temp_path("damaged_speakers.txt");
+    write_text(path, c.text);
+    EXPECT_EQ(ease_import_speakers_file(path.c_str(), c.version, ask_type), c.placed) << c.what;
+    EXPECT_EQ(obj_count_speaker(), c.placed) << c.what;
+    EXPECT_EQ(g_messages, std::vector<std::string>{c.message}) << c.what;
+  }
+  EXPECT_EQ(g_ask_calls, 0);
 }
 
 TEST_F(EaseExchange, LoudspeakerExportWritesEveryLoudspeakerInBothVersions) {

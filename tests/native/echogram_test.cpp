@@ -226,30 +226,50 @@ TEST_F(Echogram, ProfileBytesAndRoundTrip) {
   EXPECT_NEAR(back.trailers[2][2], std::pow(10.0, (e.reverberant[2] - e.early[2]) / 10.0), 1e-4);
 }
 
-// A reader never trusts the stated count: it stops where the data ends;
-// what follows the records is trailer, at most three.
+// A reader never trusts the stated count: the records after the header are
+// the stated arrivals and at most three trailers, each whole, or the file is
+// damaged and refused.
 TEST_F(Echogram, ProfileReaderBounds) {
   AudioProfile p;
   p.impulses.assign(3, ProfileImpulse{1.0f, 0.5f, {}});
+  p.trailer_count = 1;
   ByteWriter w;
   profile_encode(p, w);
-  std::vector<uint8_t> b = w.buffer();
+  const std::vector<uint8_t> b = w.buffer();  // 3 arrivals and a trailer
+  const size_t header = 132, record = 44;
   struct Case {
     int32_t count;
     size_t cut;  // bytes kept
+    bool read;
     size_t impulses;
     int trailers;
   };
-  const Case cases[] = {{3, b.size(), 3, 0}, {1000000, b.size(), 3, 0}, {-5, b.size(), 0, 3},
-                        {1, b.size(), 1, 2}, {3, 132 + 44 + 20, 1, 0}, {3, 131, 0, 0}};
+  const Case cases[] = {
+      {3, b.size(), true, 3, 1},                    // as written
+      {3, header + 3 * record, true, 3, 0},         // without its trailer
+      {2, header + 2 * record, true, 2, 0},         // two whole arrivals
+      {3, b.size() - 20, false, 0, 0},              // cut within the trailer
+      {3, header + 44 + 20, false, 0, 0},           // cut within an arrival
+      {2, header, false, 0, 0},                     // cut to half: two stated, none there
+      {1000000, b.size(), false, 0, 0},             // more stated than there are
+      {-5, b.size(), false, 0, 0},                  // a negative count
+      {1, b.size(), false, 0, 0},                   // arrivals taken for trailers
+      {0, header, true, 0, 0},                      // a profile of no paths
+      {3, 131, false, 0, 0},                        // shorter than the header
+  };
   for (const Case& c : cases) {
     std::vector<uint8_t> d(b.begin(), b.begin() + std::min(c.cut, b.size()));
     if (d.size() >= 124) le_put_u32(d.data() + 120, uint32_t(c.count));
     AudioProfile back;
-    EXPECT_EQ(profile_decode(d.data(), d.size(), back), d.size() >= 132) << c.count;
+    EXPECT_EQ(profile_decode(d.data(), d.size(), back), c.read) << c.count << " " << c.cut;
+    if (!c.read) continue;
     EXPECT_EQ(back.impulses.size(), c.impulses) << c.count << " " << c.cut;
     EXPECT_EQ(back.trailer_count, c.trailers) << c.count << " " << c.cut;
   }
+  std::vector<uint8_t> more = b;  // four trailers after the arrivals
+  for (int extra = 0; extra < 3; ++extra) more.insert(more.end(), b.end() - record, b.end());
+  AudioProfile back;
+  EXPECT_FALSE(profile_decode(more.data(), more.size(), back));
   std::vector<uint8_t> wrong = b;
   wrong[0] = 'X';
   EXPECT_FALSE(profile_has_identification(wrong.data(), wrong.size()));

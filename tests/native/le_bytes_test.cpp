@@ -124,4 +124,33 @@ TEST(LeWriteFileSafely, RefusesAWriteProtectedFileAndAFolderInItsPlace) {
   }
 }
 
+// A device's name is no file, whatever its case and extension: writing to
+// COM1 would wait on a serial port, NUL would take everything and leave a
+// backup copy of nothing. Such a name is refused before anything is
+// written, with no backup and no temporary file beside it.
+TEST(LeWriteFileSafely, RefusesADeviceNameAndLeavesNothingBehind) {
+  const std::vector<uint8_t> bytes{1, 2, 3};
+  const char* devices[] = {"NUL.OPR", "nul",      "COM1.OPR", "com9.wav", "Lpt1.OAP", "LPT9",
+                           "CON",     "con.txt", "PRN.OSB",  "aux.tar.gz", "NUL .OPR"};
+  for (const char* name : devices) {
+    std::filesystem::path dir = run_folder::fresh("device");
+    std::string path = (dir / name).string(), backup = (dir / "NUL_old.OPR").string();
+    EXPECT_TRUE(le_is_device_name(path.c_str())) << name;
+    EXPECT_EQ(le_write_file_safely(path.c_str(), bytes.data(), bytes.size(), backup.c_str(), 1000), LE_SAVE_NOT_A_FILE)
+        << name;
+    EXPECT_EQ(names_in(dir), std::vector<std::string>()) << name;
+  }
+  // Names that only look like one are files.
+  const char* files[] = {"COM0.OPR", "COM10.OPR", "CONSOLE.OPR", "NULL.OPR", "LPT.OPR", "SAAL.NUL", "AUXI.WAV"};
+  for (const char* name : files) {
+    std::filesystem::path dir = run_folder::fresh("device");
+    std::string path = (dir / name).string();
+    EXPECT_FALSE(le_is_device_name(path.c_str())) << name;
+    EXPECT_EQ(le_write_file_safely(path.c_str(), bytes.data(), bytes.size(), nullptr, 0), LE_SAVED) << name;
+    EXPECT_EQ(file_bytes(path), bytes) << name;
+  }
+  EXPECT_TRUE(le_is_device_name("C:\\Projekte\\com3.opr"));
+  EXPECT_FALSE(le_is_device_name("C:\\NUL\\SAAL.OPR"));
+}
+
 }  // namespace

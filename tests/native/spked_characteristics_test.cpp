@@ -87,6 +87,84 @@ TEST(SpeakerCharacteristics, OnlyChangedFieldsAreTakenBack) {
   }
 }
 
+// OK refuses a changed field whose value no loudspeaker can have, naming
+// the first such field in the dialog's order with its band; a text that is
+// no number, or a stored value not typed over, is not refused.
+TEST(SpeakerCharacteristics, ImpossibleValuesAreRefusedByField) {
+  const std::string power = "Nennleistung [W] %s: nur größer 0 bis 100000 gültig";
+  const std::string sensitivity = "Empfindlichkeit [dB/1W/1m] %s: nur von 40...150 gültig";
+  const std::string impedance = "Impedanz [Ohm] %s: nur von 1...20000 gültig";
+  const std::string level = "Maximalpegel [dB/1m] %s: nur bis 170 gültig\n(Empfindlichkeit + 10 log Nennleistung)";
+  auto in_band = [](const std::string& text, const char* band) {
+    std::string out = text;
+    return out.replace(out.find("%s"), 2, band);
+  };
+  SpeakerHead without_data = kugel12();
+  without_data.sensitivity[5] = 0.0f;  // a band an import found no data for
+  without_data.rated_power[5] = 0.0f;
+  struct Case {
+    const char* what;
+    SpeakerHead head;
+    std::function<void(CharacteristicsTexts&)> type;
+    std::string refusal;  // empty: taken
+  } cases[] = {
+      {"negative power", kugel12(), [](CharacteristicsTexts& t) { t.power[1] = "-50"; }, in_band(power, "250 Hz")},
+      {"power of 0 W", kugel12(), [](CharacteristicsTexts& t) { t.power[0] = "0"; }, in_band(power, "125 Hz")},
+      {"infinite power", kugel12(), [](CharacteristicsTexts& t) { t.power[6] = "1e39"; }, in_band(power, "8 kHz")},
+      {"power not a number", kugel12(), [](CharacteristicsTexts& t) { t.power[2] = "nan"; }, in_band(power, "500 Hz")},
+      {"power of 150 kW", kugel12(), [](CharacteristicsTexts& t) { t.power[3] = "150000"; }, in_band(power, "1 kHz")},
+      {"sensitivity of 1e9 dB", kugel12(), [](CharacteristicsTexts& t) { t.sensitivity[3] = "1e9"; },
+       in_band(sensitivity, "1 kHz")},
+      {"sensitivity below 40 dB", kugel12(), [](CharacteristicsTexts& t) { t.sensitivity[4] = "39.9"; },
+       in_band(sensitivity, "2 kHz")},
+      {"sensitivity -inf", kugel12(), [](CharacteristicsTexts& t) { t.sensitivity[5] = "-inf"; },
+       in_band(sensitivity, "4 kHz")},
+      {"impedance of 0", kugel12(), [](CharacteristicsTexts& t) { t.impedance[6] = "0"; }, in_band(impedance, "8 kHz")},
+      {"impedance beyond 16 bits", kugel12(), [](CharacteristicsTexts& t) { t.impedance[0] = "70000"; },
+       in_band(impedance, "125 Hz")},
+      {"150 dB on 10 kW", kugel12(),
+       [](CharacteristicsTexts& t) {
+         t.sensitivity[2] = "150";
+         t.power[2] = "10000";
+       },
+       in_band(level, "500 Hz")},
+      {"the power row is named before the sensitivity row", kugel12(),
+       [](CharacteristicsTexts& t) {
+         t.sensitivity[0] = "1e9";
+         t.power[6] = "-1";
+       },
+       in_band(power, "8 kHz")},
+      {"the bounds themselves", kugel12(),
+       [](CharacteristicsTexts& t) {
+         t.power[0] = "100000";
+         t.sensitivity[0] = "70";
+         t.sensitivity[1] = "150";
+         t.power[1] = "100";  // 170 dB
+         t.sensitivity[2] = "40";
+         t.impedance[0] = "1";
+         t.impedance[1] = "20000";
+       },
+       ""},
+      {"texts that are no number", kugel12(),
+       [](CharacteristicsTexts& t) {
+         t.power[0] = "viel";
+         t.sensitivity[1] = "";
+         t.impedance[2] = "Ohm";
+       },
+       ""},
+      {"a band without data left as it is", without_data, [](CharacteristicsTexts& t) { t.power[0] = "300"; }, ""},
+      {"a band without data given a power only", without_data, [](CharacteristicsTexts& t) { t.power[5] = "300"; },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CharacteristicsTexts shown = spked_characteristics_texts(c.head);
+    CharacteristicsTexts now = shown;
+    c.type(now);
+    EXPECT_EQ(spked_characteristics_refusal(shown, now, c.head), c.refusal);
+  }
+}
+
 TEST(SpeakerCharacteristics, DisplayRoundsWhatIsStored) {
   const SpeakerHead h = sub18();
   const CharacteristicsTexts t = spked_characteristics_texts(h);

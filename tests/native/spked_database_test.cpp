@@ -134,13 +134,23 @@ TEST_F(EditorDatabase, EmptyTableWritesTheHeaderOnly) {
   EXPECT_EQ(le_get_u16(&file[30]), 0);
 }
 
-// A damaged file gives the records before the damage; where the next record
-// begins is unknown behind it, so the rest counts as unreadable. A file of
-// which nothing can be read leaves the table in memory as it was.
-TEST_F(EditorDatabase, DamagedFilesKeepTheRecordsReadBeforeTheDamage) {
+using Damaged = std::vector<std::pair<int, std::string>>;
+
+Damaged damaged_of(const SpkedReadCounts& counts) {
+  Damaged out;
+  for (const SpkedDamagedRecord& d : counts.damaged) out.emplace_back(d.number, d.name);
+  return out;
+}
+
+// A damaged record is named by its place and, where its head still reads,
+// its type; the reading goes on behind it (the record length is fixed), so
+// every intact record is taken. A file of which nothing can be read leaves
+// the table in memory as it was.
+TEST_F(EditorDatabase, DamagedRecordsAreNamedAndEveryIntactRecordIsTaken) {
   const Bytes good = sample_file();
   const size_t rec2 = 32 + 19160;          // the record with the drawing
   const size_t chunk1 = 32 + 2 * 19160;   // its first chunk
+  const size_t rec3 = chunk1 + 2 * SQUARE_CHUNK;
   auto set_shape_size = [&](Bytes& f, uint32_t size) {
     Bytes image(f.begin() + long(rec2), f.begin() + long(rec2) + 19160);
     SpeakerRecord r;
@@ -148,33 +158,42 @@ TEST_F(EditorDatabase, DamagedFilesKeepTheRecordsReadBeforeTheDamage) {
     r.shape_ref = int32_t(size);
     sdb_encode_record_to(r, &f[rec2]);
   };
+  const std::vector<const char*> alpha_gamma = {"ALPHA", "GAMMA"};
+  const Damaged beta = {{2, "BETA"}};
   struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
     int result;
     std::vector<const char*> taken;  // behind the record already in the table
-    int unreadable;
+    Damaged damaged;
   } cases[] = {
       {"cut inside the last record", [](Bytes& f) { f.resize(f.size() - 100); }, SPKED_READ_INCOMPLETE,
-       {"ALPHA", "BETA"}, 1},
+       {"ALPHA", "BETA"}, {{3, "GAMMA"}}},
       {"more records counted than held", [](Bytes& f) { le_put_u16(&f[30], 4); }, SPKED_READ_INCOMPLETE,
-       {"ALPHA", "BETA", "GAMMA"}, 1},
-      {"negative count", [](Bytes& f) { le_put_u16(&f[30], 0x8000); }, SPKED_READ_DAMAGED, {}, 0},
-      {"first record's checksum", [](Bytes& f) { f[32 + 600] ^= 0x55; }, SPKED_READ_DAMAGED, {}, 3},
-      {"second record's checksum", [](Bytes& f) { f[rec2 + 600] ^= 0x55; }, SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+       {"ALPHA", "BETA", "GAMMA"}, {{4, ""}}},
+      {"negative count", [](Bytes& f) { le_put_u16(&f[30], 0x8000); }, SPKED_READ_DAMAGED, {}, {}},
+      {"first record's checksum", [](Bytes& f) { f[32 + 600] ^= 0x55; }, SPKED_READ_INCOMPLETE,
+       {"BETA", "GAMMA"}, {{1, "ALPHA"}}},
+      {"second record's checksum", [](Bytes& f) { f[rec2 + 600] ^= 0x55; }, SPKED_READ_INCOMPLETE, alpha_gamma,
+       beta},
+      {"second record's key region: no name, found again byte by byte", [](Bytes& f) { f[rec2 + 30] ^= 0x55; },
+       SPKED_READ_INCOMPLETE, alpha_gamma, {{2, ""}}},
+      {"first and last records' checksums", [&](Bytes& f) { f[32 + 600] ^= 1, f[rec3 + 600] ^= 1; },
+       SPKED_READ_INCOMPLETE, {"BETA"}, {{1, "ALPHA"}, {3, "GAMMA"}}},
       {"drawing larger than the file", [&](Bytes& f) { set_shape_size(f, 0x7FFFFFF0); }, SPKED_READ_INCOMPLETE,
-       {"ALPHA"}, 2},
+       alpha_gamma, beta},
       {"drawing size short of its chunks", [&](Bytes& f) { set_shape_size(f, 2 * SQUARE_CHUNK - 4); },
-       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+       SPKED_READ_INCOMPLETE, alpha_gamma, beta},
       {"drawing size beyond its chunks", [&](Bytes& f) { set_shape_size(f, 2 * SQUARE_CHUNK + 4); },
-       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
-      {"too many nodes", [&](Bytes& f) { le_put_u32(&f[chunk1 + 36], 5401); }, SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+       SPKED_READ_INCOMPLETE, alpha_gamma, beta},
+      {"too many nodes", [&](Bytes& f) { le_put_u32(&f[chunk1 + 36], 5401); }, SPKED_READ_INCOMPLETE, alpha_gamma,
+       beta},
       {"too many elements", [&](Bytes& f) { le_put_u32(&f[chunk1 + 40], 32761); }, SPKED_READ_INCOMPLETE,
-       {"ALPHA"}, 2},
+       alpha_gamma, beta},
       {"node index past the nodes", [&](Bytes& f) { le_put_u16(&f[chunk1 + 48 + 48 + 2], 4); },
-       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+       SPKED_READ_INCOMPLETE, alpha_gamma, beta},
       {"chunk list without end", [&](Bytes& f) { le_put_u32(&f[chunk1 + SQUARE_CHUNK + 4], 1); },
-       SPKED_READ_INCOMPLETE, {"ALPHA"}, 2},
+       SPKED_READ_INCOMPLETE, alpha_gamma, beta},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,11 +201,12 @@ TEST_F(EditorDatabase, DamagedFilesKeepTheRecordsReadBeforeTheDamage) {
     spked_insert_record(make_record("KEEP", 42), drawing_of({square(5.0f)}));
     Bytes f = good;
     c.damage(f);
-    SpkedReadCounts counts{-1, -1, -1};
+    SpkedReadCounts counts{-1, -1, -1, {}};
     EXPECT_EQ(spked_read_database_bytes(f.data(), f.size(), false, &counts), c.result);
     EXPECT_EQ(counts.taken, int(c.taken.size()));
-    EXPECT_EQ(counts.unreadable, c.unreadable);
+    EXPECT_EQ(damaged_of(counts), c.damaged);
     EXPECT_EQ(counts.left_out, 0);
+    EXPECT_EQ(counts.no_memory, 0);
     ASSERT_EQ(g_spked_table.count, 1 + int(c.taken.size()));
     SpeakerRecord r;
     ASSERT_TRUE(spked_decode_slot(0, r));
@@ -195,16 +215,41 @@ TEST_F(EditorDatabase, DamagedFilesKeepTheRecordsReadBeforeTheDamage) {
     for (size_t i = 0; i < c.taken.size(); ++i) {
       ASSERT_TRUE(spked_decode_slot(int(i) + 1, r));
       EXPECT_STREQ(r.type_name, c.taken[i]);
+      EXPECT_EQ(spked_record_drawing(int(i) + 1) != nullptr, std::strcmp(c.taken[i], "BETA") == 0);
     }
   }
+}
+
+// Saved again, a file with a damaged record keeps every intact one, each
+// with its drawing, byte for byte as the undamaged file holds it.
+TEST_F(EditorDatabase, SavingAfterADamagedRecordKeepsEveryIntactRecord) {
+  spked_insert_record(make_record("R0", 10), nullptr);
+  spked_insert_record(make_record("R1", 20), drawing_of({square(1.0f)}));
+  spked_insert_record(make_record("R3", 40), drawing_of({square(3.0f)}));
+  const Bytes intact = spked_database_bytes();
+  spked_clear_table();
+  spked_insert_record(make_record("R0", 10), nullptr);
+  spked_insert_record(make_record("R1", 20), drawing_of({square(1.0f)}));
+  spked_insert_record(make_record("R2", 30), drawing_of({square(2.0f)}));
+  spked_insert_record(make_record("R3", 40), drawing_of({square(3.0f)}));
+  Bytes file = spked_database_bytes();
+  spked_clear_table();
+  const size_t r2 = 32 + 2 * 19160 + SQUARE_CHUNK;
+  file[r2 + 5000] ^= 1;  // in R2's balloon
+  SpkedReadCounts counts;
+  ASSERT_EQ(spked_read_database_bytes(file.data(), file.size(), true, &counts), SPKED_READ_INCOMPLETE);
+  EXPECT_EQ(damaged_of(counts), (Damaged{{3, "R2"}}));
+  EXPECT_EQ(spked_database_bytes(), intact);
 }
 
 TEST_F(EditorDatabase, OpeningKeepsThePreviousTableOnlyWhenNothingCanBeRead) {
   Bytes file = sample_file();
   spked_insert_record(make_record("OLD", 1), nullptr);
-  Bytes first_bad = file;
-  first_bad[32 + 600] ^= 0x55;
-  EXPECT_EQ(spked_read_database_bytes(first_bad.data(), first_bad.size(), true), SPKED_READ_DAMAGED);
+  Bytes all_bad = file;
+  for (size_t at : {size_t(32), size_t(32 + 19160), size_t(32 + 2 * 19160 + 2 * SQUARE_CHUNK)}) all_bad[at + 600] ^= 0x55;
+  SpkedReadCounts counts;
+  EXPECT_EQ(spked_read_database_bytes(all_bad.data(), all_bad.size(), true, &counts), SPKED_READ_DAMAGED);
+  EXPECT_EQ(damaged_of(counts), (Damaged{{1, "ALPHA"}, {2, "BETA"}, {3, "GAMMA"}}));
   ASSERT_EQ(g_spked_table.count, 1);
   SpeakerRecord r;
   ASSERT_TRUE(spked_decode_slot(0, r));
@@ -217,30 +262,39 @@ TEST_F(EditorDatabase, OpeningKeepsThePreviousTableOnlyWhenNothingCanBeRead) {
   EXPECT_EQ(g_spked_table.count, 3);
 }
 
-// The message of an incomplete load counts what was not read and what the
-// 500-record limit left out.
+// The message of an incomplete load names the damaged records and counts
+// what the 500-record limit left out.
 TEST(EditorDatabaseMessage, SaysWhatWasNotLoadedAndWhy) {
+  const std::string head = "Datenbank kann nicht vollständig geladen werden";
+  Damaged many;
+  for (int i = 1; i <= 12; ++i) many.emplace_back(i, i == 2 ? "B" : "");
   struct Case {
-    SpkedReadCounts counts;
-    const char* text;
+    int taken, left_out, no_memory;
+    Damaged damaged;
+    std::string text;
   } cases[] = {
-      {{2, 1, 0}, "Datenbank kann nicht vollständig geladen werden\n1 Datensatz kann nicht gelesen werden."},
-      {{1, 3, 0}, "Datenbank kann nicht vollständig geladen werden\n3 Datensätze können nicht gelesen werden."},
-      {{0, 3, 0},
-       "Datenbank kann nicht vollständig geladen werden\n3 Datensätze können nicht gelesen werden."
-       "\nEs wurde kein Datensatz geladen."},
-      {{300, 0, 100},
-       "Datenbank kann nicht vollständig geladen werden\nDatenbank kann max. 500 LS enthalten: "
-       "100 Datensätze wurden nicht geladen."},
-      {{0, 0, 1},
-       "Datenbank kann nicht vollständig geladen werden\nDatenbank kann max. 500 LS enthalten: "
-       "1 Datensatz wurde nicht geladen.\nEs wurde kein Datensatz geladen."},
-      {{4, 2, 1},
-       "Datenbank kann nicht vollständig geladen werden\n2 Datensätze können nicht gelesen werden."
-       "\nDatenbank kann max. 500 LS enthalten: 1 Datensatz wurde nicht geladen."},
-      {{0, 0, 0}, "Datenbank kann nicht vollständig geladen werden\nEs wurde kein Datensatz geladen."},
+      {2, 0, 0, {{3, "R2"}}, head + "\n1 beschädigter Datensatz kann nicht gelesen werden: Nr. 3 (R2)."},
+      {1, 0, 0, {{1, "A"}, {4, ""}, {5, "C D"}},
+       head + "\n3 beschädigte Datensätze können nicht gelesen werden: Nr. 1 (A), Nr. 4, Nr. 5 (C D)."},
+      {0, 0, 0, {{1, ""}},
+       head + "\n1 beschädigter Datensatz kann nicht gelesen werden: Nr. 1.\nEs wurde kein Datensatz geladen."},
+      {3, 0, 0, many,
+       head + "\n12 beschädigte Datensätze können nicht gelesen werden: Nr. 1, Nr. 2 (B), Nr. 3, Nr. 4, Nr. 5, "
+              "Nr. 6, Nr. 7, Nr. 8, Nr. 9, Nr. 10, ..."},
+      {300, 100, 0, {}, head + "\nDatenbank kann max. 500 LS enthalten: 100 Datensätze wurden nicht geladen."},
+      {0, 1, 0, {},
+       head + "\nDatenbank kann max. 500 LS enthalten: 1 Datensatz wurde nicht geladen.\nEs wurde kein Datensatz geladen."},
+      {4, 1, 0, {{2, "X"}, {6, ""}},
+       head + "\n2 beschädigte Datensätze können nicht gelesen werden: Nr. 2 (X), Nr. 6."
+              "\nDatenbank kann max. 500 LS enthalten: 1 Datensatz wurde nicht geladen."},
+      {7, 0, 2, {}, head + "\nNicht genügend Speicher: 2 Datensätze wurden nicht geladen."},
+      {0, 0, 0, {}, head + "\nEs wurde kein Datensatz geladen."},
   };
-  for (const Case& c : cases) EXPECT_EQ(spked_incomplete_load_text(c.counts), c.text);
+  for (const Case& c : cases) {
+    SpkedReadCounts counts{c.taken, c.left_out, c.no_memory, {}};
+    for (const auto& [number, name] : c.damaged) counts.damaged.push_back({number, name});
+    EXPECT_EQ(spked_incomplete_load_text(counts), c.text);
+  }
 }
 
 TEST_F(EditorDatabase, OtherFilesAreNamedForWhatTheyAre) {
@@ -260,7 +314,7 @@ TEST_F(EditorDatabase, AppendingStopsAtFiveHundredRecords) {
   SpkedReadCounts counts{};
   EXPECT_EQ(spked_read_database_bytes(file.data(), file.size(), false, &counts), SPKED_READ_INCOMPLETE);
   EXPECT_EQ(counts.taken, 2);
-  EXPECT_EQ(counts.unreadable, 0);
+  EXPECT_TRUE(counts.damaged.empty());
   EXPECT_EQ(counts.left_out, 1);
   EXPECT_EQ(g_spked_table.count, 500);
   EXPECT_EQ(g_spked_current_index, 499);
@@ -355,19 +409,27 @@ TEST_F(EditorDatabase, ConvertsThePreviousVersionWithItsSideDrawingsAndKeepsTheO
   EXPECT_EQ(spked_record_drawing(1), nullptr);
 }
 
-// Records that cannot be read are counted in one message; the file and its
-// side drawings stay as they were, the readable records come back as bytes.
+// Records that cannot be read, a last one cut short too, are named in one
+// message, and so is a file without records; the file and its side
+// drawings stay as they were, the readable records come back as bytes.
 TEST_F(EditorDatabase, AConversionWithUnreadableRecordsLeavesTheFileAsItWas) {
+  const std::string kept = "\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet.";
+  const std::string none = "\nDie Datei bleibt unverändert.";
   struct Case {
     std::vector<const char*> names;
+    size_t cut;  // bytes cut off the end
     int result, readable;
-    const char* said;
+    std::string said;
   } cases[] = {
-      {{"BAD1", "BOX", "HORN"}, SPKED_CONVERT_KEPT, 2,
-       "1 Datensatz kann nicht gelesen werden.\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet."},
-      {{"BOX", "BAD1", "BAD2"}, SPKED_CONVERT_KEPT, 1,
-       "2 Datensätze können nicht gelesen werden.\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet."},
-      {{"BAD1"}, SPKED_CONVERT_NONE, 0, "1 Datensatz kann nicht gelesen werden.\nDie Datei bleibt unverändert."},
+      {{"BAD1", "BOX", "HORN"}, 0, SPKED_CONVERT_KEPT, 2,
+       "1 beschädigter Datensatz kann nicht gelesen werden: Nr. 1 (BAD1)." + kept},
+      {{"BOX", "BAD1", "BAD2"}, 0, SPKED_CONVERT_KEPT, 1,
+       "2 beschädigte Datensätze können nicht gelesen werden: Nr. 2 (BAD1), Nr. 3 (BAD2)." + kept},
+      {{"BAD1"}, 0, SPKED_CONVERT_NONE, 0, "1 beschädigter Datensatz kann nicht gelesen werden: Nr. 1 (BAD1)." + none},
+      {{"BOX", "HORN"}, 100, SPKED_CONVERT_KEPT, 1,
+       "1 beschädigter Datensatz kann nicht gelesen werden: Nr. 2 (HORN)." + kept},
+      {{"BOX"}, 19160 - 300, SPKED_CONVERT_NONE, 0, "1 beschädigter Datensatz kann nicht gelesen werden: Nr. 1." + none},
+      {{}, 0, SPKED_CONVERT_NONE, 0, "Die Datenbank enthält keinen Datensatz." + none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
@@ -376,6 +438,7 @@ TEST_F(EditorDatabase, AConversionWithUnreadableRecordsLeavesTheFileAsItWas) {
     std::vector<SpeakerRecord> records;
     for (const char* name : c.names) records.push_back(make_record(name, 50));
     Bytes old = v130_file(records);
+    old.resize(old.size() - c.cut);
     write_file(file, old);
     write_file((dir / "BOX.TCF").string(), tevran_drawing());
     g_messages.clear();
@@ -413,7 +476,7 @@ TEST_F(EditorDatabase, AConversionKeepsTheRecordsBeyondTheTablesLimit) {
   EXPECT_EQ(spked_read_database(file.c_str(), true, &counts), SPKED_READ_INCOMPLETE);
   EXPECT_EQ(counts.taken, 500);
   EXPECT_EQ(counts.left_out, 1);
-  EXPECT_EQ(counts.unreadable, 0);
+  EXPECT_TRUE(counts.damaged.empty());
   EXPECT_EQ(g_spked_table.count, 500);
 }
 

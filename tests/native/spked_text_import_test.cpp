@@ -98,6 +98,41 @@ TEST_F(TextImport, GdfRefusesWhatItCannotPlace) {
   EXPECT_EQ(g_messages, std::vector<std::string>{"Falsche Spaltenzahl"});
 }
 
+// A file that would give no loudspeaker, or one with 0 dB (the loudest
+// level) where rows or numbers are missing, is refused with the reason.
+TEST_F(TextImport, GdfRefusesFilesThatWouldGiveAWrongLoudspeaker) {
+  const std::string whole = gdf_file("Half", 5, 5, 37, 37);
+  const std::string head = whole.substr(0, whole.find("# Frequency Band Section"));
+  const std::string rowless = whole.substr(0, whole.find("Phi Inc"));
+  std::string nameless = whole, blank_name = whole;
+  nameless.erase(0, nameless.find("\r\n") + 2);
+  blank_name.replace(0, blank_name.find("\r\n"), "Device Name   ");
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"empty", "", "Frequenzbandabschnitt fehlt"},
+      {"random bytes", std::string("\x9c\x01Zq\xff\x00\x7f 3.5 -2 +x\n\x80\x81", 20), "Frequenzbandabschnitt fehlt"},
+      {"head only", head, "Frequenzbandabschnitt fehlt"},
+      {"band without rows", rowless, "Datenzeilen fehlen"},
+      {"cut after 20 of 37 rows", gdf_file("Half", 5, 5, 20, 37), "Falsche Zeilenzahl"},
+      {"cut in the last row", whole.substr(0, whole.size() - 40), "Falsche Spaltenzahl"},
+      {"row of 36 numbers", gdf_file("Half", 5, 5, 37, 36), "Falsche Spaltenzahl"},
+      {"no device name", nameless, "Gerätename fehlt"},
+      {"blank device name", blank_name, "Gerätename fehlt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_messages.clear();
+    EXPECT_FALSE(gdf(c.file));
+    EXPECT_EQ(g_messages, std::vector<std::string>{c.message});
+  }
+  g_messages.clear();
+  EXPECT_TRUE(gdf(whole));
+  EXPECT_TRUE(g_messages.empty());
+}
+
 TEST_F(TextImport, GdfFrequenciesSelectBandsOrKeepThePreviousOne) {
   std::string f = gdf_file("Half", 5, 5, 37, 37, "125");
   f += "# Frequency Band Section\r\nFrequency (Hz) 1600\r\nSensitivity (1W-1M) 99\r\nImpedance\r\n";

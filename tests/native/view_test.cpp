@@ -2,10 +2,13 @@
 // expected pixels worked by hand from the mapping formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "cad/input.h"
 #include "cad/obj_store.h"
@@ -180,6 +183,79 @@ TEST_F(ViewTest, EyeViewPicksWithTheFisheyeItDrawsWith) {
   EXPECT_EQ(project_one({-2.5f, 0, 0}).depth, 0);
 }
 
+// The fisheye image of an eye-space point, in double precision: the angle
+// off the view direction times max(width, height) / (pi / 2), from the centre.
+struct Pixel {
+  double x, y;
+};
+Pixel fisheye_image(const std::array<double, 3>& e) {
+  const double w = g_view.window_width, h = g_view.window_height, f = std::max(w, h) / (3.14159265358979 / 2);
+  double off = std::hypot(e[0], e[1]);
+  if (off == 0.0) return {w / 2, h / 2};
+  double k = f * std::atan2(off, e[2]) / off;
+  return {w / 2 + k * e[0], h / 2 - k * e[1]};
+}
+
+double distance_to_segment(const Pixel& p, const Pixel& a, const Pixel& b) {
+  double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+double distance_to_outline(const Pixel& p, const std::vector<Pixel>& outline) {
+  double best = 1e300;
+  for (size_t i = 0; i < outline.size(); ++i)
+    best = std::min(best, distance_to_segment(p, outline[i], outline[(i + 1) % outline.size()]));
+  return best;
+}
+
+// The face's outline as the fisheye shows it, worked apart from the drawing:
+// the face in eye space cut at the eye plane, each edge of what is left
+// followed in small steps (the part in the eye plane lands on the rim).
+std::vector<Pixel> fisheye_outline(const DrawObject* face) {
+  std::vector<std::array<double, 3>> corners, front;
+  for (uint32_t i = 0; i < face->node_count; ++i) {
+    WorldPoint e = render_to_eye(face->nodes[i]);
+    corners.push_back({e.x, e.y, e.z});
+  }
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const auto &a = corners[i], &b = corners[(i + 1) % corners.size()];
+    if (a[2] >= 0) front.push_back(a);
+    if ((a[2] >= 0) != (b[2] >= 0)) {
+      double t = a[2] / (a[2] - b[2]);
+      front.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, 0.0});
+    }
+  }
+  std::vector<Pixel> outline;
+  const int steps = 600;
+  for (size_t i = 0; i < front.size(); ++i) {
+    const auto &a = front[i], &b = front[(i + 1) % front.size()];
+    for (int k = 0; k < steps; ++k) {
+      double t = double(k) / steps;
+      outline.push_back(fisheye_image({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t}));
+    }
+  }
+  return outline;
+}
+
+// The n points the clipping left in the polygon buffer draw the face's
+// fisheye outline: every drawn edge lies on it and every part of it is drawn,
+// within the two pixels the whole-pixel points may miss by.
+void expect_outline_follows_fisheye(const DrawObject* face, int n) {
+  std::vector<Pixel> truth = fisheye_outline(face), drawn;
+  for (int i = 0; i < n; ++i) drawn.push_back({double(g_polygon_points[i].x), double(g_polygon_points[i].y)});
+  ASSERT_GT(drawn.size(), 2u);
+  double off_curve = 0, missed = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const Pixel &a = drawn[i], &b = drawn[(i + 1) % drawn.size()];
+    for (int k = 0; k <= 8; ++k)
+      off_curve = std::max(off_curve, distance_to_outline({a.x + (b.x - a.x) * k / 8, a.y + (b.y - a.y) * k / 8}, truth));
+  }
+  for (const Pixel& p : truth) missed = std::max(missed, distance_to_outline(p, drawn));
+  EXPECT_LT(off_curve, 2.0);
+  EXPECT_LT(missed, 2.0);
+}
+
 TEST_F(ViewTest, EyeClippingCutsAtTheEyePlane) {
   g_view.kind = VIEW_EYE;
   g_view.eye_point = {0, 0, 0};
@@ -200,22 +276,49 @@ TEST_F(ViewTest, EyeClippingCutsAtTheEyePlane) {
   EXPECT_GT(n, 4);
   EXPECT_EQ(g_polygon_depth_max, 3000);
   EXPECT_EQ(g_polygon_depth_min, 0);
-  int on_rim = 0;
-  for (int i = 0; i < n; ++i) {
-    const PolyPoint &p = g_polygon_points[i], &q = g_polygon_points[(i + 1) % n];
-    bool p_on_rim = std::fabs(std::hypot(p.x - 400.0, p.y - 300.0) - 800) < 2;
-    bool q_on_rim = std::fabs(std::hypot(q.x - 400.0, q.y - 300.0) - 800) < 2;
-    on_rim += p_on_rim;
-    if (p_on_rim && q_on_rim) {
-      EXPECT_LT(std::hypot(double(p.x - q.x), double(p.y - q.y)), 80) << i;
-    }
-  }
-  EXPECT_EQ(on_rim, n - 2);
+  expect_outline_follows_fisheye(half, n);
   EXPECT_EQ(render_clip_project(half, 0), n);
   WorldPoint cut = render_clip_near({0, 0, -1}, {2, 4, 3});
   EXPECT_FLOAT_EQ(cut.x, 0.5f);
   EXPECT_FLOAT_EQ(cut.y, 1.0f);
   EXPECT_FLOAT_EQ(cut.z, 0.0f);
+}
+
+// A loudspeaker 5 m above a floor, aimed 39 degrees down and turned 10
+// degrees: the floor strip beside the seats runs under the eye and on behind
+// it, and meets the seats and the floor in front along one line, which the
+// fisheye bends. Each face is drawn along its bent outline, so the faces
+// meet on the screen. The same hall 2 km and 3 km from the origin looks the same.
+TEST_F(ViewTest, EyeViewDrawsEdgesAsTheFisheyeBendsThem) {
+  struct Corner {
+    float x, y;
+  };
+  const std::vector<std::vector<Corner>> floor = {
+      {{0, 10.5f}, {20, 10.5f}, {20, 12}, {0, 12}},    // the strip, behind the eye and ahead
+      {{6, 1.5f}, {18, 1.5f}, {18, 10.5f}, {6, 10.5f}},  // the seats
+      {{0, 0}, {6, 0}, {6, 10.5f}, {0, 10.5f}},        // the floor in front of them
+  };
+  g_view.kind = VIEW_EYE;
+  g_view.eye_azimuth = -(10 + 90) * 3.14159265f / 180;
+  g_view.eye_elevation = (-39 - 90) * 3.14159265f / 180;
+  view_set_angles();
+  view_update_rotation();
+  render_eye_setup();
+  for (WorldPoint origin : {WorldPoint{0, 0, 0}, WorldPoint{2000, -3000, 0}}) {
+    g_view.eye_point = {origin.x + 1.5f, origin.y + 10.5f, 5};
+    for (const auto& corners : floor) {
+      DrawObject* face = add_face({{origin.x + corners[0].x, origin.y + corners[0].y, 0},
+                                   {origin.x + corners[1].x, origin.y + corners[1].y, 0},
+                                   {origin.x + corners[2].x, origin.y + corners[2].y, 0},
+                                   {origin.x + corners[3].x, origin.y + corners[3].y, 0}});
+      SCOPED_TRACE(testing::Message() << "face from " << corners[0].x << " " << corners[0].y << " at "
+                                      << origin.x << " " << origin.y);
+      render_object_to_eye(face);
+      int n = render_clip_project_depth(face, 0, 0);
+      expect_outline_follows_fisheye(face, n);
+      EXPECT_EQ(render_clip_project(face, 0), n);
+    }
+  }
 }
 
 TEST_F(ViewTest, EyeCullingFollowsTheOrientationSign) {

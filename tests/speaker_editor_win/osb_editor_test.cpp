@@ -204,7 +204,7 @@ TEST(OsbEditor, OpeningAnOlderDatabaseKeepsTheOldFile) {
   } cases[] = {
       {{"BOX", "HORN"}, {NOTICE}, true, 2},
       {{"BOX", "BAD", "HORN"},
-       {NOTICE, "1 Datensatz kann nicht gelesen werden.\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet."},
+       {NOTICE, "1 beschädigter Datensatz kann nicht gelesen werden: Nr. 2 (BAD).\nDie Datei bleibt unverändert; die lesbaren Datensätze werden geöffnet."},
        false, 2},
   };
   for (const Case& c : cases) {
