@@ -52,6 +52,15 @@ void remember_choice(const OPENFILENAMEA& block, const char* title) {
   copy_text(g_file_selection.file_title, FILESEL_BUFFER, title);
 }
 
+// A dialog that returned without a file failed or was cancelled: a failure
+// is told with its reason, a cancel says nothing.
+void report_failure(DWORD error_before) {
+  if (!common_dialog_failed(error_before)) return;
+  char text[160];
+  common_dialog_failure_text(text, sizeof text, "Fehler bei der Dateiauswahl", CommDlgExtendedError());
+  ui_message_box(text, nullptr, UI_MB_ICONHAND);
+}
+
 }  // namespace
 
 // Open dialog for an existing file. Returns 1 when one was chosen. Cancel
@@ -73,7 +82,7 @@ int filedlg_open(const char* dialog_title, const char* filter, const char* initi
     remember_choice(block, title);
     return 1;
   }
-  if (common_dialog_failed(error_before)) ui_message_box("File Selection Error", nullptr, UI_MB_ICONHAND);
+  report_failure(error_before);
   return 0;
 }
 
@@ -97,8 +106,7 @@ int filedlg_save(const char* dialog_title, char* filter, const char* default_nam
   block.Flags = OFN_OVERWRITEPROMPT;
   DWORD error_before = common_dialog_error_before();
   if (!GetSaveFileNameA(&block)) {
-    // A dialog that fails is not a cancel: the user would see nothing.
-    if (common_dialog_failed(error_before)) ui_message_box("File Selection Error", nullptr, UI_MB_ICONHAND);
+    report_failure(error_before);
     return 0;
   }
   remember_choice(block, title);

@@ -168,10 +168,12 @@ bool file_exists(const char* path) {
   return true;
 }
 
+// The backup is saved as safely as the file itself: a copy that fails
+// halfway keeps the earlier backup.
 bool copy_file(const char* from, const char* to, size_t max_bytes) {
   std::vector<uint8_t> data;
   if (!le_read_file(from, data, max_bytes)) return false;
-  return write_whole_file(to, data.data(), data.size()) == LE_SAVED;
+  return le_write_file_safely(to, data.data(), data.size(), nullptr, 0) == LE_SAVED;
 }
 
 // Windows will not rename over an existing file: the old one is moved aside

@@ -140,10 +140,18 @@ bool ask_default_printer(PRINTDLGA& dialog) {
   return false;
 }
 
-// Whether a print dialog that returned without a printer failed rather than
-// being cancelled: its error is new, or there is indeed no printer.
-bool print_dialog_failed(DWORD error_before) {
-  return common_dialog_failed(error_before) || (CommDlgExtendedError() != 0 && !any_printer_installed());
+// A print dialog that returned without a printer failed or was cancelled:
+// a failure is told, a cancel says nothing.
+void report_print_dialog_failure(DWORD error_before) {
+  if (!common_dialog_failed(error_before)) return;
+  DWORD error = CommDlgExtendedError();
+  if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES) {
+    ui_message_box(MSG_NO_PRINTER, nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);
+    return;
+  }
+  char text[160];
+  common_dialog_failure_text(text, sizeof text, "Fehler im Druckdialog", error);
+  ui_message_box(text, nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -188,7 +196,7 @@ int print_dialog() {
   DWORD error_before = common_dialog_error_before();
   if (!PrintDlgA(&d)) {
     d.hDC = nullptr;
-    if (print_dialog_failed(error_before)) ui_message_box(MSG_NO_PRINTER, nullptr, UI_MB_OK | UI_MB_ICONEXCLAMATION);
+    report_print_dialog_failure(error_before);
     return 0;
   }
   if (d.hDC) read_caps(d.hDC);

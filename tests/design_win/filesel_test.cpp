@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/ui_seam.h"
 #include "tests/native/run_folder.h"
@@ -153,6 +154,54 @@ TEST_F(FileSelTest, DialogsAndTheReplaceQuestionCarryTheTitle) {
   EXPECT_EQ(question_caption, SAVE_TITLE);
   EXPECT_EQ(saved, 1);
   EXPECT_STREQ(filedlg_file_title(), "HALLE.OPR");
+}
+
+// A name that makes the path longer than the dialogs' 256 characters fails
+// the dialog: the user is told so, in German and with the reason, each time
+// it happens, also when the dialog before failed the same way; a cancel
+// says nothing, whatever failed before it.
+TEST_F(FileSelTest, EveryFailureIsToldWithItsReasonAndACancelIsNot) {
+  static std::vector<std::string> told;
+  told.clear();
+  ui_seams().message_box = [](const char* text, const char*, unsigned) -> int {
+    told.push_back(text);
+    return UI_IDOK;
+  };
+  // A path of 258 characters: two more than the dialogs hold, within what
+  // the system takes.
+  ASSERT_LT(folder_.size(), 200u);
+  const std::string too_long = std::string(258 - folder_.size() - 4, 'L') + ".OPR";
+  char filter[] = "Projekte|*.OPR|";
+  struct Step {
+    const char* what;
+    bool save;
+    const char* name;
+    int button;
+    bool told;
+  };
+  const Step steps[] = {
+      {"save, too long", true, too_long.c_str(), IDOK, true},
+      {"save, too long again", true, too_long.c_str(), IDOK, true},
+      {"open, cancelled", false, "HALLE.OPR", IDCANCEL, false},
+      {"save, too long after a cancel", true, too_long.c_str(), IDOK, true},
+      {"save, cancelled", true, "NEU.OPR", IDCANCEL, false},
+  };
+  for (const Step& step : steps) {
+    size_t before = told.size();
+    int chosen = -1;
+    Answered answered = answering(step.name, step.button, [&] {
+      chosen = step.save ? filedlg_save(SAVE_TITLE, filter, nullptr) : filedlg_open(OPEN_TITLE, "Projekte|*.OPR|", nullptr);
+    });
+    EXPECT_TRUE(answered.seen) << step.what;
+    EXPECT_EQ(chosen, 0) << step.what;
+    ASSERT_EQ(told.size(), before + (step.told ? 1 : 0)) << step.what;
+    if (step.told) {
+      EXPECT_EQ(told.back(), "Fehler bei der Dateiauswahl:\nDer Pfad ist zu lang f\xFCr das Programm (h\xF6" "chstens 255 Zeichen).")
+          << step.what;
+    }
+  }
+  EXPECT_EQ(std::string(filedlg_directory()), folder_);
+  EXPECT_STREQ(filedlg_file_title(), "vorher.OPR");
 }
 
 }  // namespace

@@ -164,6 +164,23 @@ TEST_F(ProjectCommands, SaveOverAReadOnlyProjectSaysSoAndLeavesItAsItWas) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A device's name is no file: saving as NUL, COM1 (a serial port the
+// write would wait on) or CON says the file cannot be saved, leaves nothing
+// in the folder (no backup copy of the device) and the project unsaved.
+TEST_F(ProjectCommands, SaveAsADeviceNameIsRefusedAndLeavesNothingBehind) {
+  for (const char* name : {"NUL", "com1.opr", "CON.OPR"}) {
+    g_messages.clear();
+    std::vector<std::string> before = names_in(folder_);
+    script_next_dialog(name, IDOK);
+    proj_cmd_save_as();
+    EXPECT_TRUE(g_script.seen) << name;
+    EXPECT_EQ(g_messages, std::vector<std::string>{"Kann Datei nicht speichern -Schreibschutz?"}) << name;
+    EXPECT_EQ(names_in(folder_), before) << name;
+    EXPECT_EQ(g_modified, 1) << name;
+    EXPECT_STREQ(g_project_path, "PROJEKT1.OPR") << name;
+  }
+}
+
 TEST_F(ProjectCommands, OpenLoadsTheChosenFileAndCancelKeepsTheModifiedFlag) {
   script_next_dialog("SAAL.OPR", IDOK);
   proj_cmd_save_as();

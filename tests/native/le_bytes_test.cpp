@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/full_volume.h"
 #include "tests/native/run_folder.h"
 
 namespace {
@@ -122,6 +123,49 @@ TEST(LeWriteFileSafely, RefusesAWriteProtectedFileAndAFolderInItsPlace) {
     }
     c.undo(target);
   }
+}
+
+std::vector<uint8_t> whole_file(const std::string& path) {
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(le_read_file(path.c_str(), got, 1 << 20)) << path;
+  return got;
+}
+
+// On a full disk a save fails whole, whether the new file does not fit or
+// the old one cannot be copied to its backup (room for the small new file,
+// none for the large backup): the old file and its earlier backup keep their
+// bytes and nothing is left beside them.
+TEST(LeWriteFileSafely, FullDiskKeepsTheOldFileAndItsBackupAndLeavesNothingBeside) {
+  const std::string volume = full_volume::folder();
+  if (volume.empty()) GTEST_SKIP() << "no small volume to fill (scripts/full-volume could not mount one)";
+  const std::string path = volume + "SAAL.OPR", backup = volume + "SAAL_old.OPR";
+  const std::vector<uint8_t> old_bytes(20000, 7), old_backup{1, 2, 3}, large_new(20000, 9), small_new{4, 5};
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>& bytes;
+    int result;
+  };
+  const Case cases[] = {
+      {"the new file does not fit", large_new, LE_SAVE_WRITE_FAILED},
+      {"the backup does not fit", small_new, LE_SAVE_CANNOT_REPLACE},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(volume)) std::filesystem::remove_all(entry.path());
+    ASSERT_EQ(le_write_file_safely(path.c_str(), old_bytes.data(), old_bytes.size(), nullptr, 0), LE_SAVED);
+    ASSERT_EQ(le_write_file_safely(backup.c_str(), old_backup.data(), old_backup.size(), nullptr, 0), LE_SAVED);
+    const std::string room = volume + "ROOM";  // 8 KB left free once the volume is full
+    const std::vector<uint8_t> room_bytes(8192, 0);
+    ASSERT_EQ(le_write_file_safely(room.c_str(), room_bytes.data(), room_bytes.size(), nullptr, 0), LE_SAVED);
+    ASSERT_TRUE(full_volume::fill(volume + "FILLER"));
+    std::filesystem::remove(room);
+    const std::vector<std::string> before = names_in(volume);
+    EXPECT_EQ(le_write_file_safely(path.c_str(), c.bytes.data(), c.bytes.size(), backup.c_str(), 1 << 20), c.result)
+        << c.what;
+    EXPECT_EQ(names_in(volume), before) << c.what;
+    EXPECT_EQ(whole_file(path), old_bytes) << c.what;
+    EXPECT_EQ(whole_file(backup), old_backup) << c.what;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(volume)) std::filesystem::remove_all(entry.path());
 }
 
 // A device's name is no file, whatever its case and extension: writing to

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/le_bytes.h"
 #include "framework/ui_seam.h"
+#include "tests/native/full_volume.h"
 #include "tests/native/run_folder.h"
 
 namespace {
@@ -198,4 +201,77 @@ TEST(MapFile, SaveReplacesTheOldFileOnlyWhenTheNewOneIsComplete) {
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
   ui_reset_seams();
   std::filesystem::remove_all(dir);
+}
+
+// What a failed map save tells the user: a target it may not replace (a
+// write-protected map, a folder in its place, a device's name) cannot be
+// written there; a disk that fills up while writing could not take the data
+// ("Speicherkapazität erschöpft !"). Either way an old map keeps its bytes and
+// nothing is left beside it.
+TEST(MapFile, FailedSaveSaysWhyAndLeavesTheOldMapAlone) {
+  namespace fs = std::filesystem;
+  static std::vector<std::string> boxes;
+  ui_seams().message_box = [](const char* text, const char* caption, unsigned) -> int {
+    boxes.push_back(std::string(caption ? caption : "") + "|" + text);
+    return UI_IDOK;
+  };
+  const std::vector<uint8_t> old_map = encode(two_point_map(), "alt");
+  auto write_old = [&](const fs::path& path) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(old_map.data(), 1, old_map.size(), f);
+    std::fclose(f);
+  };
+  const std::string cannot_write = "|Datei kann nicht auf Laufwerk geschrieben werden";
+  struct Case {
+    const char* what;
+    std::function<fs::path(const fs::path& dir)> make;  // the target, made in dir
+    std::string message;
+  };
+  const std::string volume = full_volume::folder();
+  std::vector<Case> cases = {
+      {"write-protected map",
+       [&](const fs::path& dir) {
+         write_old(dir / "SAAL.OMF");
+         fs::permissions(dir / "SAAL.OMF", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+         return dir / "SAAL.OMF";
+       },
+       cannot_write},
+      {"folder", [](const fs::path& dir) { fs::create_directory(dir / "SAAL.OMF"); return dir / "SAAL.OMF"; },
+       cannot_write},
+      {"device name", [](const fs::path& dir) { return dir / "NUL.OMF"; }, cannot_write},
+  };
+  if (!volume.empty())
+    cases.push_back({"full disk",
+                     [&](const fs::path&) {
+                       write_old(volume + "SAAL.OMF");
+                       EXPECT_TRUE(full_volume::fill(volume + "FILLER"));
+                       return fs::path(volume + "SAAL.OMF");
+                     },
+                     "Speicherkapazit\xE4t ersch\xF6pft !|Daten konnten nicht gesichert werden"});
+  for (const Case& c : cases) {
+    const fs::path dir = run_folder::fresh("map_refused");
+    const fs::path target = c.make(dir);
+    const fs::path folder = target.parent_path();
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(folder)) before.push_back(entry.path().filename().string());
+    std::sort(before.begin(), before.end());
+    boxes.clear();
+    EXPECT_EQ(mapfile_save_to(target.string().c_str(), "neu"), 0) << c.what;
+    EXPECT_EQ(boxes, std::vector<std::string>{c.message}) << c.what;
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(folder)) after.push_back(entry.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << c.what;
+    if (fs::is_regular_file(target)) {
+      std::vector<uint8_t> kept;
+      EXPECT_TRUE(le_read_file(target.string().c_str(), kept, 1 << 20));
+      EXPECT_EQ(kept, old_map) << c.what;
+      fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+    }
+  }
+  if (!volume.empty())
+    for (const auto& entry : fs::directory_iterator(volume)) fs::remove_all(entry.path());
+  ui_reset_seams();
 }

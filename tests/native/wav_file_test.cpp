@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,28 +135,25 @@ TEST(WavFile, RefusesHeadersWhoseFieldsDisagreeOrCannotBePlayed) {
   }
 }
 
-// Sound files of another kind are told apart from damaged ones.
+// Sound files of another kind are told apart from damaged ones. Each file's
+// block align and byte rate are what a recorder writes for it, worked by hand.
 TEST(WavFile, OtherKindsOfSoundAreNotMono16) {
-  auto kind = [](uint16_t tag, uint16_t channels, uint16_t bits) {
-    Fmt f;
-    f.tag = tag, f.channels = channels, f.bits = bits;
-    f.block_align = uint16_t(wav_frame_bytes(channels, bits));
-    f.byte_rate = f.rate * f.block_align;
-    return wave_of(f);
-  };
   struct Case {
     const char* what;
-    Bytes file;
+    uint16_t tag, channels, bits, block_align;
   };
-  Fmt adpcm;
-  adpcm.tag = 2, adpcm.block_align = 256, adpcm.bits = 4;
   const Case cases[] = {
-      {"stereo", kind(1, 2, 16)},          {"8-bit", kind(1, 1, 8)},    {"24-bit", kind(1, 1, 24)},
-      {"32-bit float", kind(3, 1, 32)},    {"extensible", kind(0xFFFE, 1, 16)}, {"ADPCM", wave_of(adpcm)},
+      {"stereo", 1, 2, 16, 4},         {"8-bit", 1, 1, 8, 1},          {"12-bit", 1, 1, 12, 2},
+      {"12-bit stereo", 1, 2, 12, 4},  {"20-bit", 1, 1, 20, 3},        {"24-bit", 1, 1, 24, 3},
+      {"24-bit stereo", 1, 2, 24, 6},  {"32-bit", 1, 1, 32, 4},        {"32-bit float", 3, 1, 32, 4},
+      {"extensible", 0xFFFE, 1, 16, 2}, {"ADPCM", 2, 1, 4, 256},
   };
   for (const Case& c : cases) {
+    Fmt f;
+    f.tag = c.tag, f.channels = c.channels, f.bits = c.bits, f.block_align = c.block_align;
+    f.byte_rate = f.rate * c.block_align;
     std::vector<int16_t> samples;
-    EXPECT_EQ(decode(c.file, samples), WAV_NOT_MONO16) << c.what;
+    EXPECT_EQ(decode(wave_of(f), samples), WAV_NOT_MONO16) << c.what;
   }
 }
 
@@ -205,6 +204,29 @@ TEST(WavFile, WrittenHeaderHasTheRightByteRateAndBlockAlign) {
   std::vector<int16_t> samples;
   EXPECT_EQ(decode(b, samples), WAV_OK);
   EXPECT_EQ(samples, SAMPLES);
+}
+
+// A data chunk that claims a few bytes more than the file holds after it,
+// behind a long chunk: the reader takes the samples that are there and reads
+// no byte past the end of the file (the file lies in a block of exactly its
+// size, where the sanitizer sees any byte read beyond it).
+TEST(WavFile, DataClaimingAFewBytesMoreThanRemainAfterALongChunk) {
+  const Bytes fmt = chunk("fmt ", fmt_body(Fmt{}));
+  const Bytes samples_held = sample_bytes(SAMPLES);
+  for (uint32_t more : {1u, 2u, 3u, 4u, 8u, 100u}) {
+    for (size_t long_chunk : {size_t(4000), size_t(70000)}) {
+      Bytes file = riff({fmt, chunk("LIST", Bytes(long_chunk, 'x')),
+                         chunk("data", samples_held, uint32_t(samples_held.size()) + more)});
+      std::unique_ptr<uint8_t[]> exact(new uint8_t[file.size()]);
+      std::memcpy(exact.get(), file.data(), file.size());
+      WavFormat format{};
+      std::vector<int16_t> samples;
+      bool cut = false;
+      EXPECT_EQ(wav_decode(exact.get(), file.size(), format, samples, &cut), WAV_OK) << more << " " << long_chunk;
+      EXPECT_EQ(samples, SAMPLES) << more << " " << long_chunk;
+      EXPECT_TRUE(cut) << more << " " << long_chunk;
+    }
+  }
 }
 
 }  // namespace
