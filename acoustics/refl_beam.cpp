@@ -12,8 +12,13 @@ constexpr double NEAREST_APEX = 1e-3;
 
 double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-double largest_coordinate(const double p[3]) {
-  return std::max(std::fabs(p[0]), std::max(std::fabs(p[1]), std::fabs(p[2])));
+double largest_coordinate(const double p[3], const double origin[3]) {
+  return std::max(std::fabs(p[0] - origin[0]), std::max(std::fabs(p[1] - origin[1]), std::fabs(p[2] - origin[2])));
+}
+
+double largest_in_box(const double box[6], const double origin[3]) {
+  const double low[3] = {box[0], box[2], box[4]}, high[3] = {box[1], box[3], box[5]};
+  return std::max(largest_coordinate(low, origin), largest_coordinate(high, origin));
 }
 
 // Rounding allowance of single-precision coordinates of this size: about 16
@@ -74,13 +79,12 @@ int clip_polygon(const double (*in)[3], int count, double (*out)[3], int capacit
 
 }  // namespace
 
-void refl_face_window(const FaceEntry& f, double reach, ReflWindow* w) {
+void refl_face_window(const FaceEntry& f, double reach, const double origin[3], ReflWindow* w) {
   const double n[3] = {f.nx, f.ny, f.nz};
   const double box[6] = {f.x_min, f.x_max, f.y_min, f.y_max, f.z_min, f.z_max};
   int a = int(f.dominant_axis), p = (a + 1) % 3, q = (a + 2) % 3;
-  double size = std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]), std::fabs(box[3]),
-                          std::fabs(box[4]), std::fabs(box[5])});
-  double widen = rounding_of(size) + reach;
+  std::copy(origin, origin + 3, w->origin);
+  double widen = rounding_of(largest_in_box(box, origin)) + reach;
   const double ps[2] = {box[2 * p] - widen, box[2 * p + 1] + widen};
   const double qs[2] = {box[2 * q] - widen, box[2 * q + 1] + widen};
   const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -105,7 +109,7 @@ void refl_make_beam(const double apex[3], const ReflWindow& w, const FaceEntry& 
   double behind = -(dot(n, apex) + double(f.d)) / length;
   if (!(behind > NEAREST_APEX)) return;
   std::copy(apex, apex + 3, b->apex);
-  double rounding = rounding_of(std::max(largest_coordinate(apex), largest_coordinate(w.box)));
+  double rounding = rounding_of(std::max(largest_coordinate(apex, w.origin), largest_in_box(w.box, w.origin)));
   b->slack = 0.01 + rounding;
   b->spread = 1e-4 + 4.0 * rounding / behind;
   for (int k = 0; k < 3; ++k) b->front_n[k] = n[k] / length;
@@ -148,25 +152,60 @@ bool refl_beam_may_reach(const ReflBeam& b, const double box[6]) {
   return true;
 }
 
-void refl_clip_window(const ReflBeam& b, const ReflWindow& w, ReflWindow* out) {
-  *out = w;
-  if (!b.bounded) return;
+namespace {
+
+// The window's vertices in use, its box and origin: a window is copied for
+// every face a path may reach, and most of its room is empty.
+void copy_window(const ReflWindow& w, ReflWindow* out) {
+  out->count = w.count;
+  for (int i = 0; i < w.count; ++i) std::copy(w.v[i], w.v[i] + 3, out->v[i]);
+  std::copy(w.box, w.box + 6, out->box);
+  std::copy(w.origin, w.origin + 3, out->origin);
+}
+
+using ClipBuffer = double[2][REFL_WINDOW_MAX_VERTICES][3];
+
+// The window cut by the bounded beam's planes into `buffer`, the result at
+// *cut: its vertex count, 0 when nothing is left, -1 when the cut would have
+// too many vertices.
+int clip_to_beam(const ReflBeam& b, const ReflWindow& w, ClipBuffer& buffer, const double (**cut)[3]) {
   double allowance = b.slack + b.spread * farthest(b.apex, w.box);
-  double buffer[2][REFL_WINDOW_MAX_VERTICES][3];
   const double(*in)[3] = w.v;
   int count = w.count, turn = 0;
-  auto cut = [&](const double n[3], double c, double extra) {
+  auto cut_by = [&](const double n[3], double c, double extra) {
     count = clip_polygon(in, count, buffer[turn], REFL_WINDOW_MAX_VERTICES,
                          [&](const double* p) { return dot(n, p) + c + extra; });
     in = buffer[turn];
     turn ^= 1;
     return count > 0;
   };
-  bool any = cut(b.front_n, b.front_c, b.front_slack);
-  for (int i = 0; any && i < b.planes; ++i) any = cut(b.n[i], b.c[i], allowance);
-  if (count < 0) return;  // too many vertices: the whole window stays
-  out->count = std::max(count, 0);
-  if (out->count == 0) return;
-  for (int i = 0; i < out->count; ++i) std::copy(in[i], in[i] + 3, out->v[i]);
+  bool any = cut_by(b.front_n, b.front_c, b.front_slack);
+  for (int i = 0; any && i < b.planes; ++i) any = cut_by(b.n[i], b.c[i], allowance);
+  *cut = in;
+  return count;
+}
+
+}  // namespace
+
+void refl_clip_window(const ReflBeam& b, const ReflWindow& w, ReflWindow* out) {
+  ClipBuffer buffer;
+  const double(*in)[3];
+  int count = b.bounded ? clip_to_beam(b, w, buffer, &in) : -1;
+  if (count < 0) {  // unbounded, or too many vertices: the whole window stays
+    copy_window(w, out);
+    return;
+  }
+  std::copy(w.origin, w.origin + 3, out->origin);
+  out->count = count;
+  if (count == 0) return;
+  for (int i = 0; i < count; ++i) std::copy(in[i], in[i] + 3, out->v[i]);
   set_box(*out);
+}
+
+bool refl_beam_meets_window(const ReflBeam& b, const ReflWindow& w) {
+  if (!refl_beam_may_reach(b, w.box)) return false;
+  ClipBuffer buffer;
+  const double(*in)[3];
+  int count = b.bounded ? clip_to_beam(b, w, buffer, &in) : -1;
+  return count < 0 ? w.count > 0 : count > 0;
 }

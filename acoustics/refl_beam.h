@@ -15,7 +15,11 @@
 // starts as the face's plane over that box, not as the polygon. Every test leans toward keeping: the
 // window is widened, and the beam by a distance and an angle that grow with
 // the size of the coordinates and with how close the image lies to its face,
-// far beyond what single-precision rounding can move a hit.
+// far beyond what single-precision rounding can move a hit. The size of the
+// coordinates is measured from a window's origin: the search's windows
+// measure it from the origin of the model, where its coordinates are
+// rounded; a count of what the search of a room costs may measure it from
+// the room itself, as the room would be searched at the origin.
 #pragma once
 
 struct FaceEntry;
@@ -26,6 +30,7 @@ struct ReflWindow {
   int count = 0;  // vertices; 0: nothing can be reached
   double v[REFL_WINDOW_MAX_VERTICES][3];
   double box[6];  // x min, x max, y min, y max, z min, z max of the vertices
+  double origin[3];  // the rounding allowances measure coordinates from here
 };
 
 struct ReflBeam {
@@ -40,11 +45,12 @@ struct ReflBeam {
 };
 
 // The face's plane over its box on the two axes of its projection, widened
-// by the rounding and by `reach`, how far a hit the face takes may lie
-// outside its box (near a seam).
-void refl_face_window(const FaceEntry& face, double reach, ReflWindow* window);
+// by the rounding of coordinates measured from `origin` and by `reach`, how
+// far a hit the face takes may lie outside its box (near a seam).
+void refl_face_window(const FaceEntry& face, double reach, const double origin[3], ReflWindow* window);
 
-// The beam from `apex` (the image behind `face`) through `window` on it;
+// The beam from `apex` (the image behind `face`) through `window` on it,
+// its allowances measured from the window's origin;
 // unbounded where the image lies almost on the face's plane or the window
 // is degenerate.
 void refl_make_beam(const double apex[3], const ReflWindow& window, const FaceEntry& face, ReflBeam* beam);
@@ -55,3 +61,7 @@ bool refl_beam_may_reach(const ReflBeam& beam, const double box[6]);
 // The part of `window` inside the beam; count 0 when none. An unbounded
 // beam, or a cut with too many vertices, leaves the window whole.
 void refl_clip_window(const ReflBeam& beam, const ReflWindow& window, ReflWindow* out);
+
+// Whether any part of `window` lies in the beam: the box test, then the
+// cut of refl_clip_window without keeping it.
+bool refl_beam_meets_window(const ReflBeam& beam, const ReflWindow& window);

@@ -40,11 +40,7 @@ ReflResult refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int 
   if (g_face_count <= 0) return result;
   ReflSearchSetup setup{};
   setup.receiver = r;
-  int image_order, ray_min_order;
-  refl_split_orders(input, order, &image_order, &ray_min_order);
-  setup.image_order = image_order;
-  setup.ray_order = ray_min_order > 0 ? order : 0;
-  setup.ray_min_order = ray_min_order;
+  setup.split_order = order;
   setup.with_progress = 1;
   result.paths = search_into(input, spool_path, setup);
   if (result.paths >= 0) result.mean_free_path = refl_estimate_mean_free_path(r, input.run);

@@ -27,7 +27,8 @@ struct ReflResult {
 constexpr const char* REFL_MSG_NOT_WRITABLE = "Datei kann nicht auf Laufwerk geschrieben werden";
 
 // The ray search at receiver r with the user's order limit (1 .. 40): the
-// progress box "Reflexionsberechnung", the spool, then the mean free path
+// progress box "Reflexionsberechnung", in which the order is split between
+// image sources and rays and the search spools its paths, then the mean free path
 // at r (not estimated when the spool failed: then it was reported and the
 // file removed). Needs the face table built.
 ReflResult refl_calculate_rays(const ReflInput& input, const WorldPoint& r, int order, const char* spool_path);

@@ -107,18 +107,29 @@ bool show_progress(const RunShared& run, double percent) {
   return run.progress(int(percent), text) != 0;
 }
 
+void add_to(std::atomic<double>& sum, double add) {
+  double old = sum.load(std::memory_order_relaxed);
+  while (!sum.compare_exchange_weak(old, old + add, std::memory_order_relaxed)) {
+  }
+}
+
 void publish(ImageSearch& s) {
   RunShared& run = *s.run;
   if (run.threaded) {
-    double add = s.visited + s.skipped;
-    double old = run.done_published.load(std::memory_order_relaxed);
-    while (!run.done_published.compare_exchange_weak(old, old + add, std::memory_order_relaxed)) {
-    }
+    add_to(run.done_published, s.visited + s.skipped);
   } else {
     run.done_plain += s.visited + s.skipped;
   }
   s.visited = s.skipped = 0.0;
 }
+
+// On the thread that keeps the progress box while workers search: the box
+// with the percent done; the user's cancel stops the workers.
+void poll_progress(RunShared& run, double percent) {
+  if (run.with_progress && !run.stop && show_progress(run, percent)) run.stop = true;
+}
+
+bool cancelled(const RunShared& run) { return run.stop.load() || run.cancelled_plain; }
 
 // Every 60000 face visits: the progress (plain loop) or the stop flag
 // (workers). False once cancelled.
@@ -637,9 +648,9 @@ void search_threaded(RunShared& run, PathSpool& spool) {
         break;
       lock.unlock();
       auto now = std::chrono::steady_clock::now();
-      if (run.with_progress && !run.stop && now - last >= std::chrono::milliseconds(PROGRESS_WAIT_MS)) {
+      if (now - last >= std::chrono::milliseconds(PROGRESS_WAIT_MS)) {
         last = now;
-        if (show_progress(run, percent_of(run, run.done_published.load()))) run.stop = true;
+        poll_progress(run, percent_of(run, run.done_published.load()));
       }
     }
     if (!t.complete) break;
@@ -651,87 +662,204 @@ void search_threaded(RunShared& run, PathSpool& spool) {
   workers.join();
 }
 
+// What every part of a run reads: the loudspeakers, the receiver, the
+// settings, the ray tables and the faces four at a time (the lanes), which
+// the tree search and the count of the split both enumerate. Built once per
+// run; the orders follow with set_orders.
 void prepare_run(RunShared& run, const ReflInput& input, const ReflSearchSetup& setup) {
   run.speakers = input.speakers;
   run.speaker_count = input.speaker_count;
   run.receiver = setup.receiver;
-  run.image_order = setup.image_order;
-  run.ray_order = setup.ray_order;
-  run.ray_min_order = setup.ray_min_order;
   run.faces = g_face_count;
   run.use_tree = input.run.use_tree != 0;
   run.threads = input.run.threads;
   run.with_progress = setup.with_progress != 0 && input.progress != nullptr;
   run.progress = input.progress;
-  run.powers.assign(size_t(std::max(setup.image_order, 0) + 1), 1.0);
-  for (size_t k = 1; k < run.powers.size(); ++k) run.powers[k] = run.powers[k - 1] * double(g_face_count);
   refl_ray_tables(run.cos_table, run.sin_table, run.ring_steps);
-  run.estimate = refl_progress_estimate(setup, g_face_count, input.speaker_count);
+  if (run.use_tree || setup.split_order > 0) run.lanes = make_lanes(setup.receiver);
+}
+
+void set_orders(RunShared& run, const ReflSearchSetup& orders, int speakers) {
+  run.image_order = orders.image_order;
+  run.ray_order = orders.ray_order;
+  run.ray_min_order = orders.ray_min_order;
+  run.powers.assign(size_t(std::max(orders.image_order, 0) + 1), 1.0);
+  for (size_t k = 1; k < run.powers.size(); ++k) run.powers[k] = run.powers[k - 1] * double(g_face_count);
+  run.estimate = refl_progress_estimate(orders, g_face_count, speakers);
   if (!(run.estimate > 0.0)) run.estimate = 1.0;
-  if (run.use_tree) {
-    run.lanes = make_lanes(setup.receiver);
-    run.windows.resize(size_t(g_face_count));
-    for (int i = 0; i < g_face_count; ++i)
-      refl_face_window(g_face_table[i], face_seam_reach(i), &run.windows[size_t(i)]);
+}
+
+// The search's windows: their rounding allowances grow with the distance
+// from the origin, where its coordinates are rounded, and take in the reach
+// of the seams.
+const double MODEL_ORIGIN[3] = {0.0, 0.0, 0.0};
+
+void make_windows(RunShared& run, const double origin[3], bool with_seams) {
+  run.windows.resize(size_t(g_face_count));
+  for (int i = 0; i < g_face_count; ++i)
+    refl_face_window(g_face_table[i], with_seams ? face_seam_reach(i) : 0.0, origin, &run.windows[size_t(i)]);
+}
+
+// ---------------------------------------------------------------- split
+//
+// What the image sources of an order cost is counted as the search expands
+// them, with its own enumeration and beams, but for the room as drawn: the
+// windows measure their allowances from the room's centre and leave out the
+// seams' reach, both of which grow with the distance from the origin. So a
+// room costs the same wherever it lies, and gets the same orders.
+
+void room_centre(double centre[3]) {
+  for (int k = 0; k < 3; ++k) {
+    double low = INFINITY, high = -INFINITY;
+    for (int i = 0; i < g_face_count; ++i) {
+      const float* box = &g_face_table[i].x_min;
+      low = std::min(low, double(box[2 * k]));
+      high = std::max(high, double(box[2 * k + 1]));
+    }
+    centre[k] = 0.5 * (low + high);
   }
 }
 
-// The images the search expands from x, an image at level m - 1 whose beam
-// is set, down to level `deepest`, x itself counted: the search of order
-// deepest + 1 enumerates the faces once for each. Stops past `cap`.
-void count_expanded(ImageSearch& s, const WorldPoint& x, int m, int deepest, double cap, double* images) {
-  *images += 1.0;
-  if (m > deepest || *images > cap) return;
+// Images per level of the search's tree.
+struct LevelCount {
+  double images[REFL_MAX_ORDER + 1] = {};
+  double total = 0.0;  // over all levels counted
+  void add(const LevelCount& other) {
+    for (int m = 0; m <= REFL_MAX_ORDER; ++m) images[m] += other.images[m];
+    total += other.total;
+  }
+};
+
+// The images the search expands below x, an image at level m - 1 whose beam
+// is set, down to level `deepest`, each counted at its level. Stops once the
+// count passes `cap` or the run is cancelled.
+void count_expanded(ImageSearch& s, const WorldPoint& x, int m, int deepest, double cap, LevelCount& count) {
   const RunShared& run = *s.run;
+  if (!tick(s, uint32_t(run.faces))) return;
   Candidate* list = s.candidates.data() + size_t(m) * size_t(run.lanes.padded);
   int n = enumerate(run.lanes, x, run.receiver, true, list);
-  for (int c = 0; c < n && *images <= cap; ++c) {
+  for (int c = 0; c < n && count.total <= cap && !s.cancelled; ++c) {
     int face = list[c].face;
-    if (!reachable(s, m, face)) continue;
-    if (m == deepest) {
-      *images += 1.0;
+    if (m == deepest) {  // reachable, without keeping what of the face is reached
+      if (refl_beam_meets_window(s.beams[size_t(m - 1)], run.windows[size_t(face)])) count.images[m] += 1.0, count.total += 1.0;
       continue;
     }
+    if (!reachable(s, m, face)) continue;
+    count.images[m] += 1.0;
+    count.total += 1.0;
     set_beam(s, m, face, list[c].image);
-    count_expanded(s, list[c].image, m + 1, deepest, cap, images);
+    count_expanded(s, list[c].image, m + 1, deepest, cap, count);
   }
 }
 
-// The images below the first-level ones, counted as the search's tasks are
-// run: on the workers, each first-level image with its tree. Once the total
-// passes `cap` no further tree is counted, so the total passes it exactly
-// when the whole count would.
-double count_below_first_level(RunShared& run, const std::vector<std::pair<int, int>>& firsts, int deepest,
-                               double cap, double counted) {
+// The first-level images of every loudspeaker, in the order of the search's
+// tasks: (loudspeaker, face).
+std::vector<std::pair<int, int>> first_images(const RunShared& run) {
+  std::vector<std::pair<int, int>> firsts;
+  for (int a = 0; a < run.speaker_count; ++a)
+    for (int i = 0; i < g_face_count; ++i) {
+      WorldPoint image;
+      if (mirror(g_face_table[i], source_of(run, a), &image)) firsts.emplace_back(a, i);
+    }
+  return firsts;
+}
+
+// One pass over the trees of the first-level images down to level
+// `deepest` (2 or more), on the workers while the calling thread keeps the
+// progress box: sets levels 2 .. deepest of `levels`. Once the images pass
+// `cap` no further tree is counted and `*over` is set. False when cancelled.
+bool count_levels(RunShared& run, const std::vector<std::pair<int, int>>& firsts, int deepest, double cap,
+                  double levels[], bool* over) {
   std::atomic<size_t> next{0};
-  std::atomic<double> total{counted};
+  std::atomic<double> total{0.0};
+  ParkLock mutex;
+  LevelCount sum;
   auto job = [&](int) {
     ImageSearch s;
     s.run = &run;
     s.candidates.resize(size_t(deepest + 1) * size_t(run.lanes.padded));
     s.beams.resize(size_t(deepest + 1));
     s.reached.resize(size_t(deepest + 1));
+    LevelCount mine;
     for (;;) {
       size_t t = next.fetch_add(1);
-      if (t >= firsts.size() || total.load() > cap) return;
+      if (t >= firsts.size() || total.load() > cap || s.cancelled) break;
       int face = firsts[t].second;
       WorldPoint image{};
       mirror(g_face_table[face], source_of(run, firsts[t].first), &image);
       s.reached[1] = run.windows[size_t(face)];
       set_beam(s, 1, face, image);
-      double images = -1.0;  // the first-level image is counted already
-      count_expanded(s, image, 2, deepest, cap, &images);
-      double old = total.load();
-      while (!total.compare_exchange_weak(old, old + images)) {
-      }
+      LevelCount tree;
+      count_expanded(s, image, 2, deepest, cap - total.load(), tree);
+      add_to(total, tree.total);
+      mine.add(tree);
     }
+    std::lock_guard<ParkLock> lock(mutex);
+    sum.add(mine);
   };
+  // On one thread (or with no worker to be had) the count runs here and
+  // keeps the box itself, every 60000 face visits as the plain loop does.
   WorkerTeam workers;
   int wanted = worker_count(run.threads, firsts.size());
-  int started = wanted > 1 ? workers.start(wanted, job) : 0;
-  if (started < wanted) job(started);
+  run.threaded = true;
+  if (wanted == 1 || workers.start(wanted, job) == 0) {
+    run.threaded = false;
+    job(0);
+  }
+  while (!workers.wait_for(PROGRESS_WAIT_MS)) poll_progress(run, 0.0);
   workers.join();
-  return total.load();
+  run.threaded = false;
+  for (int m = 2; m <= deepest; ++m) levels[m] = sum.images[m];
+  *over = sum.total > cap;
+  return !cancelled(run);
+}
+
+// The first level of the split taken from the growth of the two before it;
+// the levels below are counted. The images of the second level are pruned
+// by one beam, those of the first by none, so that the growth from the
+// first to the second says little about the levels after.
+constexpr int FIRST_GROWN_LEVEL = 4;
+
+// Split of the ray command's order (refl_split_orders), in the run's box;
+// false when the user cancelled it.
+bool decide_split(RunShared& run, int order, ReflSearchSetup* orders) {
+  orders->image_order = std::max(order, 1);
+  orders->ray_order = orders->ray_min_order = 0;
+  if (order <= 2) return true;
+  double centre[3];
+  room_centre(centre);
+  make_windows(run, centre, false);
+  std::vector<std::pair<int, int>> firsts = first_images(run);
+  double allowed = REFL_IMAGE_COST_LIMIT / double(run.faces);  // images the limit allows
+  double levels[REFL_MAX_ORDER + 1] = {double(run.speaker_count), double(firsts.size())};
+  auto expanded_below = [&](int k) {  // by the search of order k: levels 0 .. k - 1
+    double images = 0.0;
+    for (int m = 0; m < k; ++m) images += levels[m];
+    return images;
+  };
+  auto split_at = [&](int k) {
+    orders->image_order = k - 1;
+    orders->ray_order = order;
+    orders->ray_min_order = k;
+  };
+  for (int k = 3; k <= order; ++k) {
+    if (k - 1 >= FIRST_GROWN_LEVEL) {
+      // The last level as the growth of the two before it would have it.
+      double grown = levels[k - 3] > 0.0 ? levels[k - 2] * levels[k - 2] / levels[k - 3] : 0.0;
+      if (expanded_below(k - 1) + grown > allowed) {
+        split_at(k);
+        return true;
+      }
+      if (k == order) return true;
+    }
+    bool over = false;
+    if (!count_levels(run, firsts, k - 1, allowed - expanded_below(2), levels, &over)) return false;
+    if (over || expanded_below(k) > allowed) {
+      split_at(k);
+      return true;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -747,38 +875,37 @@ int refl_point_order(int faces, int speakers) {
 double refl_image_source_cost(const ReflInput& input, int order, double cap) {
   if (g_face_count <= 0 || input.speaker_count <= 0 || order <= 0) return 0.0;
   RunShared run;
-  ReflSearchSetup setup{WorldPoint{}, std::min(order, REFL_MAX_ORDER), 0, 0, 0};
-  ReflInput with_beams = input;
-  with_beams.run.use_tree = 1;
-  prepare_run(run, with_beams, setup);
+  ReflSearchSetup setup{};
+  setup.split_order = std::min(order, REFL_MAX_ORDER);
+  prepare_run(run, input, setup);
+  double centre[3];
+  room_centre(centre);
+  make_windows(run, centre, false);
   double faces = double(g_face_count);
-  // The loudspeakers, then their first-level images, in the order of the tasks.
-  double images = double(run.speaker_count);
-  std::vector<std::pair<int, int>> firsts;
-  for (int a = 0; a < run.speaker_count; ++a)
-    for (int i = 0; i < g_face_count; ++i) {
-      WorldPoint image;
-      if (mirror(g_face_table[i], source_of(run, a), &image)) firsts.emplace_back(a, i);
-    }
-  if (setup.image_order >= 2) images += double(firsts.size());
-  if (setup.image_order >= 3 && images * faces <= cap)
-    images = count_below_first_level(run, firsts, setup.image_order - 1, cap / faces, images);
+  std::vector<std::pair<int, int>> firsts = first_images(run);
+  double levels[REFL_MAX_ORDER + 1] = {double(run.speaker_count), double(firsts.size())};
+  int deepest = std::min(order, REFL_MAX_ORDER) - 1;
+  double images = levels[0] + (deepest >= 1 ? levels[1] : 0.0);
+  bool over = false;
+  if (deepest >= 2 && images * faces <= cap) {
+    count_levels(run, firsts, deepest, cap / faces - images, levels, &over);
+    for (int m = 2; m <= deepest; ++m) images += levels[m];
+  }
   return images * faces;
 }
 
 void refl_split_orders(const ReflInput& input, int order, int* image_order, int* ray_min_order) {
-  *image_order = order;
-  *ray_min_order = 0;
-  if (order <= 1) {
-    *image_order = 1;
-    return;
+  ReflSearchSetup orders{};
+  orders.image_order = std::max(order, 1);
+  if (g_face_count > 0 && input.speaker_count > 0) {
+    RunShared run;
+    ReflSearchSetup setup{};
+    setup.split_order = order;
+    prepare_run(run, input, setup);
+    decide_split(run, order, &orders);
   }
-  for (int k = 3; k <= order; ++k)
-    if (refl_image_source_cost(input, k, REFL_IMAGE_COST_LIMIT) > REFL_IMAGE_COST_LIMIT) {
-      *image_order = k - 1;
-      *ray_min_order = k;
-      return;
-    }
+  *image_order = orders.image_order;
+  *ray_min_order = orders.ray_min_order;
 }
 
 double refl_progress_estimate(const ReflSearchSetup& setup, int faces, int speakers) {
@@ -791,6 +918,10 @@ int refl_search_paths(const ReflInput& input, const ReflSearchSetup& setup, Path
   if (g_face_count <= 0 || input.speaker_count <= 0) return 1;
   RunShared run;
   prepare_run(run, input, setup);
+  ReflSearchSetup orders = setup;
+  if (setup.split_order > 0 && !decide_split(run, setup.split_order, &orders)) return 0;
+  set_orders(run, orders, input.speaker_count);
+  if (run.use_tree) make_windows(run, MODEL_ORIGIN, true);
   bool plain = !run.use_tree && run.threads == 1;
   if (plain) {
     search_plain(run, spool);

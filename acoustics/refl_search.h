@@ -55,6 +55,10 @@ struct ReflSearchSetup {
   int ray_order;       // rays up to this order; 0: no rays
   int ray_min_order;   // rays record paths from this reflection count on
   int with_progress;   // the progress box is open and can cancel
+  // Nonzero: the ray command's order, which the search splits between image
+  // sources and rays itself (refl_split_orders) before it starts, in the
+  // progress box; the three orders above are then its own.
+  int split_order = 0;
 };
 
 // Order of the calculation at a point: 10 / ln(faces x loudspeakers),
@@ -63,15 +67,21 @@ int refl_point_order(int faces, int speakers);
 // What the image-source search of an order costs: face visits, the faces
 // times the images it expands (the loudspeakers, and every image of a lower
 // order that a path can still leave; the search passes over the others),
-// over all the input's loudspeakers and the built table. Counting stops
-// once the count passes `cap`.
+// over all the input's loudspeakers and the built table. The images are
+// counted with the search's own pruning, for the room as it would be
+// searched at the origin, so that the cost does not depend on where the
+// room lies. Counting stops once the count passes `cap`.
 double refl_image_source_cost(const ReflInput& input, int order, double cap);
 // The most face visits the image sources of the ray command may cost.
 constexpr double REFL_IMAGE_COST_LIMIT = 2e8;
 // Split of the ray command's order: the first k of 3 .. order whose image
 // sources would cost more than REFL_IMAGE_COST_LIMIT gives image sources up
 // to k - 1 and rays from k on; without one (or for orders 1 and 2) only
-// image sources.
+// image sources. The images of every level up to k - 2 are counted as
+// refl_image_source_cost counts them, those of level k - 1 (from level 4
+// on) taken from the growth of the two levels before: a level costs several
+// times the one before it, and counting it would cost more than the search
+// it allows.
 void refl_split_orders(const ReflInput& input, int order, int* image_order, int* ray_min_order);
 double refl_progress_estimate(const ReflSearchSetup& setup, int faces, int speakers);
 

@@ -3,7 +3,8 @@
 // of orders 4 and 5 in the same hall 10 km away along x and y, and of
 // orders 3 and 4 in a tiled box of 294, the ray tracing of the ray
 // command (61198 rays, order 10) in the hall and the room check of a
-// 100 x 50 x 20 m hall. Each runs three times with worker threads and the
+// 100 x 50 x 20 m hall; the ray command's split of order 10 in the hall and
+// 10 km away, the time it takes beside that of the search it allows. Each runs three times with worker threads and the
 // face trees (the best and the first run are shown), then as the plain loop,
 // and the results are compared byte for byte (the plain order 4 searches
 // only with "plain4": they take minutes; order 5 has none).
@@ -191,6 +192,28 @@ bool image_sources(const char* room, const WorldPoint& receiver, int threads, co
   return ok;
 }
 
+// The ray command's split of order 10 in the room prepared last: the time
+// it takes to decide (best of three) beside that of the search it allows,
+// image sources up to the split and rays above it.
+void split_case(const char* room, const WorldPoint& receiver, int threads) {
+  ReflInput input = model_refl_input();
+  input.run = ReflRunSettings{threads, 1};
+  int image_order = 0, rays_from = 0;
+  double deciding = 0.0;
+  for (int run = 0; run < RUNS; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    refl_split_orders(input, 10, &image_order, &rays_from);
+    double seconds = seconds_since(start);
+    deciding = run == 0 ? seconds : std::min(deciding, seconds);
+  }
+  ReflSearchSetup setup{receiver, image_order, rays_from > 0 ? 10 : 0, rays_from, 0};
+  Search searched = best_search(setup, input.run);
+  std::printf("order 10, %s: image sources up to order %d, rays from order %d\n", room, image_order, rays_from);
+  std::printf("  deciding the split: %8.4f s best; the search it allows: %.4f s best (%zu path bytes)\n", deciding,
+              searched.seconds, searched.bytes.size());
+  std::fflush(stdout);
+}
+
 int hall() { return bench::build_hall(); }
 
 // The hall 10 km from the origin along x and y.
@@ -219,13 +242,11 @@ int main(int argc, char** argv) {
   prepare_room(hall, WorldPoint{12, 20, 8});
   std::printf("hall: %d faces\n", g_face_count);
   const WorldPoint receiver{40, 15, 1.2f};
-  int image_order, rays_from;
-  refl_split_orders(model_refl_input(), 10, &image_order, &rays_from);
-  std::printf("order 10 at %d faces: image sources up to order %d, rays from order %d\n", g_face_count, image_order,
-              rays_from);
+  split_case("hall", receiver, threads);
   const ImageCase hall_cases[] = {{3, 0.05, true}, {4, 0.3, plain4}, {5, 0.0, false}};
   ok = image_sources("hall", receiver, threads, hall_cases, 3) && ok;
   prepare_room(far_hall, WorldPoint{12 + FAR, 20 + FAR, 8});
+  split_case("hall 10 km from the origin", WorldPoint{40 + FAR, 15 + FAR, 1.2f}, threads);
   const ImageCase far_cases[] = {{4, 0.3, plain4}, {5, 0.0, false}};
   ok = image_sources("hall 10 km from the origin", WorldPoint{40 + FAR, 15 + FAR, 1.2f}, threads, far_cases, 2) && ok;
   prepare_room(hall, WorldPoint{12, 20, 8});

@@ -160,15 +160,15 @@ bool spked_gdf_to_record(const uint8_t* data, size_t size, SpeakerRecord& record
       int rows = bands[band].full ? 360 / step : 180 / step + 1;
       bands[band].step = step;
       BandGrid& g = grids[band];
-      // A row missing at the end of the file, or a row short of numbers,
-      // would leave 0 dB, the loudest level, where no level was measured.
+      // A missing row (the file ends, or another line stands in its place)
+      // or a row short of numbers would leave 0 dB, the loudest level, where
+      // no level was measured.
       for (int r = 0; r < rows; ++r) {
-        if (i + 1 >= lines.size()) {
+        if (i + 1 >= lines.size() || !spked_is_data_line(lines[i + 1])) {
           message(MSG_ROWS);
           return false;
         }
         const std::string& row_line = lines[++i];
-        if (!spked_is_data_line(row_line)) continue;
         float values[POLAR];
         bool over = false;
         int n = spked_read_numbers(row_line, values, per_row, &over);

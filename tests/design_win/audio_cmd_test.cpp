@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -561,6 +562,45 @@ TEST(AudioCommand, RecordingShorterThanItsDataChunkIsToldAndPlayed) {
     EXPECT_TRUE(lstrcmpiA(taken[i].c_str(), temp(cases[i].name).c_str()) == 0) << taken[i];
     EXPECT_EQ(played[i], taken[i]);
   }
+  for (const Case& c : cases) std::remove(temp(c.name).c_str());
+}
+
+// A profile whose path records do not fit the file (cut to half, or cut
+// within a record) is refused when chosen with the message for an invalid
+// file, no description is offered, and the profile chosen before stays.
+TEST(AudioCommand, DamagedProfileIsRefusedWhenChosen) {
+  std::string good = temp("AURAL_GOOD.OAP");
+  ASSERT_TRUE(profile_write_file(good.c_str(), small_profile()));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(le_read_file(good.c_str(), bytes, 1 << 20));
+  struct Case {
+    const char* name;
+    size_t kept;
+  };
+  const Case cases[] = {{"AURAL_HALF.OAP", bytes.size() / 2}, {"AURAL_CUT.OAP", bytes.size() - 10}};
+  std::vector<std::function<void()>> steps = {[&] {
+    harness::answer_file_dialog(good);
+    PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROFILE, 0);
+  }};
+  std::vector<std::string> profile_after;
+  for (const Case& c : cases) {
+    write_bytes(temp(c.name), std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.kept));
+    steps.push_back([path = temp(c.name)] {
+      harness::answer_file_dialog(path);
+      PostMessageA(win_main_window(), WM_COMMAND, CMD_CALC_AUDIO_PROFILE, 0);
+    });
+    steps.push_back([&] { profile_after.push_back(audio_get_profile_path()); });
+  }
+  int code = harness::run(steps);
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> told;
+  for (const harness::Box& box : harness::g_boxes) told.push_back(box.caption == "Beschreibung" ? "Beschreibung" : box.text);
+  std::vector<std::string> expected{"Beschreibung"};
+  expected.insert(expected.end(), std::size(cases), "Ung\xFCltige Datei, kann nicht geladen werden");
+  EXPECT_EQ(told, expected);
+  ASSERT_EQ(profile_after.size(), std::size(cases));
+  for (const std::string& taken : profile_after) EXPECT_TRUE(lstrcmpiA(taken.c_str(), good.c_str()) == 0) << taken;
+  std::remove(good.c_str());
   for (const Case& c : cases) std::remove(temp(c.name).c_str());
 }
 

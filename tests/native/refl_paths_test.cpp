@@ -33,7 +33,10 @@ class ReflPaths : public ::testing::Test {
     g_messages.clear();
     ui_seams().message_box = record;
   }
-  void TearDown() override { clear_model(); }
+  void TearDown() override {
+    clear_model();
+    ui_reset_seams();
+  }
   static std::string temp(const char* name) { return run_folder::file(name); }
   LocalModel model;
   const ReflRunSettings run{0, 1};  // a thread per processor, face trees
@@ -118,13 +121,17 @@ TEST_F(ReflPaths, SpoolWriteFailureIsReported) {
 // the image sources of order 5 would cost more face visits than the limit,
 // those of order 4 not, so asked for 6, image sources give orders 0 to 4
 // and rays orders 5 and 6; asked for 2, only image sources.
-TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
+void build_tiled_floor_room(LocalModel& model) {
   model.set_materials(0.1f);
   for (int i = 0; i < 45; ++i)
     for (int j = 0; j < 45; ++j) model.floor(LAYER_ROOM, 0.4f * i, 0.4f * (i + 1), 0.3f * j, 0.3f * (j + 1), 0, 1);
   model.box(0, 0, 0, 18, 13.5f, 5);
   model.free(model.tail->prev->prev->prev->prev->prev);  // the box's own floor
   model.speaker(3, 4, 2.5f, 1e6f);
+}
+
+TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
+  build_tiled_floor_room(model);
   ReflInput input = model.refl_input(run);
   ASSERT_EQ(g_face_count, 2030);
   EXPECT_LE(refl_image_source_cost(input, 4, REFL_IMAGE_COST_LIMIT), REFL_IMAGE_COST_LIMIT);
@@ -148,6 +155,32 @@ TEST_F(ReflPaths, RayCommandSplitsItsOrdersBetweenImagesAndRays) {
     EXPECT_GT(result.mean_free_path, 1.0);
     refl_remove_paths(model.paths());
   }
+}
+
+// What the ray command's progress box showed, in order.
+std::vector<std::string> g_box;
+
+// The ray command opens its progress box before it splits the order: in the
+// room above the split takes a while, the box shows "0.00 %" meanwhile, and
+// cancelling it there ends the calculation before any path is searched.
+TEST_F(ReflPaths, RayCommandSplitsItsOrderInsideTheProgressBox) {
+  build_tiled_floor_room(model);
+  g_box.clear();
+  ui_seams().progress_open = [](const char* title) { g_box.push_back(std::string("open ") + title); };
+  ui_seams().progress_close = [] { g_box.push_back("close"); };
+  ReflInput input = model.refl_input(ReflRunSettings{1, 1});  // one thread: the box every 60000 face visits
+  input.progress = [](int percent, const char* text) {
+    g_box.push_back(std::to_string(percent) + " " + text);
+    return 1;  // "Abbrechen"
+  };
+  std::string name = temp("RF10.TMP");
+  ReflResult result = refl_calculate_rays(input, {12, 9, 1.2f}, 10, name.c_str());
+  EXPECT_EQ(result.paths, 0);
+  ASSERT_EQ(g_box.size(), 3u);
+  EXPECT_EQ(g_box[0], "open Reflexionsberechnung");
+  EXPECT_EQ(g_box[1], "0 0.00 %");
+  EXPECT_EQ(g_box[2], "close");
+  std::remove(name.c_str());
 }
 
 // A path object with the given points, as the read-back makes it.

@@ -238,6 +238,61 @@ TEST_F(ReflSearch, OrderSplitHandsTheFirstOrderOverTheCostLimitToRays) {
   EXPECT_EQ(rays_from, 0);
 }
 
+// Turns the model's faces and loudspeakers about the tilted axis (1, 2, 3)
+// through the origin and moves them, in double, rounded to float as a
+// drawing in site coordinates holds them.
+void turn_and_move(LocalModel& model, double degrees, const double move[3]) {
+  const double k[3] = {1 / std::sqrt(14.0), 2 / std::sqrt(14.0), 3 / std::sqrt(14.0)};
+  double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  auto place = [&](float* x, float* y, float* z) {
+    const double p[3] = {*x, *y, *z};
+    double along = k[0] * p[0] + k[1] * p[1] + k[2] * p[2];
+    const double cross[3] = {k[1] * p[2] - k[2] * p[1], k[2] * p[0] - k[0] * p[2], k[0] * p[1] - k[1] * p[0]};
+    double q[3];
+    for (int i = 0; i < 3; ++i) q[i] = c * p[i] + s * cross[i] + (1 - c) * along * k[i] + move[i];
+    *x = float(q[0]), *y = float(q[1]), *z = float(q[2]);
+  };
+  for (DrawObject* o = model.head; o; o = o->next) {
+    for (uint32_t i = 0; i < o->node_count; ++i) place(&o->nodes[i].x, &o->nodes[i].y, &o->nodes[i].z);
+    if (o->layer == LAYER_SPEAKER) {
+      float* p = speaker_of(o).position;
+      place(&p[0], &p[1], &p[2]);
+    }
+  }
+}
+
+// A room of 18 x 13.5 x 5 m whose floor is laid in 50 x 50 tiles (2505
+// faces) with one loudspeaker: its image sources of order 4 cost less than
+// the limit, those of order 5 more.
+void build_tiled_floor_room(LocalModel& model) {
+  for (int i = 0; i < 50; ++i)
+    for (int j = 0; j < 50; ++j)
+      model.floor(LAYER_ROOM, 0.36f * i, 0.36f * (i + 1), 0.27f * j, 0.27f * (j + 1), 0, 1);
+  model.box(0, 0, 0, 18, 13.5f, 5);
+  model.free(model.tail->prev->prev->prev->prev->prev);  // the box's own floor
+  model.speaker(3, 4, 2.5f, 1e6f);
+}
+
+// The ray command's order is split the same wherever the room lies: turned
+// about a tilted axis, at the origin, 1.5 km and 10 km away, as a building
+// drawn in site coordinates lies.
+TEST_F(ReflSearch, OrderSplitIsTheSameWhereverTheRoomLies) {
+  const double moves[3][3] = {{0, 0, 0}, {1200, 900, 0}, {8000, 6000, 0}};
+  for (double degrees : {0.0, 41.0})
+    for (const double* move : moves) {
+      SCOPED_TRACE(testing::Message() << degrees << " degrees, moved " << move[0] << ", " << move[1]);
+      model.clear();
+      build_tiled_floor_room(model);
+      turn_and_move(model, degrees, move);
+      ReflInput input = model.refl_input(ReflRunSettings{0, 1});
+      ASSERT_EQ(g_face_count, 2505);
+      int image, rays_from;
+      refl_split_orders(input, 6, &image, &rays_from);
+      EXPECT_EQ(image, 4);
+      EXPECT_EQ(rays_from, 5);
+    }
+}
+
 TEST_F(ReflSearch, RayTablesGiveTheDirectionsOfTheSearch) {
   float c[400], s[400];
   int steps[201];

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/le_bytes.h"
 #include "speakers/speaker_codec.h"
 #include "speakers/speaker_db.h"
 #include "tests/native/run_folder.h"
@@ -269,11 +270,7 @@ TEST(OsbRefusals, IncompleteDatabasesSayWhatWasNotLoaded) {
 
 std::vector<uint8_t> read_file(const std::string& path) {
   std::vector<uint8_t> data;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return data;
-  uint8_t chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) data.insert(data.end(), chunk, chunk + n);
-  std::fclose(f);
+  le_read_file(path.c_str(), data, size_t(SDB_MAX_FILE_BYTES));
   return data;
 }
 
