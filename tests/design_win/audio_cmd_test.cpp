@@ -284,19 +284,45 @@ TEST(AudioCommand, OutputOverTheInputIsRefused) {
   std::remove(profile_path.c_str());
 }
 
-// Refused recordings say why and are not taken.
-TEST(AudioCommand, StereoAndEightBitRecordingsAreRefused) {
-  std::string input = temp("aural_stereo.wav");
-  ByteWriter wav;
-  std::vector<int16_t> x(100, 5);
-  WavFormat stereo = wav_mono16(22050);
-  stereo.channels = 2;
-  wav_encode(stereo, x.data(), x.size(), wav);
-  write_bytes(input, wav.buffer());
-  int code = harness::run({[&] { EXPECT_FALSE(audio_set_input_wav(input.c_str())); }});
+// Refused recordings say why and are not taken: sound of another kind than
+// 16-bit mono, each file's header written as recorders write it (block align
+// and byte rate worked by hand), is told so, not that it cannot be read.
+TEST(AudioCommand, RecordingsOfAnotherKindAreRefusedAsNotMono16) {
+  struct Kind {
+    const char* what;
+    uint16_t channels, bits, block_align;
+  };
+  const Kind kinds[] = {{"stereo", 2, 16, 4}, {"8-bit", 1, 8, 1},   {"12-bit", 1, 12, 2},
+                        {"24-bit", 1, 24, 3}, {"32-bit", 1, 32, 4}, {"24-bit stereo", 2, 24, 6}};
+  std::string input = temp("aural_kind.wav");
+  std::vector<std::string> refused;
+  int code = harness::run({[&] {
+    for (const Kind& k : kinds) {
+      ByteWriter wav;
+      const uint32_t data_bytes = 120;
+      wav.bytes("RIFF", 4);
+      wav.u32(36 + data_bytes);
+      wav.bytes("WAVEfmt ", 8);
+      wav.u32(16);
+      wav.u16(1);
+      wav.u16(k.channels);
+      wav.u32(22050);
+      wav.u32(22050u * k.block_align);
+      wav.u16(k.block_align);
+      wav.u16(k.bits);
+      wav.bytes("data", 4);
+      wav.u32(data_bytes);
+      wav.zeros(data_bytes);
+      write_bytes(input, wav.buffer());
+      size_t before = harness::g_boxes.size();
+      EXPECT_FALSE(audio_set_input_wav(input.c_str())) << k.what;
+      refused.push_back(std::string(k.what) + ": " +
+                        (harness::g_boxes.size() == before + 1 ? harness::g_boxes.back().text : "no single box"));
+    }
+  }});
   EXPECT_EQ(code, 0);
-  ASSERT_EQ(harness::g_boxes.size(), 1u);
-  EXPECT_EQ(harness::g_boxes[0].text, WAV_MSG_NOT_MONO16);
+  for (size_t i = 0; i < std::size(kinds); ++i)
+    EXPECT_EQ(refused.at(i), std::string(kinds[i].what) + ": " + WAV_MSG_NOT_MONO16);
   std::remove(input.c_str());
 }
 
