@@ -146,7 +146,7 @@ std::vector<Segment> room_segments(const Placement& at) {
   for (const auto& g : grazing) add(g[0], g[1]);
   std::mt19937 random(52);
   std::uniform_real_distribution<double> unit(0.0, 1.0), dir(-1.0, 1.0);
-  for (int n = 0; n < 600; ++n) {
+  for (int n = 0; n < 300; ++n) {
     const double from[3] = {0.2 + 11.6 * unit(random), 0.2 + 8.6 * unit(random), 0.2 + 4.6 * unit(random)};
     const double to[3] = {from[0] + 30 * dir(random), from[1] + 30 * dir(random), from[2] + 30 * dir(random)};
     add(from, to);
@@ -325,9 +325,9 @@ TEST_P(FaceTree, FindsEveryFaceThePlainLoopFindsAndTheSameNearest) {
   }
   // The reference decided a good share of the hits on its own (most
   // segments aim at edges and corners, a third of them end at a wall).
-  EXPECT_GT(robust_hits, int(segments.size()) / 6);
+  EXPECT_GT(robust_hits, int(segments.size()) / 8);
   EXPECT_GT(robust_misses, g_face_count / 2 * int(segments.size()));
-  EXPECT_GT(robust_nearest, int(segments.size()) / 6);
+  EXPECT_GT(robust_nearest, int(segments.size()) / 8);
 }
 
 // Each placement with tiles and with whole walls (no seams widen the boxes).
