@@ -70,15 +70,15 @@ void box_of_face(const FaceEntry& f, float box[6]) {
 }
 
 // The face's plane over the rectangle of its polygon's projection, widened
-// by how far a hit near a seam may lie outside it and still be taken: the
+// by how far a point it takes on its surface may lie outside it: the
 // dominant coordinate of every point a hit inside the polygon can have.
 void reach_of_face(int face, float reach[6]) {
   const FaceEntry& f = g_face_table[face];
   box_of_face(f, reach);
-  float seam = face_seam_reach(face);
+  float taken = face_surface_reach(face);
   for (int k = 0; k < 3; ++k) {
-    reach[2 * k] -= seam;
-    reach[2 * k + 1] += seam;
+    reach[2 * k] -= taken;
+    reach[2 * k + 1] += taken;
   }
   int w = int(f.dominant_axis);
   int p = w == 0 ? 1 : 0, q = w == 2 ? 1 : 2;
