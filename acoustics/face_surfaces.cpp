@@ -67,7 +67,6 @@ std::vector<Member> g_members;
 std::vector<ProjectedPoint> g_outline;
 std::vector<uint32_t> g_cell_start, g_cell_members;
 std::unordered_map<const void*, int> g_slot_of;
-float g_widest_reach = 0.0f;
 
 ProjectedPoint project(const WorldPoint& w, uint32_t axis) {
   switch (axis) {
@@ -312,7 +311,6 @@ void face_surfaces_build() {
   g_cell_start.clear();
   g_cell_members.clear();
   g_slot_of.clear();
-  g_widest_reach = 0.0f;
   std::vector<std::vector<WorldPoint>> nodes(static_cast<size_t>(n));
   std::vector<Member> measured;
   measured.reserve(size_t(n));
@@ -365,7 +363,6 @@ void face_surfaces_build() {
     for (int face : group) {
       g_face_table[face].surface = int32_t(g_surfaces.size());
       g_face_table[face].reach = s.count > 1 ? float(2.0 * s.rounding) : 0.0f;
-      g_widest_reach = std::max(g_widest_reach, g_face_table[face].reach);
     }
     g_surfaces.push_back(s);
   }
@@ -446,8 +443,6 @@ int face_surface_owner(int surface, const WorldPoint& h) {
   return near >= 2 ? best : -1;
 }
 
-
-float face_surface_widest_reach() { return g_widest_reach; }
 
 int face_surface_axis(int surface) { return int(g_surfaces[size_t(surface)].axis); }
 

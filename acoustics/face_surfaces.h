@@ -50,8 +50,6 @@ int face_surface_owner(int surface, const WorldPoint& h);
 // How far a point face `face` owns may lie outside the face's box on any
 // axis (0 for a face alone in its plane).
 inline float face_surface_reach(int face) { return g_face_table[face].reach; }
-// The largest reach of any face of the table.
-float face_surface_widest_reach();
 // The axis the surface's projection leaves out (0, 1, 2: x, y, z).
 int face_surface_axis(int surface);
 // The box of all the surface's faces.

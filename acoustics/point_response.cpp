@@ -147,13 +147,9 @@ bool tree_any(const Segment& s, Visit visit) {
   int32_t stack[128];
   int top = 0;
   stack[top++] = 0;
-  // A node's box holds its faces' boxes, not what they take beyond them on
-  // their surfaces.
-  float r = face_surface_widest_reach();
   while (top > 0) {
     const FaceTreeNode& n = g_face_tree[stack[--top]];
-    if (!boxes_overlap(s.box, n.box[0] - r, n.box[1] + r, n.box[2] - r, n.box[3] + r, n.box[4] - r, n.box[5] + r))
-      continue;
+    if (!boxes_overlap(s.box, n.box[0], n.box[1], n.box[2], n.box[3], n.box[4], n.box[5])) continue;
     if (!segment_meets_box(s, n.reach)) continue;
     if (n.count > 0) {
       for (int32_t k = n.first; k < n.first + n.count; ++k)

@@ -201,11 +201,8 @@ bool segment_blocked(const PathEntry& from, const PathEntry& to, bool fast) {
       if (!skip(i) && blocks(i, a, d, seg, length_sq, false)) return true;
     return false;
   }
-  // A node's box holds its faces' boxes, not what they take beyond them.
-  float r = face_surface_widest_reach();
   auto box_ok = [&](const float* n) {
-    return seg[1] + r >= n[0] && seg[0] - r <= n[1] && seg[3] + r >= n[2] && seg[2] - r <= n[3] &&
-           seg[5] + r >= n[4] && seg[4] - r <= n[5];
+    return seg[1] >= n[0] && seg[0] <= n[1] && seg[3] >= n[2] && seg[2] <= n[3] && seg[5] >= n[4] && seg[4] <= n[5];
   };
   return face_bvh_any(a, d, box_ok, [&](int i) { return !skip(i) && blocks(i, a, d, seg, length_sq, true); });
 }
