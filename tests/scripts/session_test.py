@@ -19,7 +19,9 @@ the machine's other users meet them:
   program and leaves the editor running, its window shown, and the editor
   still closes normally afterwards; after kill -9 the killed run's folder
   is gone too and its log keeps the print server's messages on a job that
-  failed, trimmed to the lines that say what failed.
+  failed, trimmed to the lines that say what failed. A test session ended
+  beside the editor's run leaves it running too; closed with an unsaved
+  change, the editor still asks about it.
 - A WINEPREFIX of the user's own is left alone.
 
 Needs the Windows build of the programs that scripts/run starts (exit code
@@ -496,6 +498,31 @@ def check_viewer_ended(work, editor, preset, how):
         viewer.kill()
 
 
+# A session as scripts/test runs its tests in, one Windows program run in it,
+# ended as scripts/test ends it.
+TEST_SESSION = r"""
+source "$1/scripts/session-env"
+start_display
+start_printer
+keep_print_log "$2"
+trap stop_session EXIT
+"$3" cmd /c echo ran >/dev/null 2>&1
+echo "SESSION=$orv_session_dir"
+"""
+
+
+def check_test_session_ended(editor, preset):
+    loader = "wine" if preset == "win32" else "/usr/lib/wine/wine64"
+    result = subprocess.run(["bash", "-c", TEST_SESSION, "session", str(TOP), os.devnull, loader],
+                            env=clean_env(), capture_output=True, text=True, timeout=120)
+    session = result.stdout.partition("SESSION=")[2].strip()
+    check(result.returncode == 0 and session != "" and not Path(session).exists(),
+          f"a test session beside the editor's run ends: {result.stderr[-1000:]}")
+    time.sleep(1)
+    check(editor.process.poll() is None and len(editor.program_pids()) == 1 and editor.window_shown(),
+          "the editor runs on, its window shown, after a test session ended")
+
+
 def check_two_runs(work, preset, close_probe):
     editor = Run(work, "OAB", preset)
     try:
@@ -504,6 +531,7 @@ def check_two_runs(work, preset, close_probe):
             return
         for how in ("normally", "by SIGTERM", "by kill -9"):
             check_viewer_ended(work, editor, preset, how)
+        check_test_session_ended(editor, preset)
         # The file dialogs ask for each drive's label and serial, drive Z:
         # (the machine's root) too.
         volume = editor.in_session("cmd", "/c", "vol", "z:")
