@@ -328,6 +328,15 @@ int face_tree_build() {
   return g_face_tree_nodes;
 }
 
+// A point beyond the face's reach on the surface's projection cannot be
+// its own; the rule over the surface decides the others.
 int face_point_in_polygon(int face, const WorldPoint& point) {
-  return face_surface_owner(face_surface_of(face), point) == face ? 1 : 0;
+  const FaceEntry& f = g_face_table[face];
+  int surface = face_surface_of(face);
+  int left_out = face_surface_axis(surface);
+  const float h[3] = {point.x, point.y, point.z};
+  const float* box = &f.x_min;
+  for (int k = 0; k < 3; ++k)
+    if (k != left_out && !(h[k] >= box[2 * k] - f.reach && h[k] <= box[2 * k + 1] + f.reach)) return 0;
+  return face_surface_owner(surface, point) == face ? 1 : 0;
 }
