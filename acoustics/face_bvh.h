@@ -8,7 +8,7 @@
 // of the face's projection, so a computed hit point lies inside the face's
 // box on those two axes exactly, while its third coordinate carries the
 // rounding of the plane intersection; the reach box holds the face's plane
-// over that rectangle, widened far beyond the rounding, and the exact line
+// over that rectangle, widened beyond the rounding (face_table.cpp), and the exact line
 // through an accepted hit passes within a rounding distance of it. A ray
 // that misses a node's reach box therefore cannot hit any of its faces in
 // the plain scan's sense, and the nearest hit cannot lie nearer than the

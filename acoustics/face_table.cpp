@@ -92,10 +92,17 @@ void box_of_face(const FaceEntry& f, float box[6]) {
   box[3] = f.y_max, box[4] = f.z_min, box[5] = f.z_max;
 }
 
-// The face's plane over the rectangle of its polygon's projection: the
+// The face's plane over the rectangle of its polygon's projection, widened
+// by how far a hit near a seam may lie outside it and still be taken: the
 // dominant coordinate of every point a hit inside the polygon can have.
-void reach_of_face(const FaceEntry& f, float reach[6]) {
+void reach_of_face(int face, float reach[6]) {
+  const FaceEntry& f = g_face_table[face];
   box_of_face(f, reach);
+  float seam = face_seam_reach(face);
+  for (int k = 0; k < 3; ++k) {
+    reach[2 * k] -= seam;
+    reach[2 * k + 1] += seam;
+  }
   int w = int(f.dominant_axis);
   int p = w == 0 ? 1 : 0, q = w == 2 ? 1 : 2;
   double n[3] = {f.nx, f.ny, f.nz};
@@ -108,13 +115,32 @@ void reach_of_face(const FaceEntry& f, float reach[6]) {
   }
   reach[2 * w] = float(lo);
   reach[2 * w + 1] = float(hi);
-  float extent = 0.0f;
-  for (int k = 0; k < 6; ++k) extent = std::max(extent, std::fabs(reach[k]));
-  float margin = 1e-3f + 1e-4f * extent;
-  for (int k = 0; k < 3; ++k) {
-    reach[2 * k] -= margin;
-    reach[2 * k + 1] += margin;
-  }
+}
+
+// How far single precision can move a hit, measured against the exact line
+// a + s d the walkers test, with M the largest coordinate magnitude of the
+// reach boxes (the points rays and segments start from lie among the faces,
+// so |t| <= 2 sqrt(3) M along them), e = 2^-24 and U the float spacing at M
+// (e M <= U). The hit h = a - t u of a face's test:
+//  - h: the product t u (up to 2 M) and the difference round by <= 3 U;
+//  - u = d / |d| rounds each component by e relative: the line along u
+//    leaves the line along d by <= e |t| <= 3.5 U;
+//  - t = (n . a + d) / (n . u): four roundings of terms up to 2 sqrt(3) |n| M
+//    in the numerator, three of n . u (|u| = 1), one of the quotient leave
+//    the point off the face's float plane by <= 28 U, <= 49 U along the
+//    dominant axis (|n_w| >= |n| / sqrt(3)), and its other two coordinates
+//    move the plane's height by <= 2 x 3 U (slopes |n_p / n_w| <= 1);
+//  - the reach bounds rounded to float and then widened: <= 1.5 U;
+//  - the float slab test of the segment walker, (lo - a) (1 / d), three
+//    roundings of values up to 2 M: <= 6 U; its clip to the segment against
+//    the hit test's own distance compare (|h - a|^2 < |d|^2): <= 17 U.
+// About 84 U in all; the double walkers need less. 128 U leaves room; the
+// absolute term covers coordinates near zero, where floats stop scaling.
+float face_tree_margin(float largest) {
+  int exponent;
+  std::frexp(largest, &exponent);
+  double spacing = std::ldexp(1.0, exponent - 24);
+  return float(128.0 * spacing + 1e-5);
 }
 
 std::vector<float> g_face_reach;  // 6 per face, for the build
@@ -309,7 +335,15 @@ int face_tree_build() {
   for (int32_t i = 0; i < g_face_count; ++i) g_order[size_t(i)] = i;
   if (g_face_count > 0) {
     g_face_reach.resize(size_t(g_face_count) * 6);
-    for (int32_t i = 0; i < g_face_count; ++i) reach_of_face(g_face_table[i], &g_face_reach[size_t(i) * 6]);
+    float largest = 0.0f;
+    for (int32_t i = 0; i < g_face_count; ++i) {
+      float* reach = &g_face_reach[size_t(i) * 6];
+      reach_of_face(i, reach);
+      for (int k = 0; k < 6; ++k) largest = std::max(largest, std::fabs(reach[k]));
+    }
+    float margin = face_tree_margin(largest);
+    for (int32_t i = 0; i < g_face_count; ++i)
+      for (int k = 0; k < 6; ++k) g_face_reach[size_t(i) * 6 + size_t(k)] += k & 1 ? margin : -margin;
     g_tree.reserve(size_t(2 * g_face_count + 2));
     build_node(0, g_face_count, 0);
     std::vector<float>().swap(g_face_reach);

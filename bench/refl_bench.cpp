@@ -1,17 +1,21 @@
 // Timing of the reflection search and the room check: image sources of
 // orders 3, 4 and 5 from one loudspeaker in the generated hall of 300 faces,
-// of orders 4 and 5 in the same hall 10 km away along x and y, and of
-// orders 3 and 4 in a tiled box of 294, the ray tracing of the ray
-// command (61198 rays, order 10) in the hall and the room check of a
-// 100 x 50 x 20 m hall; the ray command's split of order 10 in the hall and
-// 10 km away, the time it takes beside that of the search it allows. Each runs three times with worker threads and the
-// face trees (the best and the first run are shown), then as the plain loop,
-// and the results are compared byte for byte (the plain order 4 searches
-// only with "plain4": they take minutes; order 5 has none).
+// of orders 4 and 5 in the same hall 10 km away along x and y, of orders 3
+// and 4 in a tiled box of 294 and of order 4 in that box turned about a
+// tilted axis and moved 10 km out (its path count beside that of the same
+// box with whole walls), the ray tracing of the ray command (61198 rays,
+// order 10) in the hall and 10 km away (the time there beside the time at
+// the origin) and the room check of a 100 x 50 x 20 m hall; the ray
+// command's split of order 10 in the hall and 10 km away, the time it takes
+// beside that of the search it allows. Each runs three times with worker
+// threads and the face trees (the best and the first run are shown), then
+// as the plain loop, and the results are compared byte for byte (the plain
+// order 4 searches only with "plain4": they take minutes; order 5 has none).
 //
 //   refl_bench [threads] [plain4]     (threads 0 or absent: one per processor)
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +66,7 @@ void add_speaker(float x, float y, float z) {
 
 struct Search {
   std::vector<uint8_t> bytes;
+  uint32_t paths = 0;
   double seconds;
   double first_seconds;  // of the first of several runs
 };
@@ -75,6 +80,7 @@ Search search(const ReflSearchSetup& setup, ReflRunSettings settings) {
   auto start = std::chrono::steady_clock::now();
   refl_search_paths(input, setup, spool);
   s.seconds = seconds_since(start);
+  s.paths = spool.path_count;
   return s;
 }
 
@@ -91,8 +97,12 @@ Search best_search(const ReflSearchSetup& setup, ReflRunSettings settings) {
   return best;
 }
 
-bool compare_search(const char* name, const ReflSearchSetup& setup, int threads, double goal, bool with_plain) {
+// The threaded search with the trees, timed and compared with the plain
+// loop; `found` (when given) gets the threaded search.
+bool compare_search(const char* name, const ReflSearchSetup& setup, int threads, double goal, bool with_plain,
+                    Search* found = nullptr) {
   Search fast = best_search(setup, ReflRunSettings{threads, 1});
+  if (found) *found = fast;
   std::printf("%s\n  threads + trees: %8.4f s best, %.4f s first, %zu path bytes (%08x)", name, fast.seconds,
               fast.first_seconds, fast.bytes.size(), unsigned(fingerprint(fast.bytes)));
   if (goal > 0.0)
@@ -224,6 +234,56 @@ int far_hall() {
   return faces;
 }
 
+// The tiled box and one with whole walls, turned 17 degrees about the tilted
+// axis (1, 2, 3) / sqrt 14 and moved 10 km out along x and y: no seam lies
+// along an axis and every coordinate carries the rounding of 10 km.
+WorldPoint turned_far(const WorldPoint& p) {
+  const double angle = 17.0 * 3.14159265358979323846 / 180.0, c = std::cos(angle), s = std::sin(angle);
+  const double r = std::sqrt(14.0), k[3] = {1.0 / r, 2.0 / r, 3.0 / r};
+  const double v[3] = {p.x, p.y, p.z};
+  const double kv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+  const double kxv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+  double w[3];
+  for (int i = 0; i < 3; ++i) w[i] = v[i] * c + kxv[i] * s + k[i] * kv * (1.0 - c);
+  return WorldPoint{float(w[0] + FAR), float(w[1] + FAR), float(w[2])};
+}
+
+void turn_model_far() {
+  for (DrawObject* o = g_obj_head; o; o = o->next)
+    for (uint32_t i = 0; i < o->node_count; ++i) o->nodes[i] = turned_far(o->nodes[i]);
+}
+
+int turned_tiled_box() {
+  int faces = bench::build_tiled_box();
+  turn_model_far();
+  return faces;
+}
+
+int turned_whole_box() {
+  int faces = bench::add_tiled_shell(20, 15, 8, 1, 1, 1, 1, 1, 1);
+  turn_model_far();
+  return faces;
+}
+
+const WorldPoint BOX_SPEAKER{5.3f, 4.1f, 2.7f}, BOX_RECEIVER{14.2f, 9.6f, 1.2f};
+
+// Order 4 in the turned tiled box, timed, and its path count beside that of
+// the whole walls in the same place: tiles reflect as the wall they make up.
+bool turned_box(int threads, bool plain4) {
+  const ReflSearchSetup setup{turned_far(BOX_RECEIVER), 4, 0, 0, 0};
+  prepare_room(turned_whole_box, turned_far(BOX_SPEAKER));
+  Search whole = search(setup, ReflRunSettings{threads, 1});
+  prepare_room(turned_tiled_box, turned_far(BOX_SPEAKER));
+  Search tiled;
+  bool ok = compare_search("image sources, order 4, one loudspeaker, tiled box turned and 10 km from the origin", setup,
+                           threads, 0.3, plain4, &tiled);
+  bool same = tiled.paths == whole.paths;
+  std::printf("  %u paths, with whole walls %u: same number: %s\n", unsigned(tiled.paths), unsigned(whole.paths),
+              same ? "yes" : "NO");
+  std::fflush(stdout);
+  return ok && same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,10 +295,11 @@ int main(int argc, char** argv) {
   for (int m = 0; m < 4; ++m)
     for (int b = 0; b < 7; ++b) g_material_table.records[m].absorption[b] = 0.1f * float(m);
   std::printf("%u processors, threads %d (0 = one per processor)\n", std::thread::hardware_concurrency(), threads);
-  prepare_room(bench::build_tiled_box, WorldPoint{5.3f, 4.1f, 2.7f});
+  prepare_room(bench::build_tiled_box, BOX_SPEAKER);
   std::printf("tiled box: %d faces\n", g_face_count);
   const ImageCase box_cases[] = {{3, 0.05, true}, {4, 0.3, plain4}};
-  bool ok = image_sources("tiled box 20 x 15 x 8 m", WorldPoint{14.2f, 9.6f, 1.2f}, threads, box_cases, 2);
+  bool ok = image_sources("tiled box 20 x 15 x 8 m", BOX_RECEIVER, threads, box_cases, 2);
+  ok = turned_box(threads, plain4) && ok;
   prepare_room(hall, WorldPoint{12, 20, 8});
   std::printf("hall: %d faces\n", g_face_count);
   const WorldPoint receiver{40, 15, 1.2f};
@@ -249,10 +310,19 @@ int main(int argc, char** argv) {
   split_case("hall 10 km from the origin", WorldPoint{40 + FAR, 15 + FAR, 1.2f}, threads);
   const ImageCase far_cases[] = {{4, 0.3, plain4}, {5, 0.0, false}};
   ok = image_sources("hall 10 km from the origin", WorldPoint{40 + FAR, 15 + FAR, 1.2f}, threads, far_cases, 2) && ok;
+  // The ray part alone: image sources of order 1 only, rays from order 5 up
+  // to 10, in the hall and 10 km out, where they may take 1.15 times as long.
   prepare_room(hall, WorldPoint{12, 20, 8});
-  // The ray part alone: image sources of order 1 only, rays from order 5 up to 10.
+  Search near, far;
   ok = compare_search("rays, 61198 from one loudspeaker, orders 5 to 10", ReflSearchSetup{receiver, 1, 10, 5, 0},
-                      threads, 0.1, true) && ok;
+                      threads, 0.1, true, &near) && ok;
+  prepare_room(far_hall, WorldPoint{12 + FAR, 20 + FAR, 8});
+  ok = compare_search("rays, the same in the hall 10 km from the origin",
+                      ReflSearchSetup{WorldPoint{40 + FAR, 15 + FAR, 1.2f}, 1, 10, 5, 0}, threads, 0.1, true, &far) &&
+       ok;
+  double ratio = far.seconds / near.seconds;
+  std::printf("  %.2f times the time at the origin (goal 1.15: %s), %u paths there, %u here\n", ratio,
+              ratio <= 1.15 ? "met" : "missed", unsigned(near.paths), unsigned(far.paths));
   ok = compare_room_check(threads) && ok;
   return ok ? 0 : 1;
 }
