@@ -92,17 +92,22 @@ void box_of_face(const FaceEntry& f, float box[6]) {
   box[3] = f.y_max, box[4] = f.z_min, box[5] = f.z_max;
 }
 
-// The face's plane over the rectangle of its polygon's projection, widened
-// by how far a hit near a seam may lie outside it and still be taken: the
-// dominant coordinate of every point a hit inside the polygon can have.
-void reach_of_face(int face, float reach[6]) {
-  const FaceEntry& f = g_face_table[face];
-  box_of_face(f, reach);
+// The face's box widened by how far a hit near a seam may lie outside it
+// and still be taken: every hit the face takes lies in it.
+void taking_box_of(int face, float box[6]) {
+  box_of_face(g_face_table[face], box);
   float seam = face_seam_reach(face);
   for (int k = 0; k < 3; ++k) {
-    reach[2 * k] -= seam;
-    reach[2 * k + 1] += seam;
+    box[2 * k] -= seam;
+    box[2 * k + 1] += seam;
   }
+}
+
+// The face's plane over the rectangle of its taking box: the dominant
+// coordinate of every point a hit the face takes can have.
+void reach_of_face(int face, float reach[6]) {
+  const FaceEntry& f = g_face_table[face];
+  taking_box_of(face, reach);
   int w = int(f.dominant_axis);
   int p = w == 0 ? 1 : 0, q = w == 2 ? 1 : 2;
   double n[3] = {f.nx, f.ny, f.nz};
@@ -205,7 +210,7 @@ int32_t build_node(int32_t first, int32_t count, int depth) {
   float reach[6] = {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
   for (int32_t i = first; i < first + count; ++i) {
     float fb[6];
-    box_of_face(g_face_table[g_order[size_t(i)]], fb);
+    taking_box_of(g_order[size_t(i)], fb);
     grow(box, fb);
     grow(reach, &g_face_reach[size_t(g_order[size_t(i)]) * 6]);
   }

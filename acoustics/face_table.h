@@ -49,9 +49,11 @@ bool refl_compare_faces_z(const FaceEntry& a, const FaceEntry& b);
 void refl_sort_faces_by(bool (*less)(const FaceEntry&, const FaceEntry&));
 
 // Box tree over the built table, rebuilt by face_table_build. A node
-// box is the union of its faces' boxes; its reach box also holds every point
-// of its faces' planes over their polygons, widened by a rounding margin, so
-// that a segment missing the reach box cannot hit any of its faces. A leaf
+// box is the union of its faces' boxes, each widened by how far a hit near
+// a seam may lie outside it and still be taken, so that it holds every hit
+// its faces take; its reach box also holds every point of its faces' planes
+// over those boxes, widened by a rounding margin, so that a segment missing
+// the reach box cannot hit any of its faces. A leaf
 // lists its faces in g_face_tree_order[first .. first + count).
 struct FaceTreeNode {
   float box[6];    // x min, x max, y min, y max, z min, z max

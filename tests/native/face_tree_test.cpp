@@ -260,9 +260,16 @@ TEST_P(FaceTree, FindsEveryFaceThePlainLoopFindsAndTheSameNearest) {
     SCOPED_TRACE(testing::Message() << "segment " << index << " from " << s.a.x << ", " << s.a.y << ", " << s.a.z
                                     << " by " << s.d.x << ", " << s.d.y << ", " << s.d.z);
     // Every face the segment crosses in the plain test lies in a leaf the
-    // tree walk reaches.
+    // tree walk reaches, also when the walk passes over nodes whose box the
+    // segment's box misses, as the reflection search's does.
     std::vector<char> visited(size_t(g_face_count), 0);
-    face_bvh_any(s.a, s.d, [](const float*) { return true; }, [&](int face) {
+    WorldPoint b{s.a.x + s.d.x, s.a.y + s.d.y, s.a.z + s.d.z};
+    const float seg[6] = {std::fmin(s.a.x, b.x), std::fmax(s.a.x, b.x), std::fmin(s.a.y, b.y),
+                          std::fmax(s.a.y, b.y), std::fmin(s.a.z, b.z), std::fmax(s.a.z, b.z)};
+    auto meets_segment_box = [&](const float* n) {
+      return seg[1] >= n[0] && seg[0] <= n[1] && seg[3] >= n[2] && seg[2] <= n[3] && seg[5] >= n[4] && seg[4] <= n[5];
+    };
+    face_bvh_any(s.a, s.d, meets_segment_box, [&](int face) {
       visited[size_t(face)] = 1;
       return false;
     });

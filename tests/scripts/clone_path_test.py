@@ -47,7 +47,10 @@ def text_of(path):
 
 def check_printed_sample(clone, driver, run_pid, display):
     """Opens the sample project in the running program and prints it."""
-    env = clean_env(DISPLAY=display, XAUTHORITY=str(clone / "build/sessions" / str(run_pid) / "Xauthority"))
+    # The run's session: its display, and its Wine prefixes, whose server
+    # serves its program (scripts/wine-run takes them from ORV_WINE_DIR).
+    session = clone / "build/sessions" / str(run_pid)
+    env = clean_env(DISPLAY=display, XAUTHORITY=str(session / "Xauthority"), ORV_WINE_DIR=str(session))
     try:
         used = subprocess.run([str(clone / "scripts/wine-run"), str(driver)], env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=300)

@@ -17,10 +17,20 @@ the machine's other users meet them:
   document whose filter fails leaves no PDF, its job is reported aborted
   and the session tells of it; when the session ends the daemon is gone,
   and the machine's CUPS configuration and queues are as before.
+- Two runs of one clone side by side (an editor beside the viewer): the
+  viewer's run ended normally, by SIGTERM and by kill -9 ends its own
+  program and leaves the editor running, its window shown, and the editor
+  still closes normally afterwards; after kill -9 the killed run's folder
+  is gone too and its log keeps the print server's messages on a job that
+  failed, trimmed to the lines that say what failed. A test session ended
+  beside the editor's run leaves it running too; closed with an unsaved
+  change, the editor still asks about it.
 - A WINEPREFIX of the user's own is left alone.
 
-Needs the Windows build of the program that scripts/run starts (exit code
-77, skipped, without it). Every wait is bounded."""
+Needs the Windows build of the programs that scripts/run starts (exit code
+77, skipped, without it) and, as its argument, the probe that closes the
+absorber editor with an unsaved change (oab_close_probe). Every wait is
+bounded."""
 import hashlib
 import os
 import re
@@ -47,7 +57,7 @@ def check(condition, what):
 def clean_env(**extra):
     """The environment of a user on a machine without a display."""
     env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "XAUTHORITY", "CUPS_SERVER", "PRINTER", "LPDEST", "ORV_PDF_DIR")}
+           if k not in ("DISPLAY", "XAUTHORITY", "CUPS_SERVER", "PRINTER", "LPDEST", "ORV_PDF_DIR", "ORV_WINE_DIR")}
     env.update(extra)
     return env
 
@@ -203,8 +213,7 @@ def check_print_session(work):
     check(any(number == damaged_job and "aborted" in text for number, text in told) and
           all(number == damaged_job for number, _ in told), f"the session told of the failed job only: {told}")
     trace_text = trace.read_text(errors="replace") if trace.exists() else ""
-    check(f'argv[3]="{job}_damaged"' in trace_text and "nothing came from the filters" in trace_text,
-          "the print log's lines on the failed job are kept")
+    check_failed_job_lines(trace_text, damaged_job, f"{job}_damaged", "the print log")
     modes = values.get("MODES", "").split()
     check(modes == ["700:root", "710:lp", "700:root", "700:root"],
           f"only the filters' group enters the printer's folder, and neither its socket nor its logs: {modes}")
@@ -224,6 +233,23 @@ def check_print_session(work):
     if result.returncode != 0 or failures:
         print(result.stderr)
         print(result.stdout)
+
+
+def check_failed_job_lines(text, number, title, where):
+    """The lines kept on a failed job: under its number and title what
+    failed, without CUPS's debug messages and without the names of the
+    printer's files, which are gone with the session."""
+    block = re.search(rf'^print job {number} "{re.escape(title)}" failed:\n((?:  .*\n?)*)', text, re.M)
+    check(block is not None, f"{where} names the failed job {number} \"{title}\": {text[-2000:]}")
+    if block is None:
+        return
+    lines = block.group(1).splitlines()
+    check(any("nothing came from the filters; no PDF written" in line for line in lines) and
+          any("pdftopdf stopped with status 1" in line for line in lines),
+          f"{where} says what failed and which filter stopped: {lines}")
+    check(len(lines) <= 12 and not any(marker in text for marker in ("envp[", "argv[", "%!PS", "please consult",
+                                                                      "/tmp/orvante-print-")),
+          f"{where} keeps the lines that say what failed and names no file of the printer: {lines}")
 
 
 # --- scripts/run without a display ---------------------------------------------------
@@ -271,7 +297,7 @@ def xdpyinfo_works(display, authority):
 
 def check_run_print_failure(work, run_pid, errors):
     """A job that fails in the run's printer is told on the terminal at
-    once; returns its title."""
+    once; returns its number and title."""
     folders = list(Path("/tmp").glob(f"orvante-print-{run_pid}.*"))
     check(len(folders) == 1, f"the run has a printer: {folders}")
     if len(folders) != 1:
@@ -285,7 +311,7 @@ def check_run_print_failure(work, run_pid, errors):
     pattern = re.compile(rf"^print job {number.group(1) if number else 'none'}: .*aborted", re.M)
     check(wait_until(lambda: pattern.search(errors.read_text(errors="replace")) is not None, 60),
           "scripts/run tells at once of a print job that failed")
-    return title
+    return (number.group(1) if number else "none"), title
 
 
 def check_run_session(work, preset):
@@ -344,8 +370,9 @@ def check_run_session(work, preset):
         check(wait_until(lambda: not processes_mentioning(program), 20), "the program has ended")
         check(not user_prefix.exists(), "the user's own WINEPREFIX was not touched")
         run_log = (TOP / "build/run-ORVANTE.log").read_text(errors="replace")
-        check(failed_job is not None and f'argv[3]="{failed_job}"' in run_log,
-              "the run's log keeps the print server's messages on the failed job")
+        check(failed_job is not None, "the run's printer took the job")
+        if failed_job is not None:
+            check_failed_job_lines(run_log, *failed_job, "the run's log")
     finally:
         if run.poll() is None:
             os.killpg(run.pid, signal.SIGKILL)
@@ -384,10 +411,183 @@ def check_run_without_printer(work):
             run.wait()
 
 
+# --- two runs of one clone ---------------------------------------------------------
+
+TITLES = {"OAB": "Orvante Absorber Datenbank", "OV": "Orvante Viewer"}
+
+
+def wine_processes(folder):
+    """The processes that run in a Wine prefix inside the folder (a run's
+    programs and its Wine server), by pid with their command lines."""
+    found = {}
+    for proc in Path("/proc").iterdir():
+        if not proc.name.isdigit():
+            continue
+        try:
+            environ = (proc / "environ").read_bytes().split(b"\0")
+            cmdline = (proc / "cmdline").read_bytes().replace(b"\0", b" ").decode("latin-1").strip()
+        except OSError:
+            continue
+        if any(entry.startswith(f"WINEPREFIX={folder}/".encode()) for entry in environ) and alive(int(proc.name)):
+            found[int(proc.name)] = cmdline
+    return found
+
+
+class Run:
+    """scripts/run of one program, started as a user starts it in a
+    terminal of their own."""
+
+    def __init__(self, work, program, preset):
+        self.program, self.preset = program, preset
+        self.errors = work / f"run-{program}-{time.monotonic_ns()}.err"
+        with open(self.errors, "wb") as err:
+            self.process = subprocess.Popen([str(TOP / "scripts/run"), program], stdout=subprocess.DEVNULL,
+                                            stderr=err, stdin=subprocess.DEVNULL, env=clean_env(),
+                                            start_new_session=True)
+        self.session = TOP / "build/sessions" / str(self.process.pid)
+        self.display = None
+
+    def text(self):
+        return self.errors.read_text(errors="replace")
+
+    def x_env(self):
+        return clean_env(DISPLAY=self.display or ":0", XAUTHORITY=str(self.session / "Xauthority"))
+
+    def window_shown(self):
+        if self.display is None:
+            found = re.search(r"running on private Xvfb (:\d+)", self.text())
+            if not found:
+                return False
+            self.display = found.group(1)
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.x_env(), capture_output=True, text=True,
+                              timeout=30).stdout
+        return f'"{TITLES[self.program]}' in tree
+
+    def started(self):
+        return wait_until(lambda: self.window_shown() or self.process.poll() is not None, 400) and \
+            self.process.poll() is None
+
+    def program_pids(self):
+        return [pid for pid, line in wine_processes(self.session).items() if f"{self.program}.exe" in line]
+
+    def in_session(self, *command):
+        """A Windows program run in the run's session, beside its program."""
+        prefix = self.session / ("wineprefix" if self.preset == "win32" else "wineprefix64")
+        loader = "wine" if self.preset == "win32" else "/usr/lib/wine/wine64"
+        env = self.x_env()
+        env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all")
+        return subprocess.run([loader, *command], env=env, capture_output=True, text=True, timeout=90)
+
+    def close_program(self):
+        """The program asked to close, as its window's close button does."""
+        self.in_session("taskkill", "/im", f"{self.program}.exe")
+
+    def ended(self, seconds=60):
+        try:
+            self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            pass
+        return self.process.poll() is not None
+
+    def kill(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+def check_viewer_ended(work, editor, preset, how):
+    """The viewer's run started beside the editor's and ended as named: its
+    program and session end, the editor runs on."""
+    viewer = Run(work, "OV", preset)
+    try:
+        check(viewer.started(), f"the viewer's run shows its window beside the editor's ({how}): "
+                                f"{viewer.text()[-1500:]}")
+        check(len(viewer.program_pids()) == 1 and len(editor.program_pids()) == 1,
+              f"each run has its own program ({how})")
+        check(not set(wine_processes(viewer.session)) & set(wine_processes(editor.session)),
+              f"each run has its own Wine server ({how})")
+        failed_job = None
+        if how == "normally":
+            viewer.close_program()
+        elif how == "by SIGTERM":
+            viewer.process.send_signal(signal.SIGTERM)
+        else:
+            failed_job = check_run_print_failure(work, viewer.process.pid, viewer.errors)
+            viewer.process.send_signal(signal.SIGKILL)
+        check(viewer.ended(), f"the viewer's run ends {how}")
+        if how == "normally":
+            check(viewer.process.returncode == 0 and "ended with status" not in viewer.text(),
+                  f"the viewer ended cleanly: {viewer.process.returncode}")
+        check(wait_until(lambda: not wine_processes(viewer.session), 20),
+              f"the viewer's program and Wine server have ended {how}: {wine_processes(viewer.session)}")
+        check(wait_until(lambda: not viewer.session.exists(), 20), f"the viewer's run's folder is gone ({how})")
+        check(wait_until(lambda: not processes_mentioning(str(viewer.session)), 20),
+              f"no process of the viewer's run is left ({how})")
+        if failed_job is not None:
+            check_failed_job_lines((TOP / "build/run-OV.log").read_text(errors="replace"), *failed_job,
+                                   "the killed run's log")
+        time.sleep(1)
+        check(editor.process.poll() is None and len(editor.program_pids()) == 1 and editor.window_shown(),
+              f"the editor runs on, its window shown, after the viewer's run ended {how}")
+    finally:
+        viewer.kill()
+
+
+# A session as scripts/test runs its tests in, one Windows program run in it,
+# ended as scripts/test ends it.
+TEST_SESSION = r"""
+source "$1/scripts/session-env"
+start_display
+start_printer
+keep_print_log "$2"
+trap stop_session EXIT
+"$3" cmd /c echo ran >/dev/null 2>&1
+echo "SESSION=$orv_session_dir"
+"""
+
+
+def check_test_session_ended(editor, preset):
+    loader = "wine" if preset == "win32" else "/usr/lib/wine/wine64"
+    result = subprocess.run(["bash", "-c", TEST_SESSION, "session", str(TOP), os.devnull, loader],
+                            env=clean_env(), capture_output=True, text=True, timeout=120)
+    session = result.stdout.partition("SESSION=")[2].strip()
+    check(result.returncode == 0 and session != "" and not Path(session).exists(),
+          f"a test session beside the editor's run ends: {result.stderr[-1000:]}")
+    time.sleep(1)
+    check(editor.process.poll() is None and len(editor.program_pids()) == 1 and editor.window_shown(),
+          "the editor runs on, its window shown, after a test session ended")
+
+
+def check_two_runs(work, preset, close_probe):
+    editor = Run(work, "OAB", preset)
+    try:
+        check(editor.started(), f"the editor's run shows its window: {editor.text()[-1500:]}")
+        if editor.process.poll() is not None:
+            return
+        for how in ("normally", "by SIGTERM", "by kill -9"):
+            check_viewer_ended(work, editor, preset, how)
+        check_test_session_ended(editor, preset)
+        # The file dialogs ask for each drive's label and serial, drive Z:
+        # (the machine's root) too.
+        volume = editor.in_session("cmd", "/c", "vol", "z:")
+        check("Serial Number" in volume.stdout and "denied" not in volume.stderr,
+              f"Wine reads drive Z:'s label and serial without a complaint: {volume.stdout} {volume.stderr}")
+        asked = editor.in_session(close_probe).stdout.strip()
+        check(asked == "Warnung: Datenbank wurde noch nicht gesichert",
+              f"closed with an unsaved change, the editor still asks about it: {asked!r}")
+        check(editor.ended() and editor.process.returncode == 0 and "ended with status" not in editor.text(),
+              f"answered OK, it ends cleanly: {editor.process.returncode} {editor.text()[-1500:]}")
+        check(wait_until(lambda: not editor.session.exists() and not wine_processes(editor.session), 20),
+              "its run leaves nothing behind")
+    finally:
+        editor.kill()
+
+
 def main():
     preset = "win32" if subprocess.run([str(TOP / "scripts/can-run-32bit")]).returncode == 0 else "win64"
-    if not (TOP / "build" / preset / "ORVANTE.exe").exists():
-        print(f"build/{preset}/ORVANTE.exe is not built: skipped")
+    missing = [name for name in ("ORVANTE", "OV", "OAB") if not (TOP / "build" / preset / f"{name}.exe").exists()]
+    if missing or len(sys.argv) < 2 or not Path(sys.argv[1]).exists():
+        print(f"build/{preset}: {missing or 'the probe'} not built: skipped")
         return SKIPPED
     # In the build folder: the test leaves nothing in the machine's
     # temporary folder, even when it is ended.
@@ -396,6 +596,7 @@ def main():
         check_print_session(work)
         check_run_session(work, preset)
         check_run_without_printer(work)
+        check_two_runs(work, preset, sys.argv[1])
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1
