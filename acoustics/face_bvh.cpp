@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "acoustics/face_surfaces.h"
+
 namespace {
 
 // The two coordinates a line along this axis is placed by.
@@ -10,9 +12,13 @@ void projection_axes(int axis, int* p, int* q) {
   *q = axis == 2 ? 1 : 2;
 }
 
-void face_box(const FaceEntry& f, float box[6]) {
-  box[0] = f.x_min, box[1] = f.x_max, box[2] = f.y_min;
-  box[3] = f.y_max, box[4] = f.z_min, box[5] = f.z_max;
+// The face's box, widened by how far a point it holds on its surface may
+// lie outside it.
+void face_box(int face, float box[6]) {
+  const FaceEntry& f = g_face_table[face];
+  float r = face_surface_reach(face);
+  box[0] = f.x_min - r, box[1] = f.x_max + r, box[2] = f.y_min - r;
+  box[3] = f.y_max + r, box[4] = f.z_min - r, box[5] = f.z_max + r;
 }
 
 uint32_t sign_on_axis(const FaceEntry& f, int axis) { return (f.sign_bits >> (2 * axis)) & 3u; }
@@ -36,7 +42,7 @@ void face_axis_grid_build(FaceAxisGrid& g, int axis) {
     const FaceEntry& f = g_face_table[i];
     if (sign_on_axis(f, axis) == 0) continue;
     float box[6];
-    face_box(f, box);
+    face_box(i, box);
     listed.push_back(i);
     lo[0] = std::min(lo[0], box[2 * g.p_axis]), hi[0] = std::max(hi[0], box[2 * g.p_axis + 1]);
     lo[1] = std::min(lo[1], box[2 * g.q_axis]), hi[1] = std::max(hi[1], box[2 * g.q_axis + 1]);
@@ -52,7 +58,7 @@ void face_axis_grid_build(FaceAxisGrid& g, int axis) {
   std::vector<uint32_t> count(size_t(g.p_cells) * size_t(g.q_cells) + 1, 0);
   auto span = [&](int32_t face, int* p0, int* p1, int* q0, int* q1) {
     float box[6];
-    face_box(g_face_table[face], box);
+    face_box(face, box);
     *p0 = std::max(cell_index(box[2 * g.p_axis], g.p_min, g.cell, g.p_cells), 0);
     *p1 = std::min(cell_index(box[2 * g.p_axis + 1], g.p_min, g.cell, g.p_cells), g.p_cells - 1);
     *q0 = std::max(cell_index(box[2 * g.q_axis], g.q_min, g.cell, g.q_cells), 0);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "acoustics/face_bvh.h"
-#include "acoustics/face_seams.h"
+#include "acoustics/face_surfaces.h"
 #include "acoustics/ray_geom.h"
 #include "cad/face_geom.h"
 #include "cad/obj_store.h"
@@ -28,14 +28,6 @@ int material_count() { return g_face_materials ? g_face_materials->count : 0; }
 
 std::vector<FaceTreeNode> g_tree;
 std::vector<int32_t> g_order;
-
-// Each face's polygon in its dominant projection: vertex pairs (p, q) with
-// the first vertex repeated at the end; an empty run means "never inside".
-struct ProjectedPoint {
-  float p, q;
-};
-std::vector<ProjectedPoint> g_projected;
-std::vector<uint32_t> g_projected_start;  // g_face_count + 1 offsets
 
 bool node_ok(const DrawObject* o, uint16_t index) { return index < o->node_count; }
 
@@ -68,23 +60,8 @@ void fill_entry(FaceEntry& f, DrawObject* o, uint32_t start, const double n[3]) 
   refl_plane_offset(f);
   f.dominant_axis = dominant_axis_of(f.nx, f.ny, f.nz);
   f.sign_bits = sign_bits_of(f.nx, f.ny, f.nz);
-}
-
-ProjectedPoint project(const WorldPoint& w, uint32_t axis) {
-  switch (axis) {
-    case 0: return {w.y, w.z};
-    case 1: return {w.x, w.z};
-    default: return {w.x, w.y};
-  }
-}
-
-// The same walk as refl_point_in_face, done once per face.
-void project_face(const FaceEntry& f) {
-  std::vector<WorldPoint> nodes;
-  face_polygon_nodes(f, &nodes);
-  if (nodes.empty()) return;  // not closed: never inside
-  for (const WorldPoint& w : nodes) g_projected.push_back(project(w, f.dominant_axis));
-  g_projected.push_back(project(nodes[0], f.dominant_axis));
+  f.surface = 0;  // set with the surfaces once the table is built
+  f.reach = 0.0f;
 }
 
 void box_of_face(const FaceEntry& f, float box[6]) {
@@ -92,29 +69,33 @@ void box_of_face(const FaceEntry& f, float box[6]) {
   box[3] = f.y_max, box[4] = f.z_min, box[5] = f.z_max;
 }
 
-// The face's box widened by how far a hit near a seam may lie outside it
-// and still be taken: every hit the face takes lies in it.
+// The face's box widened by how far a point it takes on its surface may
+// lie outside it: every hit the face takes lies in it.
 void taking_box_of(int face, float box[6]) {
   box_of_face(g_face_table[face], box);
-  float seam = face_seam_reach(face);
+  float taken = face_surface_reach(face);
   for (int k = 0; k < 3; ++k) {
-    box[2 * k] -= seam;
-    box[2 * k + 1] += seam;
+    box[2 * k] -= taken;
+    box[2 * k + 1] += taken;
   }
 }
 
-// The face's plane over the rectangle of its taking box: the dominant
-// coordinate of every point a hit the face takes can have.
+// The plane of the face's surface, where every hit on the face is taken,
+// over the rectangle of its taking box on the surface's projection: the
+// third coordinate of every point the face takes.
 void reach_of_face(int face, float reach[6]) {
-  const FaceEntry& f = g_face_table[face];
+  int surface = face_surface_of(face);
   taking_box_of(face, reach);
-  int w = int(f.dominant_axis);
+  int w = face_surface_axis(surface);
   int p = w == 0 ? 1 : 0, q = w == 2 ? 1 : 2;
-  double n[3] = {f.nx, f.ny, f.nz};
+  const double n[3] = {face_surface_facing(surface, WorldPoint{1, 0, 0}),
+                       face_surface_facing(surface, WorldPoint{0, 1, 0}),
+                       face_surface_facing(surface, WorldPoint{0, 0, 1})};
+  const double d = face_surface_side(surface, WorldPoint{0, 0, 0});
   double lo = reach[2 * w], hi = reach[2 * w + 1];
   for (int i = 0; i < 4; ++i) {
     double cp = reach[2 * p + (i & 1)], cq = reach[2 * q + (i >> 1)];
-    double v = -(n[p] * cp + n[q] * cq + f.d) / n[w];
+    double v = -(n[p] * cp + n[q] * cq + d) / n[w];
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
@@ -125,27 +106,26 @@ void reach_of_face(int face, float reach[6]) {
 // How far single precision can move a hit, measured against the exact line
 // a + s d the walkers test, with M the largest coordinate magnitude of the
 // reach boxes (the points rays and segments start from lie among the faces,
-// so |t| <= 2 sqrt(3) M along them), e = 2^-24 and U the float spacing at M
-// (e M <= U). The hit h = a - t u of a face's test:
-//  - h: the product t u (up to 2 M) and the difference round by <= 3 U;
-//  - u = d / |d| rounds each component by e relative: the line along u
-//    leaves the line along d by <= e |t| <= 3.5 U;
-//  - t = (n . a + d) / (n . u): four roundings of terms up to 2 sqrt(3) |n| M
-//    in the numerator, three of n . u (|u| = 1), one of the quotient leave
-//    the point off the face's float plane by <= 28 U, <= 49 U along the
-//    dominant axis (|n_w| >= |n| / sqrt(3)), and its other two coordinates
-//    move the plane's height by <= 2 x 3 U (slopes |n_p / n_w| <= 1);
+// so |s d| <= 2 sqrt(3) M along them), e = 2^-24 and U the float spacing at
+// M (e M <= U). A face takes a hit x on its surface's plane, worked out in
+// double and rounded to float, whose projection lies in its taking box:
+//  - x rounded to float: <= U / 2 off the plane's point; over the taking
+//    box that moves the plane's third coordinate by <= 2 x U / 2 (slopes
+//    |n_p / n_w| <= 1 on the surface's projection);
+//  - the coverage's segments meet the plane along u = d / |d| in float,
+//    each component rounded by e relative: their line leaves the line
+//    along d by <= e |s d| <= 3.5 U (the search and the tracer use d);
 //  - the reach bounds rounded to float and then widened: <= 1.5 U;
 //  - the float slab test of the segment walker, (lo - a) (1 / d), three
 //    roundings of values up to 2 M: <= 6 U; its clip to the segment against
-//    the hit test's own distance compare (|h - a|^2 < |d|^2): <= 17 U.
-// About 84 U in all; the double walkers need less. 128 U leaves room; the
+//    the hit test's own distance compare (tau^2 < |d|^2 in float): <= 17 U.
+// About 30 U in all; the double walkers need less. 64 U leaves room; the
 // absolute term covers coordinates near zero, where floats stop scaling.
 float face_tree_margin(float largest) {
   int exponent;
   std::frexp(largest, &exponent);
   double spacing = std::ldexp(1.0, exponent - 24);
-  return float(128.0 * spacing + 1e-5);
+  return float(64.0 * spacing + 1e-5);
 }
 
 std::vector<float> g_face_reach;  // 6 per face, for the build
@@ -238,23 +218,15 @@ int32_t build_node(int32_t first, int32_t count, int depth) {
 void clear_derived() {
   g_tree.clear();
   g_order.clear();
-  g_projected.clear();
-  g_projected_start.assign(1, 0);
   g_face_tree = nullptr;
   g_face_tree_nodes = 0;
   g_face_tree_order = nullptr;
 }
 
-// Projections and the box tree follow the table whenever it changes.
+// The surfaces and the box tree follow the table whenever it changes.
 void finish_table() {
   clear_derived();
-  g_projected_start.clear();
-  for (int32_t i = 0; i < g_face_count; ++i) {
-    g_projected_start.push_back(uint32_t(g_projected.size()));
-    project_face(g_face_table[i]);
-  }
-  g_projected_start.push_back(uint32_t(g_projected.size()));
-  face_seams_build();
+  face_surfaces_build();
   face_tree_build();
 }
 
@@ -360,26 +332,5 @@ int face_tree_build() {
 }
 
 int face_point_in_polygon(int face, const WorldPoint& point) {
-  const FaceEntry& f = g_face_table[face];
-  WorldPoint h = face_seam_snap(face, point);
-  switch (f.dominant_axis) {
-    case 0:
-      if (!(h.y >= f.y_min && h.y <= f.y_max && h.z >= f.z_min && h.z <= f.z_max)) return 0;
-      break;
-    case 1:
-      if (!(h.x >= f.x_min && h.x <= f.x_max && h.z >= f.z_min && h.z <= f.z_max)) return 0;
-      break;
-    default:
-      if (!(h.x >= f.x_min && h.x <= f.x_max && h.y >= f.y_min && h.y <= f.y_max)) return 0;
-      break;
-  }
-  ProjectedPoint hp = project(h, f.dominant_axis);
-  uint32_t begin = g_projected_start[size_t(face)], end = g_projected_start[size_t(face) + 1];
-  int crossings = 0;
-  for (uint32_t i = begin + 1; i < end; ++i) {
-    const ProjectedPoint& a = g_projected[i - 1];
-    const ProjectedPoint& b = g_projected[i];
-    crossings += refl_edge_crosses(a.p, a.q, b.p, b.q, hp.p, hp.q);
-  }
-  return crossings & 1;
+  return face_surface_owner(face_surface_of(face), point) == face ? 1 : 0;
 }

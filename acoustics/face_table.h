@@ -24,6 +24,8 @@ struct FaceEntry {
   float x_min, x_max, y_min, y_max, z_min, z_max;
   uint32_t dominant_axis;      // 0, 1, 2: axis of the largest |n| component
   uint32_t sign_bits;          // two bits per axis: 0 about zero, 1 positive, 3 negative
+  int32_t surface;             // the reflecting surface it belongs to (face_surfaces.h)
+  float reach;                 // how far a point it holds there may lie outside its box
 };
 
 extern FaceEntry g_face_table[MAX_FACES];
@@ -48,13 +50,13 @@ bool refl_compare_faces_y(const FaceEntry& a, const FaceEntry& b);
 bool refl_compare_faces_z(const FaceEntry& a, const FaceEntry& b);
 void refl_sort_faces_by(bool (*less)(const FaceEntry&, const FaceEntry&));
 
-// Box tree over the built table, rebuilt by face_table_build. A node
-// box is the union of its faces' boxes, each widened by how far a hit near
-// a seam may lie outside it and still be taken, so that it holds every hit
-// its faces take; its reach box also holds every point of its faces' planes
-// over those boxes, widened by a rounding margin, so that a segment missing
-// the reach box cannot hit any of its faces. A leaf
-// lists its faces in g_face_tree_order[first .. first + count).
+// Box tree over the built table, rebuilt by face_table_build. A node box
+// is the union of its faces' boxes, each widened by how far a point it
+// takes on its surface may lie outside it, so that it holds every hit its
+// faces take; its reach box also holds every point of the planes of its
+// faces' surfaces over those boxes, widened by a rounding margin, so that a
+// segment missing the reach box cannot hit any of its faces. A leaf lists
+// its faces in g_face_tree_order[first .. first + count).
 struct FaceTreeNode {
   float box[6];    // x min, x max, y min, y max, z min, z max
   float reach[6];
@@ -72,7 +74,7 @@ int face_tree_build();
 // when the polygon is not closed or names a node it does not have.
 void face_polygon_nodes(const FaceEntry& face, std::vector<WorldPoint>* nodes);
 
-// Point in a built face, on the polygon's dominant projection kept with the
-// table, a hit near a seam set on it first (face_seams.h); gives the same
-// answer as refl_point_in_face on that entry.
+// Point in a built face: whether the point, on the plane of the face's
+// surface, belongs to this face of it (face_surfaces.h); gives the same
+// answer as refl_point_in_face on that entry or a copy of it.
 int face_point_in_polygon(int face, const WorldPoint& h);

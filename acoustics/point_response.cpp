@@ -8,6 +8,7 @@
 
 #include "acoustics/acoustic_math.h"
 #include "acoustics/coverage.h"
+#include "acoustics/face_surfaces.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
 #include "materials/material.h"
@@ -91,20 +92,25 @@ bool boxes_overlap(const float seg[6], float x_min, float x_max, float y_min, fl
 
 bool within(float lo, float hi, float v) { return (lo - v) * (hi - v) <= 0.0f; }
 
-// Does the segment cross face i (box prefilter, plane, a hit ahead of the
-// start and before the end, inside the polygon)? Leaves tau^2.
+// Does the segment cross face i (box prefilter, the hit on the face's
+// surface ahead of the start and before the end, the face holding it)?
+// Leaves tau^2. Every face of a surface sees the same hit, and one of them
+// holds it.
 bool segment_hits(const Segment& s, int i, bool fast_polygon, float* tau_sq) {
   const FaceEntry& f = g_face_table[i];
-  if (!boxes_overlap(s.box, f.x_min, f.x_max, f.y_min, f.y_max, f.z_min, f.z_max)) return false;
-  float q = f.nx * s.u.x + f.ny * s.u.y + f.nz * s.u.z;
-  if (q == 0.0f) return false;
-  float tau = (f.nx * s.a.x + f.ny * s.a.y + f.nz * s.a.z + f.d) / q;
-  if (!(tau < 0.0f)) return false;  // the hit point lies at -tau along the segment
-  WorldPoint x{s.a.x - tau * s.u.x, s.a.y - tau * s.u.y, s.a.z - tau * s.u.z};
+  float r = face_surface_reach(i);
+  if (!boxes_overlap(s.box, f.x_min - r, f.x_max + r, f.y_min - r, f.y_max + r, f.z_min - r, f.z_max + r))
+    return false;
+  int surface = face_surface_of(i);
+  double q = face_surface_facing(surface, s.u);
+  if (q == 0.0) return false;
+  double tau = face_surface_side(surface, s.a) / q;
+  if (!(tau < 0.0)) return false;  // the hit point lies at -tau along the segment
+  WorldPoint x{float(s.a.x - tau * s.u.x), float(s.a.y - tau * s.u.y), float(s.a.z - tau * s.u.z)};
   if (!within(s.box[0], s.box[1], x.x) || !within(s.box[2], s.box[3], x.y) ||
       !within(s.box[4], s.box[5], x.z))
     return false;
-  float t2 = tau * tau;
+  float t2 = float(tau * tau);
   if (!(t2 < s.length_sq)) return false;
   if (!(fast_polygon ? face_point_in_polygon(i, x) : refl_point_in_face(f, x))) return false;
   *tau_sq = t2;
@@ -407,14 +413,13 @@ int resp_path_is_clear(const RespContext& c, const WorldPoint& a, const WorldPoi
   return clear ? 1 : 0;
 }
 
-// The receiver mirrored in the face's plane is the image whose line to the
-// loudspeaker passes the reflection point; it counts while the path is not
-// longer than the window allows and the face is the first one met from the image.
+// The receiver mirrored in the plane of the face's surface is the image
+// whose line to the loudspeaker passes the reflection point; it counts while
+// the path is not longer than the window allows and the face is the first
+// one met from the image (of its surface, the one that holds the point).
 int resp_mirror_in_face(const RespContext& c, const ActiveSpeaker& sp, const WorldPoint& p, int face,
                         WorldPoint* image) {
-  const FaceEntry& f = g_face_table[face];
-  float k = ((f.x0 - p.x) * f.nx + (f.y0 - p.y) * f.ny + (f.z0 - p.z) * f.nz) / f.mirror_divisor;
-  WorldPoint m{p.x + k * f.nx, p.y + k * f.ny, p.z + k * f.nz};
+  WorldPoint m = face_surface_reflect(face_surface_of(face), p);
   const float* s = sp.speaker->position;
   WorldPoint d{s[0] - m.x, s[1] - m.y, s[2] - m.z};
   float length_sq = d.x * d.x + d.y * d.y + d.z * d.z;
@@ -584,9 +589,9 @@ double side_margin(double magnitude) { return 1e-3 + 1e-5 * magnitude; }
 // caller works it out once for all faces.
 bool reflection_possible(const RespContext& c, int face, const WorldPoint& p, const float s[3], double margin) {
   const FaceEntry& f = g_face_table[face];
-  double inv_norm = c.run->face_inv_norm[size_t(face)];
-  double hp = c.plane[size_t(face)] * inv_norm;
-  double hs = ((double(s[0]) - f.x0) * f.nx + (double(s[1]) - f.y0) * f.ny + (double(s[2]) - f.z0) * f.nz) * inv_norm;
+  int surface = face_surface_of(face);
+  double hp = c.plane[size_t(face)];
+  double hs = face_surface_side(surface, WorldPoint{s[0], s[1], s[2]});
   if ((hp > margin && hs < -margin) || (hp < -margin && hs > margin)) return false;
   double ex = double(s[0]) - p.x, ey = double(s[1]) - p.y, ez = double(s[2]) - p.z;
   double path_sq = ex * ex + ey * ey + ez * ez + 4.0 * hp * hs;
@@ -595,14 +600,16 @@ bool reflection_possible(const RespContext& c, int face, const WorldPoint& p, co
   if (!(acm_fabs(hp) > margin && acm_fabs(hs) > margin && acm_fabs(both) > 0.0)) return true;
   // The image p - 2 hp n, and the point a share hp / (hp + hs) of the way to s.
   double t = hp / both;
-  double n[3] = {f.nx * inv_norm, f.ny * inv_norm, f.nz * inv_norm};
+  const double n[3] = {face_surface_facing(surface, WorldPoint{1, 0, 0}), face_surface_facing(surface, WorldPoint{0, 1, 0}),
+                       face_surface_facing(surface, WorldPoint{0, 0, 1})};
   const double pp[3] = {p.x, p.y, p.z}, ss[3] = {s[0], s[1], s[2]};
   const float box[6] = {f.x_min, f.x_max, f.y_min, f.y_max, f.z_min, f.z_max};
+  double reach = margin + face_surface_reach(face);
   for (int k = 0; k < 3; ++k) {
-    if (uint32_t(k) == f.dominant_axis) continue;
+    if (k == face_surface_axis(surface)) continue;
     double image = pp[k] - 2.0 * hp * n[k];
     double at = image + (ss[k] - image) * t;
-    if (at < box[2 * k] - margin || at > box[2 * k + 1] + margin) return false;
+    if (at < box[2 * k] - reach || at > box[2 * k + 1] + reach) return false;
   }
   return true;
 }
@@ -638,10 +645,7 @@ void resp_begin_point(RespContext& c, const WorldPoint& p) {
   reset_point(c);
   if (!(c.flags & RESP_FIRST_REFLECTION) || !culls_reflections(c)) return;
   if (c.plane.size() < size_t(g_face_count)) c.plane.resize(size_t(g_face_count));
-  for (int face = 0; face < g_face_count; ++face) {
-    const FaceEntry& f = g_face_table[face];
-    c.plane[size_t(face)] = (double(p.x) - f.x0) * f.nx + (double(p.y) - f.y0) * f.ny + (double(p.z) - f.z0) * f.nz;
-  }
+  for (int face = 0; face < g_face_count; ++face) c.plane[size_t(face)] = face_surface_side(face_surface_of(face), p);
 }
 
 // The direct sound, shadowed or not, opens the window for the reflections;

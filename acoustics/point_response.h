@@ -77,7 +77,7 @@ struct RespContext {
   int summation_mode;              // 1, 2, 3
   int use_face_tree;               // 0: the plain scan of the face table
   const RespRunTables* run;        // null: balloon bytes, and every face mirrored
-  std::vector<double> plane;       // per face: (P - P0) . N of the current point
+  std::vector<double> plane;       // per face: the current point's distance in front of its surface
   // With the run's tables, the box of the points being computed and, per
   // active loudspeaker, the faces whose boxes meet the box around it and
   // that region: the only ones its direct sound there can be shadowed by.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "acoustics/face_bvh.h"
-#include "acoustics/face_seams.h"
+#include "acoustics/face_surfaces.h"
 #include "acoustics/face_table.h"
 #include "cad/obj_store.h"
 
@@ -99,12 +99,13 @@ int refl_edge_cross_xz(const WorldPoint& e0, const WorldPoint& e1, const WorldPo
   return h.x < refl_edge_p_at(e0.x, e0.z, e1.x, e1.z, h.z) ? 1 : 0;
 }
 
-// Crossing count in the face's dominant projection over its element list; a
-// second start before the close, or a list without a close, is outside. A
-// table entry's hit near a seam is set on it first (face_seams.h).
-int refl_point_in_face(const FaceEntry& face, const WorldPoint& point) {
-  WorldPoint h = point;
-  if (&face >= g_face_table && &face < g_face_table + g_face_count) h = face_seam_snap(int(&face - g_face_table), h);
+// A face of the table, or a copy of one, answers by the rule over its
+// surface (face_surfaces.h). Any other face: the crossing count in its
+// dominant projection over its element list; a second start before the
+// close, or a list without a close, is outside.
+int refl_point_in_face(const FaceEntry& face, const WorldPoint& h) {
+  int slot = face_table_slot(face);
+  if (slot >= 0) return face_point_in_polygon(slot, h);
   if (!inside_face_box(face, h)) return 0;
   const DrawObject* o = face.owner;
   if (!o || !face.polygon_start) return 0;
@@ -134,6 +135,8 @@ int refl_point_in_face(const FaceEntry& face, const WorldPoint& point) {
 // whole line counts here; the tracer keeps only hits ahead of the start.
 int refl_intersect_face(const FaceEntry& face, const WorldPoint& a, const WorldPoint& d,
                         WorldPoint* hit) {
+  int slot = face_table_slot(face);
+  if (slot >= 0) return refl_intersect_table_face(slot, a, d, hit);
   float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (length < 0.001f) return 0;
   WorldPoint u{d.x / length, d.y / length, d.z / length};
@@ -145,17 +148,14 @@ int refl_intersect_face(const FaceEntry& face, const WorldPoint& a, const WorldP
   return refl_point_in_face(face, h);
 }
 
+// The hit on the face's surface, computed once for all its faces, and the
+// rule over them.
 int refl_intersect_table_face(int face, const WorldPoint& a, const WorldPoint& d, WorldPoint* hit) {
-  const FaceEntry& f = g_face_table[face];
-  float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (length < 0.001f) return 0;
-  WorldPoint u{d.x / length, d.y / length, d.z / length};
-  float q = dot(u, f.nx, f.ny, f.nz);
-  if (q == 0.0f) return 0;
-  float t = (dot(a, f.nx, f.ny, f.nz) + f.d) / q;
-  WorldPoint h{a.x - t * u.x, a.y - t * u.y, a.z - t * u.z};
+  int surface = face_surface_of(face);
+  WorldPoint h;
+  if (!face_surface_hit(surface, a, d, &h)) return 0;
   if (hit) *hit = h;
-  return face_point_in_polygon(face, h);
+  return face_surface_owner(surface, h) == face ? 1 : 0;
 }
 
 namespace {
@@ -170,27 +170,30 @@ bool ray_captures(const RayTracer& tr, const WorldPoint& a, const WorldPoint& d,
   return q.x * q.x + q.y * q.y + q.z * q.z < tr.capture_radius_sq;
 }
 
-bool probe_overlaps(const float probe[6], const FaceEntry& f) {
-  return probe[1] >= f.x_min && probe[0] < f.x_max && probe[3] >= f.y_min && probe[2] < f.y_max &&
-         probe[5] >= f.z_min && probe[4] < f.z_max;
+// The face's box widened by how far a point it holds may lie outside it.
+bool probe_overlaps(const float probe[6], int face) {
+  const FaceEntry& f = g_face_table[face];
+  float r = face_surface_reach(face);
+  return probe[1] >= f.x_min - r && probe[0] < f.x_max + r && probe[3] >= f.y_min - r && probe[2] < f.y_max + r &&
+         probe[5] >= f.z_min - r && probe[4] < f.z_max + r;
 }
 
 // A face is a candidate of the tracer only when the ray starts in front of
-// it and moves toward it, its box meets the probe box, and the ray meets it
-// inside, ahead of the start. Leaves the squared distance and the hit.
-bool tracer_candidate(const RayTracer& tr, int i, int skip_face, const WorldPoint& a, const WorldPoint& d,
-                      const float probe[6], bool fast, float* dist_sq, WorldPoint* hit, float* s_out) {
-  if (i == skip_face) return false;
-  const FaceEntry& f = g_face_table[i];
-  float s = (f.x0 - a.x) * f.nx + (f.y0 - a.y) * f.ny + (f.z0 - a.z) * f.nz;
-  if (!(s < 0.0f) || !(d.x * f.nx + d.y * f.ny + d.z * f.nz < 0.0f) || !probe_overlaps(probe, f)) return false;
+// its surface and moves toward it, the face's box meets the probe box, and
+// the ray meets the surface in this face, ahead of the start. The surface
+// the ray leaves is none. Leaves the squared distance and the hit.
+bool tracer_candidate(int i, int skip_surface, const WorldPoint& a, const WorldPoint& d,
+                      const float probe[6], bool fast, float* dist_sq, WorldPoint* hit) {
+  int surface = face_surface_of(i);
+  if (surface == skip_surface) return false;
+  if (!(face_surface_side(surface, a) > 0.0) || !(face_surface_facing(surface, d) < 0.0) || !probe_overlaps(probe, i))
+    return false;
   WorldPoint h;
-  if (!(fast ? refl_intersect_table_face(i, a, d, &h) : refl_intersect_face(f, a, d, &h))) return false;
+  if (!(fast ? refl_intersect_table_face(i, a, d, &h) : refl_intersect_face(g_face_table[i], a, d, &h))) return false;
   float hx = h.x - a.x, hy = h.y - a.y, hz = h.z - a.z;
   if (!(hx * d.x + hy * d.y + hz * d.z > 0.0f)) return false;
   *dist_sq = hx * hx + hy * hy + hz * hz;
   *hit = h;
-  *s_out = s;
   return true;
 }
 
@@ -205,14 +208,14 @@ bool count_visits(RayTracer& tr, uint32_t visits) {
 
 // The nearest candidate by the plain scan in index order: a face replaces
 // the best only when strictly nearer.
-int nearest_plain(RayTracer& tr, const WorldPoint& a, const WorldPoint& d, const float probe[6], int skip_face,
+int nearest_plain(RayTracer& tr, const WorldPoint& a, const WorldPoint& d, const float probe[6], int skip_surface,
                   float* nearest_sq) {
   int nearest = -1;
   for (int i = 0; i < g_face_count; ++i) {
     if (!count_visits(tr, 1)) return -1;
-    float dist_sq, s;
+    float dist_sq;
     WorldPoint h;
-    if (tracer_candidate(tr, i, skip_face, a, d, probe, false, &dist_sq, &h, &s) && dist_sq < *nearest_sq) {
+    if (tracer_candidate(i, skip_surface, a, d, probe, false, &dist_sq, &h) && dist_sq < *nearest_sq) {
       *nearest_sq = dist_sq;
       nearest = i;
     }
@@ -220,7 +223,7 @@ int nearest_plain(RayTracer& tr, const WorldPoint& a, const WorldPoint& d, const
   return nearest;
 }
 
-int nearest_tree(RayTracer& tr, const WorldPoint& a, const WorldPoint& d, const float probe[6], int skip_face,
+int nearest_tree(RayTracer& tr, const WorldPoint& a, const WorldPoint& d, const float probe[6], int skip_surface,
                  float* nearest_sq) {
   int nearest = -1;
   uint32_t visits = 0;
@@ -229,9 +232,8 @@ int nearest_tree(RayTracer& tr, const WorldPoint& a, const WorldPoint& d, const 
   auto box_ok = [](const float*) { return true; };
   auto hit = [&](int i, float* dist_sq) {
     ++visits;
-    float s;
     WorldPoint h;
-    return tracer_candidate(tr, i, skip_face, a, d, probe, true, dist_sq, &h, &s);
+    return tracer_candidate(i, skip_surface, a, d, probe, true, dist_sq, &h);
   };
   face_bvh_nearest(a, d, box_ok, hit, nearest_sq, &nearest);
   if (!count_visits(tr, visits)) return -1;
@@ -269,17 +271,17 @@ void refl_trace_ray(RayTracer& tr, const WorldPoint& start, int skip_face) {
     captured = true;
   }
   if (!captured && depth > tr.order_limit) return;
-  int nearest = tr.use_tree ? nearest_tree(tr, start, d, probe, skip_face, &nearest_sq)
-                            : nearest_plain(tr, start, d, probe, skip_face, &nearest_sq);
+  int skip_surface = skip_face >= 0 && skip_face < g_face_count ? face_surface_of(skip_face) : -1;
+  int nearest = tr.use_tree ? nearest_tree(tr, start, d, probe, skip_surface, &nearest_sq)
+                            : nearest_plain(tr, start, d, probe, skip_surface, &nearest_sq);
   if (tr.cancelled) return;
   if (nearest >= 0) {
-    // The winner's hit and mirror point, computed again exactly as the scan did.
-    float dist_sq = 0.0f, s = 0.0f;
+    // The winner's hit, computed again exactly as the scan did, and the
+    // start mirrored in its surface.
+    float dist_sq = 0.0f;
     WorldPoint hit;
-    tracer_candidate(tr, nearest, skip_face, start, d, probe, tr.use_tree != 0, &dist_sq, &hit, &s);
-    const FaceEntry& f = g_face_table[nearest];
-    float k = s / f.mirror_divisor;
-    WorldPoint mirror{start.x + k * f.nx, start.y + k * f.ny, start.z + k * f.nz};
+    tracer_candidate(nearest, skip_surface, start, d, probe, tr.use_tree != 0, &dist_sq, &hit);
+    WorldPoint mirror = face_surface_reflect(face_surface_of(nearest), start);
     tr.path.entries[depth] = PathEntry{uint16_t(nearest), hit.x, hit.y, hit.z};
     tr.free_path_sum += std::sqrt(double(nearest_sq));
     tr.free_path_segments += 1.0;

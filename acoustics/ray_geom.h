@@ -48,10 +48,13 @@ int refl_edge_crosses(float ap, float aq, float bp, float bq, float hp, float hq
 int refl_edge_cross_xy(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h);
 int refl_edge_cross_yz(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h);
 int refl_edge_cross_xz(const WorldPoint& e0, const WorldPoint& e1, const WorldPoint& h);
+// Point in face; a face of the table (or a copy of one) answers by the rule
+// over its surface, so a point on a seam belongs to exactly one face.
 int refl_point_in_face(const FaceEntry& face, const WorldPoint& h);
+// Line through a along d against the face: its hit, and whether the face
+// holds it. For a face of the table the hit lies on its surface's plane.
 int refl_intersect_face(const FaceEntry& face, const WorldPoint& a, const WorldPoint& d,
                         WorldPoint* hit);
-// refl_intersect_face of table entry `face` with its projected polygon test
-// (the same answers, faster).
+// refl_intersect_face of table entry `face`.
 int refl_intersect_table_face(int face, const WorldPoint& a, const WorldPoint& d, WorldPoint* hit);
 void refl_trace_ray(RayTracer& tracer, const WorldPoint& start, int skip_face);

@@ -11,8 +11,9 @@
 // next reflection, nor can anything behind it.
 //
 // The search accepts a hit by its rounded coordinates inside the face's box
-// on the two axes of its projection (or near it, on a seam), so a window
-// starts as the face's plane over that box, not as the polygon. Every test leans toward keeping: the
+// on the two axes of its projection (or near it, between faces of one
+// surface), so a window starts as the face's plane over that box, not as
+// the polygon. Every test leans toward keeping: the
 // window is widened, and the beam by a distance and an angle that grow with
 // the size of the coordinates and with how close the image lies to its face,
 // far beyond what single-precision rounding can move a hit. The size of the
@@ -46,7 +47,8 @@ struct ReflBeam {
 
 // The face's plane over its box on the two axes of its projection, widened
 // by the rounding of coordinates measured from `origin` and by `reach`, how
-// far a hit the face takes may lie outside its box (near a seam).
+// far a hit the face takes may lie outside its box (between faces of its
+// surface).
 void refl_face_window(const FaceEntry& face, double reach, const double origin[3], ReflWindow* window);
 
 // The beam from `apex` (the image behind `face`) through `window` on it,

@@ -8,13 +8,9 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "acoustics/acoustic_math.h"
 #include "acoustics/face_bvh.h"
-#include "acoustics/face_seams.h"
+#include "acoustics/face_surfaces.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
 #include "acoustics/refl_beam.h"
@@ -31,20 +27,20 @@ constexpr uint32_t VISITS_PER_PROGRESS = 60000;
 constexpr double PI_OF_THE_TABLES = 3.141592654;
 constexpr int PROGRESS_WAIT_MS = 50;
 
-// The faces four at a time for the prefilter of every image source, padded
-// with faces that nothing lies in front of. The receiver's side of every
-// face box is fixed for a run, so it is kept as lane masks.
+// The faces' boxes for the prefilter of every image source. The receiver's
+// side of every face box is fixed for a run, so it is kept as bits.
 struct FaceLanes {
-  int count = 0;   // faces
-  int padded = 0;  // multiple of four
-  std::vector<float> x0, y0, z0, nx, ny, nz, md;
+  int count = 0;
+  std::vector<float> box[6];     // the taking boxes
   std::vector<uint32_t> r_box;  // bit 0..5: receiver >= x min, <= x max, >= y min, ...
-  // The face boxes, and per box side a lane mask (all ones) where the
-  // receiver alone already satisfies the side.
-  std::vector<float> box[6];
-  std::vector<uint32_t> r_side[6];
-  std::vector<float> d;
-  std::vector<uint32_t> free_axis[3];  // all ones where the point test ignores that axis
+};
+
+// What the prefilter knows of one image level: per surface whether the
+// image lies in front, its image, and (once asked) the hit of the line from
+// that image toward the receiver.
+struct SurfaceImages {
+  std::vector<uint8_t> front, hit_state;  // hit_state: 0 not yet, 1 hit, 2 none
+  std::vector<WorldPoint> image, hit;
 };
 
 struct RunShared {
@@ -90,7 +86,8 @@ struct ImageSearch {
   uint32_t visit_counter = 0;
   double visited = 0.0, skipped = 0.0;  // not yet published
   bool cancelled = false;
-  std::vector<Candidate> candidates;  // (image order + 1) x padded faces
+  std::vector<Candidate> candidates;  // (image order + 1) x faces
+  std::vector<SurfaceImages> images;  // per level
   std::vector<ReflBeam> beams;        // per level: where the next reflection can lie
   std::vector<ReflWindow> reached;    // per level: the part of its face a path can meet
 };
@@ -151,11 +148,11 @@ bool tick(ImageSearch& s, uint32_t visits) {
 WorldPoint point_of(const PathEntry& e) { return WorldPoint{e.x, e.y, e.z}; }
 WorldPoint minus(const WorldPoint& a, const WorldPoint& b) { return WorldPoint{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-// The face's box, widened on every side by how far a hit near one of its
-// seams may lie outside it (face_seams.h).
+// The face's box, widened on every side by how far a point it takes on its
+// surface may lie outside it (face_surfaces.h).
 void taking_box(int face, float box[6]) {
   const FaceEntry& f = g_face_table[face];
-  float reach = face_seam_reach(face);
+  float reach = face_surface_reach(face);
   const float* fb = &f.x_min;
   for (int k = 0; k < 6; ++k) box[k] = k & 1 ? fb[k] + reach : fb[k] - reach;
 }
@@ -192,7 +189,13 @@ bool segment_blocked(const PathEntry& from, const PathEntry& to, bool fast) {
   float seg[6] = {std::fmin(a.x, b.x), std::fmax(a.x, b.x), std::fmin(a.y, b.y),
                   std::fmax(a.y, b.y), std::fmin(a.z, b.z), std::fmax(a.z, b.z)};
   float length_sq = d.x * d.x + d.y * d.y + d.z * d.z;
-  auto skip = [&](int i) { return i == from.tag || i == to.tag; };
+  // The surfaces the segment starts and ends on never block it.
+  auto surface_of_tag = [](uint16_t tag) { return tag < g_face_count ? face_surface_of(tag) : -1; };
+  int from_surface = surface_of_tag(from.tag), to_surface = surface_of_tag(to.tag);
+  auto skip = [&](int i) {
+    int surface = face_surface_of(i);
+    return surface == from_surface || surface == to_surface;
+  };
   if (!fast) {
     for (int i = 0; i < g_face_count; ++i)
       if (!skip(i) && blocks(i, a, d, seg, length_sq, false)) return true;
@@ -204,10 +207,8 @@ bool segment_blocked(const PathEntry& from, const PathEntry& to, bool fast) {
   return face_bvh_any(a, d, box_ok, [&](int i) { return !skip(i) && blocks(i, a, d, seg, length_sq, true); });
 }
 
-// A point strictly on the side of the face its normal points to.
-bool in_front(const FaceEntry& f, const WorldPoint& p) {
-  return (f.x0 - p.x) * f.nx + (f.y0 - p.y) * f.ny + (f.z0 - p.z) * f.nz < 0.0f;
-}
+// A point strictly on the side of the face's surface its normal points to.
+bool in_front(int face, const WorldPoint& p) { return face_surface_side(face_surface_of(face), p) > 0.0; }
 
 // The path the search holds at depth m: the reflection points traced back
 // from the last one through the image chain, the receiver appended, every
@@ -220,7 +221,7 @@ void complete_path(ImageSearch& s, int m, bool fast) {
   for (int j = m - 1; j >= 1; --j) {
     int face = p.entries[j].tag;
     WorldPoint a = s.chain[j], b = point_of(p.entries[j + 1]);
-    if (!in_front(g_face_table[face], b) || !box_inclusive(a, b, face)) return;
+    if (!in_front(face, b) || !box_inclusive(a, b, face)) return;
     WorldPoint h;
     if (!intersect(face, a, minus(b, a), &h, fast)) return;
     p.entries[j].x = h.x, p.entries[j].y = h.y, p.entries[j].z = h.z;
@@ -237,21 +238,16 @@ void complete_path(ImageSearch& s, int m, bool fast) {
 void try_face(ImageSearch& s, int m, int i, const WorldPoint& image, bool box_ok, bool fast) {
   s.chain[m] = image;
   s.path.entries[m].tag = uint16_t(i);
-  if (!box_ok || !in_front(g_face_table[i], s.run->receiver)) return;
+  if (!box_ok || !in_front(i, s.run->receiver)) return;
   WorldPoint h;
   if (!intersect(i, image, minus(s.run->receiver, image), &h, fast)) return;
   s.path.entries[m].x = h.x, s.path.entries[m].y = h.y, s.path.entries[m].z = h.z;
   complete_path(s, m, fast);
 }
 
-// The image of x in face f when x lies in front of it.
-bool mirror(const FaceEntry& f, const WorldPoint& x, WorldPoint* image) {
-  float sv = (f.x0 - x.x) * f.nx + (f.y0 - x.y) * f.ny + (f.z0 - x.z) * f.nz;
-  if (!(sv < 0.0f)) return false;
-  float k = sv / f.mirror_divisor;
-  *image = WorldPoint{x.x + k * f.nx, x.y + k * f.ny, x.z + k * f.nz};
-  return true;
-}
+// The image of x in the surface of face i when x lies in front of it: the
+// same for every face of the surface.
+bool mirror(int i, const WorldPoint& x, WorldPoint* image) { return face_surface_mirror(face_surface_of(i), x, image); }
 
 void expand_plain(ImageSearch& s, const WorldPoint& x) {
   int m = ++s.depth;
@@ -259,9 +255,8 @@ void expand_plain(ImageSearch& s, const WorldPoint& x) {
   for (int i = 0; i < g_face_count; ++i) {
     if (!tick(s, 1)) break;
     s.visited += 1.0;
-    const FaceEntry& f = g_face_table[i];
     WorldPoint image;
-    if (!mirror(f, x, &image)) {
+    if (!mirror(i, x, &image)) {
       if (m < run.image_order) s.skipped += run.powers[size_t(run.image_order - m)];
       continue;
     }
@@ -277,118 +272,71 @@ void expand_plain(ImageSearch& s, const WorldPoint& x) {
 FaceLanes make_lanes(const WorldPoint& r) {
   FaceLanes l;
   l.count = g_face_count;
-  l.padded = (g_face_count + 3) & ~3;
-  size_t n = size_t(l.padded);
-  l.x0.assign(n, 0.0f), l.y0.assign(n, 0.0f), l.z0.assign(n, 0.0f);
-  l.nx.assign(n, 0.0f), l.ny.assign(n, 0.0f), l.nz.assign(n, 0.0f), l.md.assign(n, 1.0f);
+  size_t n = size_t(g_face_count);
   l.r_box.assign(n, 0);
-  for (int k = 0; k < 6; ++k) {
-    l.box[k].assign(n, 0.0f);
-    l.r_side[k].assign(n, 0);
-  }
-  l.d.assign(n, 0.0f);
-  for (auto& v : l.free_axis) v.assign(n, 0);
+  for (int k = 0; k < 6; ++k) l.box[k].assign(n, 0.0f);
   for (int i = 0; i < g_face_count; ++i) {
-    const FaceEntry& f = g_face_table[i];
     float fb[6];
     taking_box(i, fb);
     for (int k = 0; k < 6; ++k) l.box[k][size_t(i)] = fb[k];
-    l.d[size_t(i)] = f.d;
-    for (uint32_t k = 0; k < 3; ++k) l.free_axis[k][size_t(i)] = f.dominant_axis == k ? 0xFFFFFFFFu : 0u;
-    l.x0[size_t(i)] = f.x0, l.y0[size_t(i)] = f.y0, l.z0[size_t(i)] = f.z0;
-    l.nx[size_t(i)] = f.nx, l.ny[size_t(i)] = f.ny, l.nz[size_t(i)] = f.nz, l.md[size_t(i)] = f.mirror_divisor;
     l.r_box[size_t(i)] = uint32_t(r.x >= fb[0]) | uint32_t(r.x <= fb[1]) << 1 | uint32_t(r.y >= fb[2]) << 2 |
                          uint32_t(r.y <= fb[3]) << 3 | uint32_t(r.z >= fb[4]) << 4 | uint32_t(r.z <= fb[5]) << 5;
-    for (int k = 0; k < 6; ++k) l.r_side[k][size_t(i)] = (l.r_box[size_t(i)] >> k) & 1u ? 0xFFFFFFFFu : 0u;
   }
   return l;
 }
 
-// The faces of the image x, in index order: every face x lies in front of
-// (with `all`), or only those whose box the segment image .. receiver r
-// meets and whose hit on that line may lie inside. Each with its image
-// computed exactly as the plain loop does.
-#if defined(__SSE2__)
-__m128 load_mask(const std::vector<uint32_t>& v, int i) {
-  return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&v[size_t(i)])));
+// The images of x in every surface, computed once for all their faces.
+void mirror_in_surfaces(const WorldPoint& x, SurfaceImages& out) {
+  size_t n = size_t(face_surface_count());
+  out.front.assign(n, 0);
+  out.hit_state.assign(n, 0);
+  out.image.resize(n);
+  out.hit.resize(n);
+  for (size_t k = 0; k < n; ++k) out.front[k] = face_surface_mirror(int(k), x, &out.image[k]) ? 1 : 0;
 }
 
-// The first steps of refl_intersect_table_face for the images (ax, ay, az)
-// of faces i .. i + 3, with the same operations in the same order: the hit
-// on the line from the image toward the receiver and the box part of the
-// point test, against the taking box. A lane that fails here fails there.
-__m128 hit_may_lie_inside(const FaceLanes& l, int i, const WorldPoint& r, __m128 ax, __m128 ay, __m128 az,
-                          __m128 nx, __m128 ny, __m128 nz) {
-  __m128 dx = _mm_sub_ps(_mm_set1_ps(r.x), ax), dy = _mm_sub_ps(_mm_set1_ps(r.y), ay),
-         dz = _mm_sub_ps(_mm_set1_ps(r.z), az);
-  __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
-  __m128 ux = _mm_div_ps(dx, length), uy = _mm_div_ps(dy, length), uz = _mm_div_ps(dz, length);
-  __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ux, nx), _mm_mul_ps(uy, ny)), _mm_mul_ps(uz, nz));
-  __m128 a_n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, nx), _mm_mul_ps(ay, ny)), _mm_mul_ps(az, nz));
-  __m128 t = _mm_div_ps(_mm_add_ps(a_n, _mm_loadu_ps(&l.d[size_t(i)])), q);
-  const __m128 h[3] = {_mm_sub_ps(ax, _mm_mul_ps(t, ux)), _mm_sub_ps(ay, _mm_mul_ps(t, uy)),
-                       _mm_sub_ps(az, _mm_mul_ps(t, uz))};
-  __m128 ok = _mm_andnot_ps(_mm_cmplt_ps(length, _mm_set1_ps(0.001f)), _mm_cmpneq_ps(q, _mm_setzero_ps()));
-  for (int k = 0; k < 3; ++k) {
-    __m128 within = _mm_and_ps(_mm_cmpge_ps(h[k], _mm_loadu_ps(&l.box[2 * k][size_t(i)])),
-                               _mm_cmple_ps(h[k], _mm_loadu_ps(&l.box[2 * k + 1][size_t(i)])));
-    ok = _mm_and_ps(ok, _mm_or_ps(within, load_mask(l.free_axis[k], i)));
+// The hit of the line from the surface's image toward the receiver, as
+// refl_intersect_table_face computes it; false when there is none.
+bool hit_toward_receiver(SurfaceImages& images, int surface, const WorldPoint& r) {
+  size_t k = size_t(surface);
+  if (images.hit_state[k] == 0) {
+    const WorldPoint& a = images.image[k];
+    bool hit = face_surface_hit(surface, a, minus(r, a), &images.hit[k]);
+    images.hit_state[k] = hit ? 1 : 2;
   }
-  return ok;
+  return images.hit_state[k] == 1;
 }
-#endif
 
-int enumerate(const FaceLanes& l, const WorldPoint& x, const WorldPoint& r, bool all, Candidate* out) {
+// The faces of the image x, in index order, each with the image of its
+// surface: every face whose surface x lies in front of (with `all`), or
+// only those whose taking box the segment image .. receiver r meets and
+// holds the hit on that line, without which the face cannot take the path.
+int enumerate(const FaceLanes& l, const WorldPoint& x, const WorldPoint& r, bool all, SurfaceImages& images,
+              Candidate* out) {
+  mirror_in_surfaces(x, images);
   int n = 0;
-  auto take = [&](int i, float ix, float iy, float iz) {
+  for (int i = 0; i < l.count; ++i) {
+    int surface = face_surface_of(i);
+    if (!images.front[size_t(surface)]) continue;
+    const WorldPoint& v = images.image[size_t(surface)];
     size_t at = size_t(i);
     uint32_t rb = l.r_box[at];
-    bool box_ok = ((rb & 1) || ix >= l.box[0][at]) && ((rb & 2) || ix <= l.box[1][at]) &&
-                  ((rb & 4) || iy >= l.box[2][at]) && ((rb & 8) || iy <= l.box[3][at]) &&
-                  ((rb & 16) || iz >= l.box[4][at]) && ((rb & 32) || iz <= l.box[5][at]);
-    if (all || box_ok) out[n++] = Candidate{i, WorldPoint{ix, iy, iz}, box_ok};
-  };
-#if defined(__SSE2__)
-  const __m128 X = _mm_set1_ps(x.x), Y = _mm_set1_ps(x.y), Z = _mm_set1_ps(x.z), zero = _mm_setzero_ps();
-  for (int i = 0; i < l.padded; i += 4) {
-    __m128 nx = _mm_loadu_ps(&l.nx[size_t(i)]), ny = _mm_loadu_ps(&l.ny[size_t(i)]), nz = _mm_loadu_ps(&l.nz[size_t(i)]);
-    __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&l.x0[size_t(i)]), X), nx),
-                                     _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&l.y0[size_t(i)]), Y), ny)),
-                          _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&l.z0[size_t(i)]), Z), nz));
-    __m128 front = _mm_cmplt_ps(s, zero);
-    if (!_mm_movemask_ps(front)) continue;
-    __m128 k = _mm_div_ps(s, _mm_loadu_ps(&l.md[size_t(i)]));
-    __m128 vx = _mm_add_ps(X, _mm_mul_ps(k, nx)), vy = _mm_add_ps(Y, _mm_mul_ps(k, ny)),
-           vz = _mm_add_ps(Z, _mm_mul_ps(k, nz));
-    __m128 wanted = front;
+    bool box_ok = ((rb & 1) || v.x >= l.box[0][at]) && ((rb & 2) || v.x <= l.box[1][at]) &&
+                  ((rb & 4) || v.y >= l.box[2][at]) && ((rb & 8) || v.y <= l.box[3][at]) &&
+                  ((rb & 16) || v.z >= l.box[4][at]) && ((rb & 32) || v.z <= l.box[5][at]);
     if (!all) {
-      // The segment box test of `take`, lane by lane: each side holds for the
-      // receiver or for the image.
-      auto side = [&](int b, __m128 v, bool upper) {
-        __m128 bound = _mm_loadu_ps(&l.box[b][size_t(i)]);
-        __m128 image_ok = upper ? _mm_cmple_ps(v, bound) : _mm_cmpge_ps(v, bound);
-        return _mm_or_ps(load_mask(l.r_side[b], i), image_ok);
-      };
-      wanted = _mm_and_ps(wanted, _mm_and_ps(side(0, vx, false), side(1, vx, true)));
-      wanted = _mm_and_ps(wanted, _mm_and_ps(side(2, vy, false), side(3, vy, true)));
-      wanted = _mm_and_ps(wanted, _mm_and_ps(side(4, vz, false), side(5, vz, true)));
-      if (_mm_movemask_ps(wanted)) wanted = _mm_and_ps(wanted, hit_may_lie_inside(l, i, r, vx, vy, vz, nx, ny, nz));
+      if (!box_ok || !hit_toward_receiver(images, surface, r)) continue;
+      // On the two axes of the surface's projection, as the rule tests it.
+      const WorldPoint& h = images.hit[size_t(surface)];
+      const float hit[3] = {h.x, h.y, h.z};
+      int left_out = face_surface_axis(surface);
+      bool inside = true;
+      for (int k = 0; k < 3 && inside; ++k)
+        inside = k == left_out || (hit[k] >= l.box[2 * k][at] && hit[k] <= l.box[2 * k + 1][at]);
+      if (!inside) continue;
     }
-    int mask = _mm_movemask_ps(wanted);
-    if (!mask) continue;
-    alignas(16) float ix[4], iy[4], iz[4];
-    _mm_store_ps(ix, vx);
-    _mm_store_ps(iy, vy);
-    _mm_store_ps(iz, vz);
-    for (int lane = 0; lane < 4; ++lane)
-      if (mask & (1 << lane)) take(i + lane, ix[lane], iy[lane], iz[lane]);
+    out[n++] = Candidate{i, v, box_ok};
   }
-#else
-  for (int i = 0; i < l.count; ++i) {
-    WorldPoint image;
-    if (mirror(g_face_table[i], x, &image)) take(i, image.x, image.y, image.z);
-  }
-#endif
   return n;
 }
 
@@ -418,8 +366,8 @@ void expand_fast(ImageSearch& s, const WorldPoint& x) {
   bool deeper = m < run.image_order;
   if (tick(s, uint32_t(run.faces))) {
     s.visited += run.faces;
-    Candidate* list = s.candidates.data() + size_t(m) * size_t(run.lanes.padded);
-    int n = enumerate(run.lanes, x, run.receiver, deeper, list);
+    Candidate* list = s.candidates.data() + size_t(m) * size_t(run.lanes.count);
+    int n = enumerate(run.lanes, x, run.receiver, deeper, s.images[size_t(m)], list);
     if (deeper) s.skipped += double(run.faces - n) * run.powers[size_t(run.image_order - m)];
     for (int c = 0; c < n; ++c) {
       if (deeper && !reachable(s, m, list[c].face)) {
@@ -533,6 +481,7 @@ struct Pool {
 // more than many a small task takes.
 void swap_buffers(ImageSearch& a, ImageSearch& b) {
   a.candidates.swap(b.candidates);
+  a.images.swap(b.images);
   a.beams.swap(b.beams);
   a.reached.swap(b.reached);
 }
@@ -549,10 +498,10 @@ void run_task(RunShared& run, Task& t, ImageSearch& buffers) {
   if (t.kind == TaskKind::DIRECT) {
     complete_path(s, 0, run.use_tree);
   } else if (t.kind == TaskKind::IMAGE) {
-    s.candidates.resize(size_t(run.image_order + 1) * size_t(run.lanes.padded));
-    const FaceEntry& f = g_face_table[t.item];
+    s.candidates.resize(size_t(run.image_order + 1) * size_t(run.lanes.count));
+    s.images.resize(size_t(run.image_order + 1));
     WorldPoint image;
-    mirror(f, source, &image);
+    mirror(t.item, source, &image);
     s.depth = 1;
     try_face(s, 1, t.item, image, box_inclusive(image, run.receiver, t.item), run.use_tree);
     if (1 < run.image_order && run.use_tree) {
@@ -605,7 +554,7 @@ void make_tasks(Pool& pool) {
     for (int i = 0; i < g_face_count; ++i) {
       first_level += 1.0;
       WorldPoint image;
-      if (!mirror(g_face_table[i], source, &image)) {
+      if (!mirror(i, source, &image)) {
         if (1 < run.image_order) first_level += run.powers[size_t(run.image_order - 1)];
         continue;
       }
@@ -690,14 +639,14 @@ void set_orders(RunShared& run, const ReflSearchSetup& orders, int speakers) {
 }
 
 // The search's windows: their rounding allowances grow with the distance
-// from the origin, where its coordinates are rounded, and take in the reach
-// of the seams.
+// from the origin, where its coordinates are rounded, and take in how far
+// a point a face takes on its surface may lie outside it.
 const double MODEL_ORIGIN[3] = {0.0, 0.0, 0.0};
 
-void make_windows(RunShared& run, const double origin[3], bool with_seams) {
+void make_windows(RunShared& run, const double origin[3], bool with_reach) {
   run.windows.resize(size_t(g_face_count));
   for (int i = 0; i < g_face_count; ++i)
-    refl_face_window(g_face_table[i], with_seams ? face_seam_reach(i) : 0.0, origin, &run.windows[size_t(i)]);
+    refl_face_window(g_face_table[i], with_reach ? face_surface_reach(i) : 0.0, origin, &run.windows[size_t(i)]);
 }
 
 // ---------------------------------------------------------------- split
@@ -705,7 +654,7 @@ void make_windows(RunShared& run, const double origin[3], bool with_seams) {
 // What the image sources of an order cost is counted as the search expands
 // them, with its own enumeration and beams, but for the room as drawn: the
 // windows measure their allowances from the room's centre and leave out the
-// seams' reach, both of which grow with the distance from the origin. So a
+// faces' reach on their surfaces, both of which grow with the distance from the origin. So a
 // room costs the same wherever it lies, and gets the same orders.
 
 void room_centre(double centre[3]) {
@@ -736,8 +685,8 @@ struct LevelCount {
 void count_expanded(ImageSearch& s, const WorldPoint& x, int m, int deepest, double cap, LevelCount& count) {
   const RunShared& run = *s.run;
   if (!tick(s, uint32_t(run.faces))) return;
-  Candidate* list = s.candidates.data() + size_t(m) * size_t(run.lanes.padded);
-  int n = enumerate(run.lanes, x, run.receiver, true, list);
+  Candidate* list = s.candidates.data() + size_t(m) * size_t(run.lanes.count);
+  int n = enumerate(run.lanes, x, run.receiver, true, s.images[size_t(m)], list);
   for (int c = 0; c < n && count.total <= cap && !s.cancelled; ++c) {
     int face = list[c].face;
     if (m == deepest) {  // reachable, without keeping what of the face is reached
@@ -759,7 +708,7 @@ std::vector<std::pair<int, int>> first_images(const RunShared& run) {
   for (int a = 0; a < run.speaker_count; ++a)
     for (int i = 0; i < g_face_count; ++i) {
       WorldPoint image;
-      if (mirror(g_face_table[i], source_of(run, a), &image)) firsts.emplace_back(a, i);
+      if (mirror(i, source_of(run, a), &image)) firsts.emplace_back(a, i);
     }
   return firsts;
 }
@@ -777,7 +726,8 @@ bool count_levels(RunShared& run, const std::vector<std::pair<int, int>>& firsts
   auto job = [&](int) {
     ImageSearch s;
     s.run = &run;
-    s.candidates.resize(size_t(deepest + 1) * size_t(run.lanes.padded));
+    s.candidates.resize(size_t(deepest + 1) * size_t(run.lanes.count));
+    s.images.resize(size_t(deepest + 1));
     s.beams.resize(size_t(deepest + 1));
     s.reached.resize(size_t(deepest + 1));
     LevelCount mine;
@@ -786,7 +736,7 @@ bool count_levels(RunShared& run, const std::vector<std::pair<int, int>>& firsts
       if (t >= firsts.size() || total.load() > cap || s.cancelled) break;
       int face = firsts[t].second;
       WorldPoint image{};
-      mirror(g_face_table[face], source_of(run, firsts[t].first), &image);
+      mirror(face, source_of(run, firsts[t].first), &image);
       s.reached[1] = run.windows[size_t(face)];
       set_beam(s, 1, face, image);
       LevelCount tree;

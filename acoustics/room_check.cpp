@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "acoustics/face_bvh.h"
+#include "acoustics/face_surfaces.h"
 #include "acoustics/face_table.h"
 #include "acoustics/ray_geom.h"
 #include "cad/face_geom.h"
@@ -79,16 +80,21 @@ int sign_of(const FaceEntry& f, int axis) { return sign_field(f, axis) == 1 ? 1 
 
 const float* box_of(const FaceEntry& f) { return &f.x_min; }
 
-// The face test of one probe: sign field, the strict box on the two other
-// axes, the crossing inside the outline; then the hit goes into the sorted
-// list behind every entry whose key is not larger.
+// The face test of one probe: sign field, the face's box on the two other
+// axes (widened by its reach on its surface) and the strict box of its
+// surface (a line along a seam between two tiles meets the wall as it would
+// meet the whole wall), the crossing in this face of its surface; then the hit goes into the sorted list behind every
+// entry whose key is not larger.
 void test_face(int axis, int i, const WorldPoint& a, const WorldPoint& d, float p, float q, bool fast,
                std::vector<RoomCheckHit>& hits) {
   const FaceEntry& f = g_face_table[i];
   if (sign_field(f, axis) == 0) return;
   int pa, qa;
   other_axes(axis, &pa, &qa);
-  const float* box = box_of(f);
+  const float* own = box_of(f);
+  float r = face_surface_reach(i);
+  if (!(p >= own[2 * pa] - r && p <= own[2 * pa + 1] + r && q >= own[2 * qa] - r && q <= own[2 * qa + 1] + r)) return;
+  const float* box = face_surface_box(face_surface_of(i));
   if (!(p > box[2 * pa] && p < box[2 * pa + 1] && q > box[2 * qa] && q < box[2 * qa + 1])) return;
   WorldPoint h;
   if (!(fast ? refl_intersect_table_face(i, a, d, &h) : refl_intersect_face(f, a, d, &h))) return;

@@ -174,10 +174,10 @@ TEST_F(RayGeom, PointInConcaveFaceOnEveryDominantAxis) {
 
 // Tiles of one wall: 3 x 2 rectangles whose seams fall between
 // single-precision values, the last column cut into triangles. A point on a
-// seam lies in exactly one tile, at the inner vertices too, even when each
-// tile sees it a few units in the last place off, on either side, as the
-// hits of one line on two tiles come out. The outline stays where it is:
-// 0.1 mm outside, no tile takes a point.
+// seam lies in exactly one tile, at the inner vertices too, and so does the
+// point a few units in the last place off, on either side, as the hit of a
+// line on the wall comes out. The outline stays where it is: 0.1 mm
+// outside, no tile takes a point.
 TEST_F(RayGeom, PointOnASeamOfOneWallLiesInExactlyOneTile) {
   const float W = 15, H = 8;
   auto at = [&](float u, float v) { return WorldPoint{W * u, 2.5f, H * v}; };  // the wall y = 2.5
@@ -199,12 +199,13 @@ TEST_F(RayGeom, PointOnASeamOfOneWallLiesInExactlyOneTile) {
     for (int k = 0; k < std::abs(n); ++k) v = std::nextafter(v, n < 0 ? -1e9f : 1e9f);
     return v;
   };
-  // Each tile tests the point moved by its own few units (none: the point).
+  // Every tile tests the point moved by a few units (none: the point), as
+  // the hit of a line on the wall, computed once for all its tiles.
   auto takers = [&](const WorldPoint& point, bool jitter) {
     int plain = 0, fast = 0;
+    WorldPoint h = point;
+    if (jitter) h.x = off_by(h.x, units(random)), h.z = off_by(h.z, units(random));
     for (int f = 0; f < g_face_count; ++f) {
-      WorldPoint h = point;
-      if (jitter) h.x = off_by(h.x, units(random)), h.z = off_by(h.z, units(random));
       plain += refl_point_in_face(g_face_table[f], h);
       fast += face_point_in_polygon(f, h);
     }
