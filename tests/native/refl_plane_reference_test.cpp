@@ -567,6 +567,45 @@ TEST_F(ReflPlaneReference, WallWithASplitTileReflectsAsTheWholeWall) {
   }
 }
 
+// The surfaces, their planes and which face takes a point do not depend on
+// the order the faces are drawn in: the tiled box drawn forward and
+// backward, turned and moved out, gives the same paths at the same points
+// off faces of the same materials, to the last bit.
+TEST_F(ReflPlaneReference, PathsDoNotDependOnTheOrderTheFacesAreDrawnIn) {
+  const double move[3] = {8000, 6000, 0};
+  const WorldPoint s = placed({5.3f, 4.1f, 2.7f}, 17, move), r = placed({14.2f, 9.6f, 1.2f}, 17, move);
+  std::vector<std::vector<float>> found[2];
+  for (int backward = 0; backward < 2; ++backward) {
+    model.clear();
+    tiled_shell(model, 20, 15, 8, 10, 7, 10, 5, 9, 3);
+    int k = 0;
+    for (DrawObject* o = model.head; o; o = o->next) o->elements[1].value = uint16_t(1 + k++ % 3);  // materials
+    if (backward) {
+      std::vector<DrawObject*> drawn;
+      for (DrawObject* o = model.head; o; o = o->next) drawn.push_back(o);
+      model.head = model.tail = nullptr;
+      for (auto o = drawn.rbegin(); o != drawn.rend(); ++o) model.link(*o);
+    }
+    place_model(model, 17, move);
+    std::vector<uint8_t> bytes = search(s, r, 3, false);
+    for (size_t at = 0; at + PATH_HEAD_BYTES <= bytes.size();) {
+      int reflections = int16_t(le_get_u16(&bytes[at]));
+      at += PATH_HEAD_BYTES;
+      std::vector<float> path;
+      for (int i = 0; i < reflections + 2; ++i, at += PATH_ENTRY_BYTES) {
+        uint16_t tag = le_get_u16(&bytes[at]);
+        bool face = i > 0 && i <= reflections;
+        path.push_back(face ? float(refl_face_material(g_face_table[tag])) : -1.0f);
+        for (int c = 0; c < 3; ++c) path.push_back(le_get_f32(&bytes[at + 2 + 4 * c]));
+      }
+      found[backward].push_back(path);
+    }
+    std::sort(found[backward].begin(), found[backward].end());
+  }
+  EXPECT_GT(found[0].size(), 60u);
+  EXPECT_EQ(found[0], found[1]);
+}
+
 // Whether a point lies in a face does not depend on where the entry is
 // kept: copies answer as the table's own faces, and a point on the edge
 // along which one face meets two others lies in exactly one of them.
