@@ -362,7 +362,7 @@ void face_surfaces_build() {
     set_grid(s);
     for (int face : group) {
       g_face_table[face].surface = int32_t(g_surfaces.size());
-      g_face_table[face].reach = s.count > 1 ? float(2.0 * s.rounding) : 0.0f;
+      g_face_table[face].reach = s.count > 1 ? std::nextafter(float(s.rounding), INFINITY) : 0.0f;
     }
     g_surfaces.push_back(s);
   }
@@ -385,6 +385,12 @@ double face_surface_side(int surface, const WorldPoint& x) {
 
 double face_surface_facing(int surface, const WorldPoint& direction) {
   return dot(g_surfaces[size_t(surface)].n, vec(direction));
+}
+
+void face_surface_plane(int surface, double n[3], double* d) {
+  const Surface& s = g_surfaces[size_t(surface)];
+  n[0] = s.n.x, n[1] = s.n.y, n[2] = s.n.z;
+  *d = s.d;
 }
 
 WorldPoint face_surface_reflect(int surface, const WorldPoint& x) {

@@ -33,6 +33,8 @@ int face_table_slot(const FaceEntry& face);
 double face_surface_side(int surface, const WorldPoint& x);
 // The unit normal dotted with a direction.
 double face_surface_facing(int surface, const WorldPoint& direction);
+// The surface's plane: unit normal n and d, n . x + d = 0 on it.
+void face_surface_plane(int surface, double n[3], double* d);
 // x mirrored in the surface's plane; false, and nothing set, unless x lies
 // strictly in front of it.
 bool face_surface_mirror(int surface, const WorldPoint& x, WorldPoint* image);

@@ -80,18 +80,22 @@ void taking_box_of(int face, float box[6]) {
   }
 }
 
-// The face's plane over the rectangle of its taking box: the dominant
-// coordinate of every point a hit the face takes can have.
+// The plane of the face's surface, where every hit on the face is taken,
+// over the rectangle of its taking box on the surface's projection: the
+// third coordinate of every point the face takes.
 void reach_of_face(int face, float reach[6]) {
-  const FaceEntry& f = g_face_table[face];
+  int surface = face_surface_of(face);
   taking_box_of(face, reach);
-  int w = int(f.dominant_axis);
+  int w = face_surface_axis(surface);
   int p = w == 0 ? 1 : 0, q = w == 2 ? 1 : 2;
-  double n[3] = {f.nx, f.ny, f.nz};
+  const double n[3] = {face_surface_facing(surface, WorldPoint{1, 0, 0}),
+                       face_surface_facing(surface, WorldPoint{0, 1, 0}),
+                       face_surface_facing(surface, WorldPoint{0, 0, 1})};
+  const double d = face_surface_side(surface, WorldPoint{0, 0, 0});
   double lo = reach[2 * w], hi = reach[2 * w + 1];
   for (int i = 0; i < 4; ++i) {
     double cp = reach[2 * p + (i & 1)], cq = reach[2 * q + (i >> 1)];
-    double v = -(n[p] * cp + n[q] * cq + f.d) / n[w];
+    double v = -(n[p] * cp + n[q] * cq + d) / n[w];
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
@@ -102,27 +106,26 @@ void reach_of_face(int face, float reach[6]) {
 // How far single precision can move a hit, measured against the exact line
 // a + s d the walkers test, with M the largest coordinate magnitude of the
 // reach boxes (the points rays and segments start from lie among the faces,
-// so |t| <= 2 sqrt(3) M along them), e = 2^-24 and U the float spacing at M
-// (e M <= U). The hit h = a - t u of a face's test:
-//  - h: the product t u (up to 2 M) and the difference round by <= 3 U;
-//  - u = d / |d| rounds each component by e relative: the line along u
-//    leaves the line along d by <= e |t| <= 3.5 U;
-//  - t = (n . a + d) / (n . u): four roundings of terms up to 2 sqrt(3) |n| M
-//    in the numerator, three of n . u (|u| = 1), one of the quotient leave
-//    the point off the face's float plane by <= 28 U, <= 49 U along the
-//    dominant axis (|n_w| >= |n| / sqrt(3)), and its other two coordinates
-//    move the plane's height by <= 2 x 3 U (slopes |n_p / n_w| <= 1);
+// so |s d| <= 2 sqrt(3) M along them), e = 2^-24 and U the float spacing at
+// M (e M <= U). A face takes a hit x on its surface's plane, worked out in
+// double and rounded to float, whose projection lies in its taking box:
+//  - x rounded to float: <= U / 2 off the plane's point; over the taking
+//    box that moves the plane's third coordinate by <= 2 x U / 2 (slopes
+//    |n_p / n_w| <= 1 on the surface's projection);
+//  - the coverage's segments meet the plane along u = d / |d| in float,
+//    each component rounded by e relative: their line leaves the line
+//    along d by <= e |s d| <= 3.5 U (the search and the tracer use d);
 //  - the reach bounds rounded to float and then widened: <= 1.5 U;
 //  - the float slab test of the segment walker, (lo - a) (1 / d), three
 //    roundings of values up to 2 M: <= 6 U; its clip to the segment against
-//    the hit test's own distance compare (|h - a|^2 < |d|^2): <= 17 U.
-// About 84 U in all; the double walkers need less. 128 U leaves room; the
+//    the hit test's own distance compare (tau^2 < |d|^2 in float): <= 17 U.
+// About 30 U in all; the double walkers need less. 64 U leaves room; the
 // absolute term covers coordinates near zero, where floats stop scaling.
 float face_tree_margin(float largest) {
   int exponent;
   std::frexp(largest, &exponent);
   double spacing = std::ldexp(1.0, exponent - 24);
-  return float(128.0 * spacing + 1e-5);
+  return float(64.0 * spacing + 1e-5);
 }
 
 std::vector<float> g_face_reach;  // 6 per face, for the build
@@ -328,6 +331,15 @@ int face_tree_build() {
   return g_face_tree_nodes;
 }
 
+// A point beyond the face's reach on the surface's projection cannot be
+// its own; the rule over the surface decides the others.
 int face_point_in_polygon(int face, const WorldPoint& point) {
-  return face_surface_owner(face_surface_of(face), point) == face ? 1 : 0;
+  const FaceEntry& f = g_face_table[face];
+  int surface = face_surface_of(face);
+  int left_out = face_surface_axis(surface);
+  const float h[3] = {point.x, point.y, point.z};
+  const float* box = &f.x_min;
+  for (int k = 0; k < 3; ++k)
+    if (k != left_out && !(h[k] >= box[2 * k] - f.reach && h[k] <= box[2 * k + 1] + f.reach)) return 0;
+  return face_surface_owner(surface, point) == face ? 1 : 0;
 }

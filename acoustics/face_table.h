@@ -50,13 +50,13 @@ bool refl_compare_faces_y(const FaceEntry& a, const FaceEntry& b);
 bool refl_compare_faces_z(const FaceEntry& a, const FaceEntry& b);
 void refl_sort_faces_by(bool (*less)(const FaceEntry&, const FaceEntry&));
 
-// Box tree over the built table, rebuilt by face_table_build. A node
-// box is the union of its faces' boxes, each widened by how far a point it
-// takes on its surface may lie outside it, so that it holds every hit
-// its faces take; its reach box also holds every point of its faces' planes
-// over those boxes, widened by a rounding margin, so that a segment missing
-// the reach box cannot hit any of its faces. A leaf
-// lists its faces in g_face_tree_order[first .. first + count).
+// Box tree over the built table, rebuilt by face_table_build. A node box
+// is the union of its faces' boxes, each widened by how far a point it
+// takes on its surface may lie outside it, so that it holds every hit its
+// faces take; its reach box also holds every point of the planes of its
+// faces' surfaces over those boxes, widened by a rounding margin, so that a
+// segment missing the reach box cannot hit any of its faces. A leaf lists
+// its faces in g_face_tree_order[first .. first + count).
 struct FaceTreeNode {
   float box[6];    // x min, x max, y min, y max, z min, z max
   float reach[6];

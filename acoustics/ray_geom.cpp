@@ -155,7 +155,7 @@ int refl_intersect_table_face(int face, const WorldPoint& a, const WorldPoint& d
   WorldPoint h;
   if (!face_surface_hit(surface, a, d, &h)) return 0;
   if (hit) *hit = h;
-  return face_surface_owner(surface, h) == face ? 1 : 0;
+  return face_point_in_polygon(face, h);
 }
 
 namespace {

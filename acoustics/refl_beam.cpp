@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acoustics/face_surfaces.h"
 #include "acoustics/face_table.h"
 
 namespace {
@@ -77,12 +78,29 @@ int clip_polygon(const double (*in)[3], int count, double (*out)[3], int capacit
   return n;
 }
 
+// The plane the search reflects on and the axis its point test leaves out:
+// those of the face's surface for a face of the table.
+void plane_of(const FaceEntry& f, double n[3], double* d, int* axis) {
+  int slot = face_table_slot(f);
+  if (slot >= 0) {
+    int surface = face_surface_of(slot);
+    face_surface_plane(surface, n, d);
+    *axis = face_surface_axis(surface);
+    return;
+  }
+  n[0] = f.nx, n[1] = f.ny, n[2] = f.nz;
+  *d = f.d;
+  *axis = int(f.dominant_axis);
+}
+
 }  // namespace
 
 void refl_face_window(const FaceEntry& f, double reach, const double origin[3], ReflWindow* w) {
-  const double n[3] = {f.nx, f.ny, f.nz};
+  double n[3], plane_d;
+  int a;
+  plane_of(f, n, &plane_d, &a);
   const double box[6] = {f.x_min, f.x_max, f.y_min, f.y_max, f.z_min, f.z_max};
-  int a = int(f.dominant_axis), p = (a + 1) % 3, q = (a + 2) % 3;
+  int p = (a + 1) % 3, q = (a + 2) % 3;
   std::copy(origin, origin + 3, w->origin);
   double widen = rounding_of(largest_in_box(box, origin)) + reach;
   const double ps[2] = {box[2 * p] - widen, box[2 * p + 1] + widen};
@@ -93,7 +111,7 @@ void refl_face_window(const FaceEntry& f, double reach, const double origin[3], 
     double* v = w->v[i];
     v[p] = ps[corner[i][0]];
     v[q] = qs[corner[i][1]];
-    v[a] = -(n[p] * v[p] + n[q] * v[q] + double(f.d)) / n[a];
+    v[a] = -(n[p] * v[p] + n[q] * v[q] + plane_d) / n[a];
   }
   set_box(*w);
   // The hit's coordinate along the projection axis carries the rounding.
@@ -103,17 +121,19 @@ void refl_face_window(const FaceEntry& f, double reach, const double origin[3], 
 
 void refl_make_beam(const double apex[3], const ReflWindow& w, const FaceEntry& f, ReflBeam* b) {
   b->bounded = false;
-  const double n[3] = {f.nx, f.ny, f.nz};
+  double n[3], plane_d;
+  int axis;
+  plane_of(f, n, &plane_d, &axis);
   double length = std::sqrt(dot(n, n));
   if (!(length > 0.0) || w.count < 3) return;
-  double behind = -(dot(n, apex) + double(f.d)) / length;
+  double behind = -(dot(n, apex) + plane_d) / length;
   if (!(behind > NEAREST_APEX)) return;
   std::copy(apex, apex + 3, b->apex);
   double rounding = rounding_of(std::max(largest_coordinate(apex, w.origin), largest_in_box(w.box, w.origin)));
   b->slack = 0.01 + rounding;
   b->spread = 1e-4 + 4.0 * rounding / behind;
   for (int k = 0; k < 3; ++k) b->front_n[k] = n[k] / length;
-  b->front_c = double(f.d) / length;
+  b->front_c = plane_d / length;
   b->front_slack = b->slack;
   double centre[3] = {0, 0, 0};
   for (int i = 0; i < w.count; ++i)

@@ -42,13 +42,13 @@ struct ReflBeam {
   int planes = 0;        // sides: n . q + c >= 0 inside (n unit)
   double n[REFL_WINDOW_MAX_VERTICES][3];
   double c[REFL_WINDOW_MAX_VERTICES];
-  double front_n[3], front_c, front_slack;  // the face's plane: reachable points lie in front
+  double front_n[3], front_c, front_slack;  // the surface's plane: reachable points lie in front
 };
 
-// The face's plane over its box on the two axes of its projection, widened
-// by the rounding of coordinates measured from `origin` and by `reach`, how
-// far a hit the face takes may lie outside its box (between faces of its
-// surface).
+// The plane of the face's surface over the face's box on the two axes of
+// the surface's projection, widened by the rounding of coordinates measured
+// from `origin` and by `reach`, how far a hit the face takes may lie
+// outside its box (between faces of its surface).
 void refl_face_window(const FaceEntry& face, double reach, const double origin[3], ReflWindow* window);
 
 // The beam from `apex` (the image behind `face`) through `window` on it,

@@ -447,6 +447,82 @@ TEST_F(ReflPlaneReference, TiledAndWholeBoxesAgreeWithTheReferenceWhereverTheyLi
     }
 }
 
+// An L-shaped hall (the corner x > 12, y > 9 left out) whose floor is laid
+// in triangles of uneven rectangles, whose ceiling and wall x = 0 meet in
+// T-junctions, with a two-sided panel hanging in it: legs are blocked by
+// the inner corner and the panel, reflections land on seams and
+// T-junctions. Turned and moved out, random loudspeakers and receivers.
+void add_facing(LocalModel& m, std::vector<WorldPoint> points, WorldPoint toward) {
+  V3 newell{}, centre{};
+  for (size_t k = 0; k < points.size(); ++k) {
+    newell = newell + cross(v3(points[k]), v3(points[(k + 1) % points.size()]));
+    centre = centre + (1.0 / double(points.size())) * v3(points[k]);
+  }
+  if (dot(newell, v3(toward) - centre) < 0.0) std::reverse(points.begin(), points.end());
+  if (points.size() == 3)
+    m.polygon(LAYER_ROOM, {points[0], points[1], points[2]}, 1);
+  else
+    m.polygon(LAYER_ROOM, {points[0], points[1], points[2], points[3]}, 1);
+}
+
+void build_l_hall(LocalModel& m) {
+  const float Z = 6;
+  const float xs_a[] = {0, 3.7f, 8.1f, 12}, ys_a[] = {0, 4.3f, 9}, xs_b[] = {12, 15.9f, 20}, xs_c[] = {0, 5.2f, 12};
+  auto floor_cells = [&](const float* xs, int nx, const float* ys, int ny) {
+    for (int i = 0; i < nx; ++i)
+      for (int j = 0; j < ny; ++j) {
+        WorldPoint a{xs[i], ys[j], 0}, b{xs[i + 1], ys[j], 0}, c{xs[i + 1], ys[j + 1], 0}, d{xs[i], ys[j + 1], 0};
+        add_facing(m, {a, b, c}, {a.x, a.y, 1});
+        add_facing(m, {a, c, d}, {a.x, a.y, 1});
+      }
+  };
+  floor_cells(xs_a, 3, ys_a, 2);
+  floor_cells(xs_b, 2, ys_a, 2);
+  const float ys_c[] = {9, 15};
+  floor_cells(xs_c, 2, ys_c, 1);
+  const WorldPoint down{6, 6, 0};
+  add_facing(m, {{0, 0, Z}, {12, 0, Z}, {12, 15, Z}, {0, 15, Z}}, down);
+  add_facing(m, {{12, 0, Z}, {20, 0, Z}, {20, 9, Z}, {12, 9, Z}}, down);
+  const WorldPoint inside{6, 6, 3};
+  add_facing(m, {{0, 0, 0}, {7.3f, 0, 0}, {7.3f, 0, Z}, {0, 0, Z}}, inside);
+  add_facing(m, {{7.3f, 0, 0}, {20, 0, 0}, {20, 0, Z}, {7.3f, 0, Z}}, inside);
+  add_facing(m, {{20, 0, 0}, {20, 9, 0}, {20, 9, Z}, {20, 0, Z}}, {16, 4, 3});
+  add_facing(m, {{12, 9, 0}, {20, 9, 0}, {20, 9, Z}, {12, 9, Z}}, {16, 4, 3});
+  add_facing(m, {{12, 9, 0}, {12, 15, 0}, {12, 15, Z}, {12, 9, Z}}, {6, 12, 3});
+  add_facing(m, {{0, 15, 0}, {12, 15, 0}, {12, 15, Z}, {0, 15, Z}}, inside);
+  add_facing(m, {{0, 0, 0}, {0, 15, 0}, {0, 15, 2.5f}, {0, 0, 2.5f}}, inside);
+  add_facing(m, {{0, 0, 2.5f}, {0, 6.1f, 2.5f}, {0, 6.1f, Z}, {0, 0, Z}}, inside);
+  add_facing(m, {{0, 6.1f, 2.5f}, {0, 15, 2.5f}, {0, 15, Z}, {0, 6.1f, Z}}, inside);
+  // The panel, both sides.
+  add_facing(m, {{4, 3, 2}, {8, 3, 2}, {8, 3, 4.5f}, {4, 3, 4.5f}}, {6, 0, 3});
+  add_facing(m, {{4, 3, 2}, {8, 3, 2}, {8, 3, 4.5f}, {4, 3, 4.5f}}, {6, 6, 3});
+}
+
+TEST_F(ReflPlaneReference, LShapedHallWithAPanelAgreesWithTheReference) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> u(0.05, 0.95);
+  const struct {
+    double degrees, move[3];
+  } placements[] = {{0, {0, 0, 0}}, {23, {8000, 6000, 0}}, {67, {1200, 900, 0}}};
+  for (const auto& at : placements) {
+    model.clear();
+    build_l_hall(model);
+    place_model(model, at.degrees, at.move);
+    for (int trial = 0; trial < 3; ++trial) {
+      auto inside = [&] {
+        for (;;) {
+          WorldPoint p{float(20 * u(random)), float(15 * u(random)), float(6 * u(random))};
+          if ((p.x < 11.9f || p.y < 8.9f) && std::fabs(p.y - 3) > 0.05f) return placed(p, at.degrees, at.move);
+        }
+      };
+      WorldPoint s = inside(), r = inside();
+      Comparison c = run(s, r, 3, trial == 0 && at.degrees == 0);
+      expect_agrees(c, std::to_string(int(at.degrees)) + " degrees, trial " + std::to_string(trial));
+      EXPECT_GT(c.expected, 20);
+    }
+  }
+}
+
 // A wall of 2 x 2 tiles, one of them split along a slanted line: the new
 // nodes on its edges lie on a neighbour's edge only as closely as single
 // precision allows.

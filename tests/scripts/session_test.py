@@ -8,6 +8,9 @@ the machine's other users meet them:
   itself only to holders of the run's cookie; it tells at once of a print
   job that failed and keeps the print server's messages on it in its log;
   and when the run is ended nothing of it is left running or listening.
+- Where the run's print server refuses the queue, the run says once that
+  there is no printer and why, keeps that line in its log, and says
+  nothing of a printer it does not have.
 - A test session's printer is a CUPS daemon of its own whose PDF queue
   writes the printed page as a PDF, also for a project in a private folder,
   beside an earlier printout of the same name without replacing it; a
@@ -376,6 +379,38 @@ def check_run_session(work, preset):
             run.wait()
 
 
+def check_run_without_printer(work):
+    refusing = work / "refusing"
+    refusing.mkdir()
+    (refusing / "lpadmin").write_text("#!/bin/sh\necho 'lpadmin: no queues here' >&2\nexit 1\n")
+    (refusing / "lpadmin").chmod(0o755)
+    errors = work / "refused.err"
+    with open(errors, "wb") as err:
+        run = subprocess.Popen([str(TOP / "scripts/run")], stdout=subprocess.DEVNULL, stderr=err,
+                               stdin=subprocess.DEVNULL, start_new_session=True,
+                               env=clean_env(PATH=f"{refusing}:{os.environ['PATH']}"))
+    try:
+        said = lambda: errors.read_text(errors="replace")
+        wait_until(lambda: "VNC: display" in said() and "printer" in said() or run.poll() is not None, 400)
+        time.sleep(2)  # for anything the run would say after it
+        lines = [line for line in said().splitlines() if "print" in line]
+        check(len(lines) == 1 and "could not be set up" in lines[0] and "lpadmin: no queues here" in lines[0],
+              f"the run says once that it has no printer, and why: {lines}")
+        check(not list(Path("/tmp").glob(f"orvante-print-{run.pid}.*")), "its print server is stopped at once")
+        run.send_signal(signal.SIGTERM)
+        try:
+            run.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            pass
+        check(run.poll() is not None, "scripts/run ends on SIGTERM")
+        run_log = (TOP / "build/run-ORVANTE.log").read_text(errors="replace")
+        check(len(lines) == 1 and lines[0] in run_log, "the run's log keeps the reason")
+    finally:
+        if run.poll() is None:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+
+
 # --- two runs of one clone ---------------------------------------------------------
 
 TITLES = {"OAB": "Orvante Absorber Datenbank", "OV": "Orvante Viewer"}
@@ -560,6 +595,7 @@ def main():
         work = Path(folder)
         check_print_session(work)
         check_run_session(work, preset)
+        check_run_without_printer(work)
         check_two_runs(work, preset, sys.argv[1])
     if failures:
         print(f"{len(failures)} check(s) failed")
