@@ -541,18 +541,18 @@ start_display
 start_printer
 keep_print_log "$2"
 trap stop_session EXIT
-"$3" cmd /c echo ran >/dev/null 2>&1
+WINEPREFIX="$ORV_WINE_DIR/$3" "$4" cmd /c echo ran 2>/dev/null | tr -d '\r'
 echo "SESSION=$orv_session_dir"
 """
 
 
 def check_test_session_ended(editor, preset):
-    loader = "wine" if preset == "win32" else "/usr/lib/wine/wine64"
-    result = subprocess.run(["bash", "-c", TEST_SESSION, "session", str(TOP), os.devnull, loader],
+    prefix, loader = ("wineprefix", "wine") if preset == "win32" else ("wineprefix64", "/usr/lib/wine/wine64")
+    result = subprocess.run(["bash", "-c", TEST_SESSION, "session", str(TOP), os.devnull, prefix, loader],
                             env=clean_env(), capture_output=True, text=True, timeout=120)
     session = result.stdout.partition("SESSION=")[2].strip()
-    check(result.returncode == 0 and session != "" and not Path(session).exists(),
-          f"a test session beside the editor's run ends: {result.stderr[-1000:]}")
+    check(result.returncode == 0 and "ran" in result.stdout and session != "" and not Path(session).exists(),
+          f"a test session beside the editor's run runs its program and ends: {result.stdout} {result.stderr[-1000:]}")
     time.sleep(1)
     check(editor.process.poll() is None and len(editor.program_pids()) == 1 and editor.window_shown(),
           "the editor runs on, its window shown, after a test session ended")
