@@ -681,4 +681,39 @@ TEST_F(ReflPlaneReference, RaysFirstReflectionsAndRoomCheckSeeTilesAsTheWholeWal
   }
 }
 
+// First reflections at points whose reflections land on the seams and
+// vertices of the tiles, the room turned and moved 1.5 km out: the tiled
+// room gives the arrivals of its whole-walled twin, each reflection once.
+TEST_F(ReflPlaneReference, FirstReflectionsOfATurnedTiledRoomAreThoseOfItsWholeTwin) {
+  const double move[3] = {1200, 900, 0};
+  std::vector<std::vector<float>> figures[2];
+  for (int tiled = 0; tiled < 2; ++tiled) {
+    model.clear();
+    model.flat_type();
+    model.set_materials(0.2f);
+    int n = tiled ? 2 : 1;
+    tiled_shell(model, 20, 15, 8, n, n, n, n, n, n);
+    place_model(model, 29, move);
+    WorldPoint at = placed({10, 7.5f, 4}, 29, move);
+    model.speaker(at.x, at.y, at.z, 1e6f);
+    model.build_faces();
+    model.prepare_speakers();
+    LocalPointRun point(model, RESP_FIRST_REFLECTION, 1, 1);
+    for (WorldPoint p : {WorldPoint{10, 7.5f, 1.2f}, WorldPoint{14, 7.5f, 4}, WorldPoint{10, 11, 4}, WorldPoint{3, 7.5f, 4}}) {
+      WorldPoint q = placed(p, 29, move);
+      const ArrivalBand& b = point.compute(q.x, q.y, q.z);
+      std::vector<float> arrivals{float(point.context.count)};
+      for (uint32_t k = 0; k < point.context.count; ++k) arrivals.push_back(b.amplitudes[k]);
+      std::sort(arrivals.begin() + 1, arrivals.end());
+      figures[tiled].push_back(arrivals);
+    }
+  }
+  for (size_t k = 0; k < figures[0].size(); ++k) {
+    EXPECT_EQ(figures[0][k][0], 7.0f) << k;  // the direct sound and six reflections
+    ASSERT_EQ(figures[0][k].size(), figures[1][k].size()) << k;
+    for (size_t j = 1; j < figures[0][k].size(); ++j)
+      EXPECT_NEAR(figures[0][k][j], figures[1][k][j], 1e-3f * figures[0][k][j]) << k << ", " << j;
+  }
+}
+
 }  // namespace
