@@ -17,20 +17,13 @@
 #include "acoustics/ray_path.h"
 #include "acoustics/refl_search.h"
 #include "framework/le_bytes.h"
+#include "tests/native/reference_vec3.h"
 
 using namespace acoustic_model;
 
 namespace {
 
-struct V3 {
-  double x, y, z;
-};
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator*(double k, V3 a) { return {k * a.x, k * a.y, k * a.z}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double norm(V3 a) { return std::sqrt(dot(a, a)); }
+using namespace reference_geometry;
 
 // Decisions closer than this to their threshold are left out of the
 // comparison: single and double precision may fairly disagree there.

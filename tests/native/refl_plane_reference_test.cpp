@@ -24,20 +24,13 @@
 #include "cad/body_geom.h"
 #include "cad/view.h"
 #include "framework/le_bytes.h"
+#include "tests/native/reference_vec3.h"
 
 using namespace acoustic_model;
 
 namespace {
 
-struct V3 {
-  double x, y, z;
-};
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator*(double k, V3 a) { return {k * a.x, k * a.y, k * a.z}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double norm(V3 a) { return std::sqrt(dot(a, a)); }
+using namespace reference_geometry;
 V3 unit(V3 a) { return (1.0 / norm(a)) * a; }
 V3 v3(const WorldPoint& w) { return {w.x, w.y, w.z}; }
 
