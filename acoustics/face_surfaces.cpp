@@ -76,13 +76,6 @@ ProjectedPoint project(const WorldPoint& w, uint32_t axis) {
   }
 }
 
-uint32_t dominant_axis_of(Vec n) {
-  double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-  if (ax >= ay && ax >= az) return 0;
-  if (ay >= az) return 1;
-  return 2;
-}
-
 double largest_coordinate(const FaceEntry& f) {
   const float* box = &f.x_min;
   double m = 0.0;
@@ -200,7 +193,7 @@ void set_plane(Surface& s) {
   s.n = unit(sum);
   s.d = -(s.n.x * centre.x + s.n.y * centre.y + s.n.z * centre.z) / area;
   s.rounding = largest;
-  s.axis = s.count == 1 ? g_face_table[first.face].dominant_axis : dominant_axis_of(s.n);
+  s.axis = s.count == 1 ? g_face_table[first.face].dominant_axis : face_dominant_axis(s.n.x, s.n.y, s.n.z);
 }
 
 void set_outlines(Surface& s, const std::vector<std::vector<WorldPoint>>& nodes) {

@@ -31,13 +31,6 @@ std::vector<int32_t> g_order;
 
 bool node_ok(const DrawObject* o, uint16_t index) { return index < o->node_count; }
 
-uint32_t dominant_axis_of(float nx, float ny, float nz) {
-  float ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
-  if (ax >= ay && ax >= az) return 0;
-  if (ay >= az) return 1;
-  return 2;
-}
-
 uint32_t sign_bits_of(float nx, float ny, float nz) {
   auto bits = [](float v) -> uint32_t { return std::fabs(v) < 0.01f ? 0u : (v > 0 ? 1u : 3u); };
   return bits(nx) | (bits(ny) << 2) | (bits(nz) << 4);
@@ -58,7 +51,7 @@ void fill_entry(FaceEntry& f, DrawObject* o, uint32_t start, const double n[3]) 
   const WorldPoint& p0 = o->nodes[o->elements[start].value];
   f.x0 = p0.x, f.y0 = p0.y, f.z0 = p0.z;
   refl_plane_offset(f);
-  f.dominant_axis = dominant_axis_of(f.nx, f.ny, f.nz);
+  f.dominant_axis = face_dominant_axis(f.nx, f.ny, f.nz);
   f.sign_bits = sign_bits_of(f.nx, f.ny, f.nz);
   f.surface = 0;  // set with the surfaces once the table is built
   f.reach = 0.0f;
@@ -342,4 +335,11 @@ int face_point_in_polygon(int face, const WorldPoint& point) {
   for (int k = 0; k < 3; ++k)
     if (k != left_out && !(h[k] >= box[2 * k] - f.reach && h[k] <= box[2 * k + 1] + f.reach)) return 0;
   return face_surface_owner(surface, point) == face ? 1 : 0;
+}
+
+uint32_t face_dominant_axis(double nx, double ny, double nz) {
+  double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+  if (ax >= ay && ax >= az) return 0;
+  if (ay >= az) return 1;
+  return 2;
 }

@@ -41,6 +41,9 @@ struct FaceTableInput {
 };
 
 int face_table_build(const FaceTableInput& input);
+// The axis of a normal's largest component (0, 1, 2: x, y, z), the first on a tie:
+// the axis a face's projection leaves out.
+uint32_t face_dominant_axis(double nx, double ny, double nz);
 int refl_face_material(const FaceEntry& face);
 void refl_sort_face_table();
 // Orders of the room check: bounding-box minimum x, y or z, ascending, equal
